@@ -1,0 +1,40 @@
+#pragma once
+// Plain file access for the core: whole-file reads, and writes that replace a destination only
+// once they are complete.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/hresult.h"
+
+namespace tess {
+
+// The whole file, or nothing when it cannot be opened or read completely.
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
+
+// Writes to a temporary file beside the destination and renames it into place on commit(); a
+// writer destroyed without a successful commit() removes the temporary file and leaves any existing
+// destination untouched.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::string destination);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // False once any write has failed; later writes are then ignored.
+    bool write(std::span<const uint8_t> bytes);
+    bool ok() const { return isOpen() && !failed_; }
+    HRESULT commit();
+
+private:
+    std::string destination_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+}  // namespace tess

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, and runs the whole test suite: the unit, GUI and render tests under a
+# virtual display, the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# a bounded run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+JOBS=$(nproc)
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+
+# Xvfb with Mesa's software OpenGL for the tests that need a display.
+export XDG_RUNTIME_DIR=$(mktemp -d)
+chmod 0700 "$XDG_RUNTIME_DIR"
+export LIBGL_ALWAYS_SOFTWARE=1
+run_under_display() {
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+}
+
+echo "== tests (release build)"
+run_under_display ctest --test-dir build/release --output-on-failure -j "$JOBS"
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+if [ ! -f build/sanitize/build.ninja ]; then
+  cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+    -DTESS_SANITIZE=address,undefined -DTESS_BUILD_BENCH=OFF
+fi
+cmake --build build/sanitize
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_under_display ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
+
+echo "== fuzzing (${FUZZ_SECONDS} s per target)"
+if [ ! -f build/fuzz/build.ninja ]; then
+  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+    -DTESS_SANITIZE=address,undefined -DTESS_BUILD_FUZZ=ON -DTESS_BUILD_GUI=OFF -DTESS_BUILD_TESTS=OFF -DTESS_BUILD_BENCH=OFF
+fi
+cmake --build build/fuzz
+for target in build/fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus=$(mktemp -d)
+  seeds=fuzz/corpus/${name#fuzz_}
+  echo "-- $name"
+  "$target" -max_total_time="$FUZZ_SECONDS" -max_len=65536 -rss_limit_mb=2048 "$corpus" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")}
+done
+echo "== all tests passed"
