@@ -134,4 +134,45 @@ public:
     virtual HRESULT present() = 0;
 };
 
+// The window a device renders into: the desktop program's preview widget, or an offscreen surface in
+// tests. A device with its own context (OpenGL) makes it current around its work; present() hands
+// the finished frame over with framePresented().
+class IPreviewSurface {
+public:
+    virtual ~IPreviewSurface() = default;
+    // The size of the picture in pixels; the back buffer follows it, like a windowed swap chain that
+    // takes the client area's size. Zero or less while the window has no size yet.
+    virtual int pixelWidth() const = 0;
+    virtual int pixelHeight() const = 0;
+    // Makes the surface's rendering context current on this thread; false when it has none (yet).
+    virtual bool makeCurrent() = 0;
+    virtual void doneCurrent() = 0;
+    // A new frame is ready to be shown (a widget schedules its repaint here).
+    virtual void framePresented() = 0;
+};
+
+enum class DepthFormat : uint32_t { D32 = 71, D24X8 = 77, D16 = 80 };
+inline constexpr uint32_t FORMAT_X8R8G8B8 = 22;
+
+struct DisplayMode {
+    uint32_t width = 0, height = 0, refreshRate = 0;
+    uint32_t format = FORMAT_X8R8G8B8;
+};
+
+struct PresentParameters {
+    uint32_t backBufferFormat = FORMAT_X8R8G8B8;
+    DepthFormat autoDepthStencilFormat = DepthFormat::D32;
+    bool windowed = true;
+};
+
+// The object devices are made from (one per program).
+class IDirect3D {
+public:
+    virtual ~IDirect3D() = default;
+    virtual HRESULT getAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) = 0;
+    // A windowed device rendering into the surface with a depth buffer of the given format, or null.
+    // The surface must outlive the device and everything made on it.
+    virtual std::unique_ptr<IDevice> createDevice(IPreviewSurface& surface, const PresentParameters& params) = 0;
+};
+
 }  // namespace tess

@@ -1,0 +1,121 @@
+#pragma once
+// The run-time state of the main window and the operations of the preview that work on it: the
+// device, the render loop, the two texture slots. Qt-free: the desktop program's CMainDialog holds
+// (or derives from) this state and wires its controls and its timer to these operations; the tests
+// drive it with the headless device.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/mdx_model.h"
+#include "platform/device.h"
+#include "platform/hresult.h"
+
+namespace tess {
+
+// A Windows-style colour: red in the low byte, then green, then blue.
+using COLORREF = uint32_t;
+inline constexpr COLORREF makeColorRef(uint8_t r, uint8_t g, uint8_t b) {
+    return uint32_t{r} | (uint32_t{g} << 8) | (uint32_t{b} << 16);
+}
+inline constexpr uint8_t colorRefRed(COLORREF c) { return static_cast<uint8_t>(c); }
+inline constexpr uint8_t colorRefGreen(COLORREF c) { return static_cast<uint8_t>(c >> 8); }
+inline constexpr uint8_t colorRefBlue(COLORREF c) { return static_cast<uint8_t>(c >> 16); }
+
+// What the state needs from the program around it. Every member may be left empty.
+struct PreviewServices {
+    // Makes the object devices are created from; empty or returning null: InitD3D fails.
+    std::function<std::unique_ptr<IDirect3D>()> direct3DCreate;
+    // Milliseconds of a free-running system clock, wrapping at 2^32 (drives the camera animation).
+    // Empty: a monotonic clock of this process.
+    std::function<uint32_t()> timeGetTime;
+    // A failure after which the preview cannot go on (a buffer lock or unlock failed while drawing).
+    // The desktop program shows the box and ends with a non-zero status; when the handler returns,
+    // the frame is abandoned. Empty: the text is written to stderr.
+    std::function<void(const char* text, const char* caption)> fatalError;
+};
+
+inline constexpr int32_t kTextureSlotCount = 2;
+
+class MainDialogState {
+public:
+    explicit MainDialogState(PreviewServices services = {});
+    virtual ~MainDialogState();
+    MainDialogState(const MainDialogState&) = delete;
+    MainDialogState& operator=(const MainDialogState&) = delete;
+
+    // Creates m_pD3D and m_pDevice on the preview window and sets the fixed light and states. E_FAIL
+    // when no device can be made; the program then shows messages::kInitD3DFailed with the caption
+    // messages::kD3DErrorCaption and ends with a non-zero status. The window must outlive the state
+    // (or ReleaseD3D must run first), and an OpenGL window must already have its context.
+    HRESULT InitD3D(IPreviewSurface& window);
+    // Releases the model, the textures, the device and the object made from, in that order.
+    void ReleaseD3D();
+
+    // One frame: advances the time by the speed, clears, sets light, camera and texture, draws the
+    // model, presents. E_FAIL without a device.
+    HRESULT RenderPreview();
+    // The timer handler: timer 0 renders a frame and loops the sequence once its end is reached;
+    // other timers are ignored.
+    void OnTimer(uintptr_t timerId);
+
+    // Paints the transparent pixels of the slot's bytes (slot index 0 or 1) over m_crReplaceColor.
+    // S_OK when they were processed (also when the width or height is not positive); E_FAIL for a
+    // bad index, an empty slot or bytes that are not an uncompressed 32-bit bitmap without a palette.
+    HRESULT ReplaceTransparentAreas(int32_t slotIndex);
+    // Reads both slots' files again and remakes their textures (after the replacement option or the
+    // colour changed). Labels do not change.
+    void ReloadTextures();
+    // The "Load Texture 1/2" step after the file chooser: keeps the path, reads the file, recolours it
+    // when m_bReplaceTransparent is set and makes the slot's texture. Returns the slot label's new
+    // text: the file's name without its folder, or messages::kErrorLoading when no texture resulted.
+    std::string LoadTexture(int32_t slotIndex, const std::string& path);
+
+    // --- state, under the names the window's code uses ---
+    std::unique_ptr<IDirect3D> m_pD3D;
+    std::unique_ptr<IDevice> m_pDevice;
+    std::unique_ptr<ITexture> m_pTexture1;
+    std::unique_ptr<ITexture> m_pTexture2;
+    std::vector<uint8_t> m_pTextureData1;
+    std::vector<uint8_t> m_pTextureData2;
+    uint32_t m_nTextureDataSize1 = 0;
+    uint32_t m_nTextureDataSize2 = 0;
+    std::string m_szTexturePath1;  // full path, whatever its length; empty when none was chosen
+    std::string m_szTexturePath2;
+    int32_t m_nTextureMode = 0;  // 0 no texture, 1 texture 1, 2 texture 2
+    std::unique_ptr<MdxModel> m_pModel;
+    float m_fZoom = 1.0f;
+    int32_t m_nSequence = 0;
+    int32_t m_nSequenceStart = 0;  // ms, copies of the model's sequence interval
+    int32_t m_nSequenceEnd = 0;
+    int32_t m_nCurrentTime = 0;  // ms, absolute model time
+    int32_t m_nSpeed = 20;       // ms of animation time per tick, 1 to 100
+    std::vector<uint8_t> m_pGeosetSelected;  // one byte per geoset, 1 = selected
+    COLORREF m_crReplaceColor = 0;
+    COLORREF m_crBackground = 0;  // sampled from the window when a model is opened
+    bool m_bAnimateCamera = false;
+    bool m_bReplaceTransparent = false;
+    bool m_bGeosetVisibility = true;
+
+    // The window InitD3D rendered into; null before.
+    IPreviewSurface* previewWindow() const { return window_; }
+
+protected:
+    PreviewServices services_;
+
+private:
+    uint32_t timeGetTime() const;
+    void reportFatalError(const char* text, const char* caption) const;
+    std::unique_ptr<ITexture>& slotTexture(int32_t slotIndex);
+    std::vector<uint8_t>& slotData(int32_t slotIndex);
+    uint32_t& slotDataSize(int32_t slotIndex);
+    std::string& slotPath(int32_t slotIndex);
+    // Reads the slot's file into its bytes, recolours and remakes its texture.
+    void refreshSlot(int32_t slotIndex);
+
+    IPreviewSurface* window_ = nullptr;
+};
+
+}  // namespace tess
