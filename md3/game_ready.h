@@ -1,0 +1,98 @@
+#pragma once
+// The game-ready MD3 export: files that Quake III engines load, light and cull correctly.
+//
+// Beside the plain export (Md3Writer, whose bytes never change), this mode
+//  - splits a geoset into several surfaces so that none has more than 999 vertices or 1999
+//    triangles (only the vertices on the seams are duplicated),
+//  - writes every frame's normals (the bind normals turned by each vertex's bone matrix), its
+//    bounds, local origin, radius and name,
+//  - scales positions before quantising them and clamps what still does not fit,
+//  - writes at least one frame per sequence and several sequences one after another, with a frame
+//    table beside the MD3 (animation.cfg style and DarkPlaces .framegroups style),
+//  - collapses the triangles of vertices that the geoset animation hides in a frame,
+//  - gives surfaces names that stay unique in the engine and refuses shader names it cannot use.
+// Qt-free: the command line and the desktop program both call exportGameReadyMd3.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/mdx_model.h"
+#include "platform/hresult.h"
+
+namespace tess {
+
+struct GameReadyOptions {
+    // Sequences to write, one after another, as indices into model.sequences. Empty: every sequence
+    // of the model in file order (a model without sequences gives one frame of the bind pose).
+    std::vector<int32_t> sequences;
+    // One byte per geoset, nonzero = export it. Empty: every geoset.
+    std::vector<uint8_t> geosetSelected;
+    // Positions are multiplied by this before they are quantised; must be finite and above zero.
+    double scale = 1.0;
+    // The header's model name; cut to 63 characters.
+    std::string modelName;
+    // The shader name of every surface, a game path such as "models/mymodel/skin.tga"; empty for none.
+    // An absolute path or one of 64 characters or more is refused (see checkGameShaderName).
+    std::string shader;
+    // Apply the geoset animations' alpha: triangles of a vertex hidden in a frame collapse there.
+    bool bakeVisibility = true;
+    // Also write <output>.animation.cfg and <output>.framegroups beside the MD3.
+    bool writeFrameTables = true;
+};
+
+// One exported sequence's place in the MD3's frame list.
+struct GameReadySequenceFrames {
+    int32_t sequenceIndex = -1;  // -1 for the bind pose of a model without sequences
+    std::string name;
+    int32_t firstFrame = 0;
+    int32_t frameCount = 0;
+    bool looping = true;         // from the sequence's non-looping flag
+    double framesPerSecond = 15; // the rate at which the frames were sampled
+};
+
+struct GameReadyReport {
+    HRESULT result = E_FAIL;
+    // Why nothing was written, one or two sentences fit for a message box; empty on success.
+    std::string error;
+    // Things the user should know about a file that was written (limits the engine cannot hold,
+    // clamped coordinates with the largest scale that avoids them, triangles left out, ...).
+    std::vector<std::string> warnings;
+
+    int32_t surfaceCount = 0;
+    int32_t frameCount = 0;
+    int32_t vertexCount = 0;     // over all surfaces, seam and visibility duplicates included
+    int32_t triangleCount = 0;
+    uint64_t fileSize = 0;
+    int32_t clampedValues = 0;   // coordinates that did not fit 16 bits and were clamped
+    double largestUnclampedScale = 0;  // the largest --scale that clamps nothing (0 when no vertex)
+    std::vector<GameReadySequenceFrames> sequences;
+    std::vector<std::string> frameTablePaths;  // the frame tables written beside the MD3
+};
+
+// The MD3 image and the texts of the frame tables, built without touching the file system.
+struct GameReadyImage {
+    GameReadyReport report;  // result, error, warnings and figures; frameTablePaths stays empty
+    std::vector<uint8_t> md3;
+    std::string animationCfg;
+    std::string frameGroups;
+};
+
+// Poses the model through the chosen sequences and builds the MD3 image. On return the model has
+// the last exported sequence selected and its vertices posed at that sequence's last frame; the
+// caller selects its own sequence again before previewing. visibilityAnimationEnabled is restored.
+GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& options);
+
+// buildGameReadyMd3, then writes the MD3 to outputPath (replacing it only once it is complete) and,
+// when asked, the two frame tables beside it. result is S_OK or E_FAIL; error says why.
+GameReadyReport exportGameReadyMd3(MdxModel& model, const GameReadyOptions& options, const std::string& outputPath);
+
+// Empty when the engine can use the shader name (empty is allowed: no shader), else the message
+// that refuses it.
+std::string checkGameShaderName(const std::string& shader);
+
+// The frame tables' paths for an MD3 at outputPath: "x.animation.cfg" and "x.md3.framegroups"
+// for "x.md3".
+std::string animationCfgPath(const std::string& outputPath);
+std::string frameGroupsPath(const std::string& outputPath);
+
+}  // namespace tess
