@@ -1,0 +1,87 @@
+// The model's preview buffers: every frame the posed, selected geosets are copied one after the other
+// to the start of the two buffers and drawn.
+#include <algorithm>
+#include <cstring>
+
+#include "model/messages.h"
+#include "model/mdx_model.h"
+#include "preview/fatal_error.h"
+
+namespace tess {
+
+namespace {
+
+// A buffer may still be locked when a later lock or the unlock failed; leaving it locked would make
+// every later frame fail as well.
+void unlockQuietly(IIndexBuffer& buffer) { (void)buffer.unlock(); }
+
+Material previewMaterial() {
+    Material m{};
+    m.diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    m.ambient = {1.0f, 1.0f, 1.0f, 0.0f};
+    m.power = 200.0f;
+    return m;
+}
+
+}  // namespace
+
+void MdxModel::drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility) {
+    visibilityAnimationEnabled = visibility != 0 ? 1 : 0;
+    poseAtTime(timeMs);
+    if (!device || !vertexBuffer || !indexBuffer) return;
+
+    // The capacities the buffers really have, whatever the model believes.
+    const uint32_t vertexRoom = std::min<uint32_t>(vertexBufferCapacity, vertexBuffer->length() / sizeof(PreviewVertex));
+    const uint32_t indexRoom = std::min<uint32_t>(indexBufferCapacity, indexBuffer->length() / sizeof(uint16_t));
+
+    const size_t drawable = std::min({static_cast<size_t>(std::max(geosetCount, 0)), geosets.size(),
+                                      geosetSelected.size()});
+    for (size_t i = 0; i < drawable; ++i) {
+        if (geosetSelected[i] != 1) continue;
+        const Geoset& geoset = geosets[i];
+        const uint32_t vertexCount =
+            static_cast<uint32_t>(std::clamp<int64_t>(geoset.vertexCount, 0, int64_t(geoset.vertices.size())));
+        const uint32_t indexCount =
+            static_cast<uint32_t>(std::clamp<int64_t>(geoset.indexCount, 0, int64_t(geoset.indices.size())));
+        // A geoset the buffers cannot hold is left out of the preview rather than overflowing them.
+        if (vertexCount > vertexRoom || indexCount > indexRoom) continue;
+
+        previewVertices.resize(vertexCount);
+        for (uint32_t v = 0; v < vertexCount; ++v) {
+            const GeosetVertex& g = geoset.vertices[v];
+            // y is negated to mirror the model into the device's left-handed frame.
+            previewVertices[v] = PreviewVertex{g.position[0], -g.position[1], g.position[2],
+                                               g.normal[0],   -g.normal[1],   g.normal[2],
+                                               g.color,       g.texCoord[0],  g.texCoord[1]};
+        }
+
+        void* indexData = nullptr;
+        void* vertexData = nullptr;
+        if (failed(indexBuffer->lock(0, indexCount * uint32_t{sizeof(uint16_t)}, &indexData, 0)) || !indexData) {
+            reportFatalError(messages::kBufferLockFailed, messages::kD3DErrorCaption);
+            return;
+        }
+        if (failed(vertexBuffer->lock(0, vertexCount * uint32_t{sizeof(PreviewVertex)}, &vertexData, 0)) ||
+            !vertexData) {
+            unlockQuietly(*indexBuffer);
+            reportFatalError(messages::kBufferLockFailed, messages::kD3DErrorCaption);
+            return;
+        }
+        if (vertexCount) std::memcpy(vertexData, previewVertices.data(), vertexCount * sizeof(PreviewVertex));
+        if (indexCount) std::memcpy(indexData, geoset.indices.data(), indexCount * sizeof(uint16_t));
+        const bool vertexUnlocked = !failed(vertexBuffer->unlock());
+        const bool indexUnlocked = !failed(indexBuffer->unlock());
+        if (!vertexUnlocked || !indexUnlocked) {
+            reportFatalError(messages::kBufferUnlockFailed, messages::kD3DErrorCaption);
+            return;
+        }
+
+        device->setMaterial(previewMaterial());
+        device->setFVF(kPreviewVertexFvf);
+        device->setIndices(indexBuffer.get());
+        device->setStreamSource(0, vertexBuffer.get(), 0, sizeof(PreviewVertex));
+        device->drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, vertexCount, 0, indexCount / 3);
+    }
+}
+
+}  // namespace tess

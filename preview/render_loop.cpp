@@ -1,0 +1,169 @@
+// The preview device and the timer-driven render loop: a fixed light and camera, the time advanced by
+// the speed on every tick, the sequence looped once its end is reached.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "math/d3dx_math.h"
+#include "preview/dialog_state.h"
+#include "preview/fatal_error.h"
+
+namespace tess {
+
+namespace {
+
+constexpr uint32_t kGlobalAmbient = 0xFF505050u;
+constexpr float kFixedRoll = 2.0943952f;  // 2 pi / 3
+constexpr float kHalfPi = 1.57079633f;
+constexpr float kQuarterPi = 0.785398163f;
+
+Light previewLight() {
+    Light light{};
+    light.type = LightType::Point;
+    light.diffuse = {2.0f, 2.0f, 2.0f, 0.0f};
+    light.position = {100.0f, 100.0f, -500.0f};
+    light.range = 5000.0f;
+    light.attenuation0 = 1.0f;
+    return light;
+}
+
+uint32_t floatBits(float f) {
+    uint32_t bits;
+    static_assert(sizeof bits == sizeof f);
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+MainDialogState::MainDialogState(PreviewServices services) : services_(std::move(services)) {}
+
+MainDialogState::~MainDialogState() { ReleaseD3D(); }
+
+void MainDialogState::ReleaseD3D() {
+    // Everything made on the device goes before it.
+    m_pModel.reset();
+    m_pTexture1.reset();
+    m_pTexture2.reset();
+    m_pDevice.reset();
+    m_pD3D.reset();
+    window_ = nullptr;
+}
+
+uint32_t MainDialogState::timeGetTime() const {
+    if (services_.timeGetTime) return services_.timeGetTime();
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void MainDialogState::reportFatalError(const char* text, const char* caption) const {
+    if (services_.fatalError) {
+        services_.fatalError(text, caption);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+HRESULT MainDialogState::InitD3D(IPreviewSurface& window) {
+    m_pD3D = services_.direct3DCreate ? services_.direct3DCreate() : nullptr;
+    if (!m_pD3D) return E_FAIL;
+
+    DisplayMode mode{};
+    if (failed(m_pD3D->getAdapterDisplayMode(0, &mode))) return E_FAIL;
+
+    PresentParameters params{};
+    params.windowed = true;
+    params.backBufferFormat = mode.format;
+    for (DepthFormat depth : {DepthFormat::D32, DepthFormat::D24X8, DepthFormat::D16}) {
+        params.autoDepthStencilFormat = depth;
+        m_pDevice = m_pD3D->createDevice(window, params);
+        if (m_pDevice) break;
+    }
+    if (!m_pDevice) return E_FAIL;
+    window_ = &window;
+
+    IDevice& d = *m_pDevice;
+    d.setLight(0, previewLight());
+    d.lightEnable(0, true);
+
+    d.setRenderState(RenderState::ZEnable, 1);
+    d.setRenderState(RenderState::Lighting, 1);
+    d.setRenderState(RenderState::Ambient, kGlobalAmbient);
+
+    d.setTextureStageState(0, TextureStageState::ColorOp, TOP_MODULATE);
+    d.setTextureStageState(0, TextureStageState::ColorArg1, TA_TEXTURE);
+    d.setTextureStageState(0, TextureStageState::ColorArg2, TA_DIFFUSE);
+    d.setTextureStageState(0, TextureStageState::AlphaOp, TOP_MODULATE);
+    d.setTextureStageState(0, TextureStageState::AlphaArg1, TA_TEXTURE);
+    d.setTextureStageState(0, TextureStageState::AlphaArg2, TA_DIFFUSE);
+
+    d.setSamplerState(0, SamplerState::MagFilter, TEXF_LINEAR);
+    d.setSamplerState(0, SamplerState::MinFilter, TEXF_LINEAR);
+    d.setSamplerState(0, SamplerState::MipFilter, TEXF_LINEAR);
+    // The bias travels as the bits of a float, as the device's state values do.
+    d.setSamplerState(0, SamplerState::MipMapLodBias, floatBits(-2.0f));
+
+    d.setRenderState(RenderState::SrcBlend, BLEND_SRCALPHA);
+    d.setRenderState(RenderState::DestBlend, BLEND_INVSRCALPHA);
+    d.setRenderState(RenderState::AlphaBlendEnable, 1);
+    d.setRenderState(RenderState::AlphaTestEnable, 1);
+    d.setRenderState(RenderState::AlphaRef, 5);
+    d.setRenderState(RenderState::AlphaFunc, CMP_GREATEREQUAL);
+    return S_OK;
+}
+
+HRESULT MainDialogState::RenderPreview() {
+    if (!m_pDevice) return E_FAIL;
+    IDevice& d = *m_pDevice;
+
+    // Signed wrap-around rather than overflow when the preview runs for weeks without a model.
+    m_nCurrentTime = static_cast<int32_t>(static_cast<uint32_t>(m_nCurrentTime) + static_cast<uint32_t>(m_nSpeed));
+
+    const uint32_t clearColor = 0xFF000000u | (uint32_t{colorRefRed(m_crBackground)} << 16) |
+                                (uint32_t{colorRefGreen(m_crBackground)} << 8) | colorRefBlue(m_crBackground);
+    d.clear(CLEAR_TARGET | CLEAR_ZBUFFER, clearColor, 1.0f, 0);
+    d.beginScene();
+
+    const float roll = m_bAnimateCamera ? static_cast<float>(static_cast<double>(timeGetTime()) * 0.001) : kFixedRoll;
+    D3DXMATRIX world, view, projection;
+    D3DXMatrixRotationYawPitchRoll(&world, 0.0f, -kHalfPi, roll);
+    const D3DXVECTOR3 eye{0.0f, 150.0f * m_fZoom, -300.0f * m_fZoom};
+    const D3DXVECTOR3 target{0.0f, 50.0f, 0.0f};
+    const D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
+    D3DXMatrixLookAtLH(&view, &eye, &target, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, kQuarterPi, 1.0f, 1.0f, 50000.0f);
+    d.setTransform(TransformType::World, world);
+    d.setTransform(TransformType::View, view);
+    d.setTransform(TransformType::Projection, projection);
+
+    d.setRenderState(RenderState::CullMode, CULL_NONE);
+
+    switch (m_nTextureMode) {
+        case 0: d.setTexture(0, nullptr); break;
+        case 1: d.setTexture(0, m_pTexture1.get()); break;
+        case 2: d.setTexture(0, m_pTexture2.get()); break;
+        default: break;  // the binding stays as it was
+    }
+
+    if (m_pModel) {
+        FatalErrorScope scope([this](const char* text, const char* caption) { reportFatalError(text, caption); });
+        m_pModel->drawPreview(m_nCurrentTime, m_pGeosetSelected, m_bGeosetVisibility ? 1 : 0);
+    }
+
+    d.endScene();
+    d.present();
+    return S_OK;
+}
+
+void MainDialogState::OnTimer(uintptr_t timerId) {
+    if (timerId != 0) return;
+    RenderPreview();
+    if (m_nCurrentTime >= m_nSequenceEnd && m_pModel) {
+        m_pModel->selectSequence(m_nSequence);
+        m_nSequenceStart = m_pModel->sequenceStart;
+        m_nSequenceEnd = m_pModel->sequenceEnd;
+        m_nCurrentTime = m_nSequenceStart;
+    }
+}
+
+}  // namespace tess
