@@ -1,0 +1,99 @@
+// Sequence selection: which tracks take part in a sequence, and where their cursors start.
+#include <algorithm>
+
+#include "anim/key_cursor.h"
+#include "anim/node_chain.h"
+#include "model/mdx_model.h"
+
+namespace tess {
+
+namespace {
+
+// Node entries that the animation may touch: those in use, never beyond the array.
+size_t nodesInUse(const MdxModel& model) {
+    return model.nodeCount <= 0 ? 0 : std::min(static_cast<size_t>(model.nodeCount), model.nodes.size());
+}
+
+bool activeFlag(const ModelNode& node, TrackKind kind) {
+    switch (kind) {
+        case TrackKind::Rotation: return node.rotationActive != 0;
+        case TrackKind::Translation: return node.translationActive != 0;
+        case TrackKind::Scaling: return node.scalingActive != 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+int32_t MdxModel::findNodeIndex(int32_t objectId) const {
+    const size_t n = nodesInUse(*this);
+    for (size_t i = 0; i < n; ++i)
+        if (nodes[i].objectId == objectId) return static_cast<int32_t>(i);
+    return 0;
+}
+
+bool MdxModel::ancestorIsActive(int32_t nodeIndex, TrackKind kind) const {
+    const anim::NodeChain chain(*this, nodeIndex);
+    for (int32_t n : chain.nodes())
+        if (activeFlag(nodes[static_cast<size_t>(n)], kind)) return true;
+    return false;
+}
+
+void MdxModel::selectSequence(int32_t sequenceIndex) {
+    const size_t count = nodesInUse(*this);
+    const size_t sequencesAvailable =
+        sequenceCount <= 0 ? 0 : std::min(static_cast<size_t>(sequenceCount), sequences.size());
+    const bool exists = sequenceIndex >= 0 && static_cast<size_t>(sequenceIndex) < sequencesAvailable;
+
+    // Without such a sequence (a model with none) the interval is 0..0 and no track takes part:
+    // the model stands in its bind pose.
+    sequenceStart = exists ? sequences[static_cast<size_t>(sequenceIndex)].start : 0;
+    sequenceEnd = exists ? sequences[static_cast<size_t>(sequenceIndex)].end : 0;
+    sequenceLength = anim::wrapSub(sequenceEnd, sequenceStart);
+
+    for (size_t i = 0; i < count; ++i) {
+        ModelNode& node = nodes[i];
+        node.rotationActive = node.translationActive = node.scalingActive = 0;
+        node.rotationFromAncestor = node.translationFromAncestor = node.scalingFromAncestor = 0;
+        node.alphaActive = 0;
+        if (!exists) continue;
+
+        if (anim::placeCursor(anim::usableKeys(node.rotationKeyCount, node.rotationKeys), sequenceStart,
+                              sequenceEnd, node.rotationKey, node.rotationNextKey)) {
+            node.rotationActive = 1;
+            node.rotationFactor = 0.0f;
+        }
+        if (anim::placeCursor(anim::usableKeys(node.translationKeyCount, node.translationKeys), sequenceStart,
+                              sequenceEnd, node.translationKey, node.translationNextKey)) {
+            node.translationActive = 1;
+            node.translationFactor = 0.0f;
+        }
+        if (anim::placeCursor(anim::usableKeys(node.scalingKeyCount, node.scalingKeys), sequenceStart,
+                              sequenceEnd, node.scalingKey, node.scalingNextKey)) {
+            node.scalingActive = 1;
+            node.scalingFactor = 0.0f;
+        }
+        // An id beyond the geoset animations read means no alpha track.
+        const int32_t id = node.geosetAnimationId;
+        if (id >= 0 && id < geosetAnimationCount && static_cast<size_t>(id) < geosetAnimations.size()) {
+            const GeosetAnimation& animation = geosetAnimations[static_cast<size_t>(id)];
+            if (anim::placeCursor(anim::usableKeys(animation.alphaKeyCount, animation.alphaKeys), sequenceStart,
+                                  sequenceEnd, node.alphaKey, node.alphaNextKey))
+                node.alphaActive = 1;
+        }
+    }
+    if (!exists) return;
+
+    // Only after every node's own flags are known can a node learn what its ancestors do.
+    for (size_t i = 0; i < count; ++i) {
+        ModelNode& node = nodes[i];
+        if (node.parentId == -1) continue;
+        const int32_t parent = findNodeIndex(node.parentId);
+        if (!node.rotationActive) node.rotationFromAncestor = ancestorIsActive(parent, TrackKind::Rotation);
+        if (!node.translationActive)
+            node.translationFromAncestor = ancestorIsActive(parent, TrackKind::Translation);
+        if (!node.scalingActive) node.scalingFromAncestor = ancestorIsActive(parent, TrackKind::Scaling);
+    }
+}
+
+}  // namespace tess
