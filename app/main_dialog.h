@@ -1,0 +1,116 @@
+#pragma once
+// The main window: the controls of the main template, the data exchange between them and the
+// state, and every command. The run-time state and the preview's operations (InitD3D, RenderPreview,
+// OnTimer, the texture slots) come from MainDialogState, so the fields keep their names here.
+#include <cstdint>
+#include <optional>
+
+#include <QDialog>
+#include <QIcon>
+#include <QTimer>
+
+#include "app/qt_list_box.h"
+#include "app/ui_services.h"
+#include "preview/dialog_state.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace tess::app {
+
+class ColorSwatch;
+class PreviewWidget;
+
+// One run of the data exchange: the direction, and whether a binding refused the control's text.
+struct CDataExchange {
+    bool m_bSaveAndValidate = false;
+    bool m_bFailed = false;
+};
+
+// The speed edit's text as the exchange reads an integer: optional blanks, an optional sign,
+// digits, optional blanks. Values beyond the 32-bit range saturate. Anything else is no integer.
+std::optional<int32_t> parseDialogInteger(const QString& text);
+
+class CMainDialog : public QDialog, public MainDialogState {
+public:
+    // previewServices.fatalError is replaced by the dialog's own (the box, then the end of the
+    // program); an empty direct3DCreate takes the OpenGL device.
+    CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previewServices = {});
+    ~CMainDialog() override;
+
+    // Reads the controls into the fields (true) or writes the fields into them (false). False when
+    // the speed edit held no integer; the later bindings were then not read.
+    bool UpdateData(bool bSaveAndValidate = true);
+
+    // Runs once, when the window is first shown and the preview has its context: start values into
+    // the controls, the icon, the preview device. Returns true.
+    bool OnInitDialog();
+    void OnSysCommand(unsigned nID, intptr_t lParam);
+    void OnOK();
+    void OnCancel();
+
+    void OnOpenMdxFile();
+    void OnUnloadModel();
+    void OnNoTexture();
+    void OnUseTexture1();
+    void OnUseTexture2();
+    void OnAnimationSelChange();
+    void OnGeosetSelChange();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnUpdateSpeed();
+    void OnOptionChanged();
+    void OnAbout();
+    void OnConvertToMd3();
+    void OnLoadTexture1();
+    void OnLoadTexture2();
+    void OnReplaceTransparent();
+    void OnChooseColor();
+    void PaintColorSwatch();
+
+    // The control with a template id (GetDlgItem), or null.
+    QWidget* GetDlgItem(int id) const;
+    bool isPreviewTimerRunning() const { return m_timer.isActive(); }
+    // Non-zero once a failure ended the program.
+    int exitStatus() const { return m_nExitStatus; }
+
+    QIcon m_hIcon;
+    PreviewWidget* m_preview = nullptr;
+    QListWidget* m_geosetList = nullptr;
+    QListWidget* m_animationList = nullptr;
+
+protected:
+    virtual void DoDataExchange(CDataExchange* pDX);
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
+
+private:
+    void connectCommands();
+    void loadTexture(int32_t slotIndex, int labelId);
+    void startPreviewTimer();
+    // Shows the box and ends the program with a failure status.
+    void fatal(const char* text, const char* caption);
+    void setLabel(int id, const QString& text);
+    int selectedGeosetCount() const;
+
+    IUiServices& m_ui;
+    QTimer m_timer;  // the preview timer, id 0
+    QtListBox m_geosetListBox;
+    QtListBox m_animationListBox;
+    QButtonGroup* m_textureGroup = nullptr;
+    QLineEdit* m_speedEdit = nullptr;
+    ColorSwatch* m_swatch = nullptr;
+    bool m_bInitialised = false;
+    bool m_bClosing = false;
+    bool m_bInExchange = false;
+    int m_nExitStatus = 0;
+};
+
+}  // namespace tess::app

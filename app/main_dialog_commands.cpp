@@ -1,0 +1,138 @@
+// The main window's commands: opening and unloading models, the lists, the texture choice, zoom,
+// speed, the options and the About box.
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+#include "app/about_dialog.h"
+#include "app/main_dialog.h"
+#include "app/resource.h"
+#include "model/messages.h"
+
+namespace tess::app {
+
+namespace {
+
+const QStringList& mdxFilters() {
+    static const QStringList filters = {QStringLiteral("Warcraft MDX Models (*.mdx *.MDX)")};
+    return filters;
+}
+
+}  // namespace
+
+void CMainDialog::OnOpenMdxFile() {
+    const std::optional<FileChoice> choice = m_ui.chooseOpenFile(this, mdxFilters(), QStringLiteral("mdx"));
+    if (!choice) return;
+
+    // Ticks may arrive while a box below is open: they find no model rather than a dying one.
+    m_pModel.reset();
+    setLabel(IDC_MODEL_NAME, QFileInfo(choice->path).fileName());
+
+    // The reader leaves a list alone when the file has no chunk for it; no row of the old model
+    // may survive into the new one.
+    m_animationListBox.resetContent();
+    m_geosetListBox.resetContent();
+    auto model = std::make_unique<MdxModel>(m_pDevice.get(), QFile::encodeName(choice->path).toStdString(),
+                                            &m_geosetListBox, &m_animationListBox);
+    switch (model->loadReport().status) {
+        case LoadStatus::BufferCreationFailed:
+            fatal(messages::kBufferCreateFailed, messages::kD3DErrorCaption);
+            return;
+        case LoadStatus::OpenFailed:
+        case LoadStatus::NoDevice:
+            // The program goes on without a model.
+            model.reset();
+            m_animationListBox.resetContent();
+            m_geosetListBox.resetContent();
+            setLabel(IDC_MODEL_NAME, QStringLiteral("None"));
+            m_ui.messageBox(this, QString::fromUtf8(messages::kOpenFailed),
+                            QString::fromUtf8(messages::kLoadingErrorCaption), MessageIcon::Stop);
+            return;
+        case LoadStatus::Loaded:
+            break;
+    }
+    m_pModel = std::move(model);
+
+    m_nSequence = 0;
+    {
+        const QSignalBlocker quiet(m_animationList);
+        if (m_animationList->count() > 0) m_animationList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    }
+    {
+        const QSignalBlocker quiet(m_geosetList);
+        m_pGeosetSelected.assign(static_cast<size_t>(m_geosetList->count()), 0);
+        for (int i = 0; i < m_geosetList->count(); ++i) {
+            m_pGeosetSelected[static_cast<size_t>(i)] = 1;
+            m_geosetList->item(i)->setSelected(true);
+        }
+    }
+    // A model without sequences has nothing to select; its interval stays empty.
+    if (m_pModel->sequenceCount > 0) m_pModel->selectSequence(m_nSequence);
+
+    const QColor background = palette().color(QPalette::Window);
+    m_crBackground = makeColorRef(static_cast<uint8_t>(background.red()), static_cast<uint8_t>(background.green()),
+                                  static_cast<uint8_t>(background.blue()));
+    startPreviewTimer();
+
+    m_nSequenceStart = m_pModel->sequenceStart;
+    m_nSequenceEnd = m_pModel->sequenceEnd;
+    m_nCurrentTime = m_pModel->sequenceStart;
+}
+
+void CMainDialog::OnUnloadModel() {
+    m_pModel.reset();
+    m_animationListBox.resetContent();
+    m_geosetListBox.resetContent();
+}
+
+void CMainDialog::OnNoTexture() { m_nTextureMode = 0; }
+void CMainDialog::OnUseTexture1() { m_nTextureMode = 1; }
+void CMainDialog::OnUseTexture2() { m_nTextureMode = 2; }
+
+void CMainDialog::OnAnimationSelChange() {
+    const int row = m_animationList->currentRow();
+    if (!m_pModel || row < 0 || row >= m_pModel->sequenceCount) return;
+    m_nSequence = row;
+    m_pModel->selectSequence(m_nSequence);
+    m_nSequenceStart = m_pModel->sequenceStart;
+    m_nSequenceEnd = m_pModel->sequenceEnd;
+    m_nCurrentTime = m_pModel->sequenceStart;
+}
+
+void CMainDialog::OnGeosetSelChange() {
+    for (int i = 0; i < m_geosetList->count(); ++i) {
+        if (static_cast<size_t>(i) >= m_pGeosetSelected.size()) m_pGeosetSelected.resize(static_cast<size_t>(i) + 1, 0);
+        m_pGeosetSelected[static_cast<size_t>(i)] = m_geosetList->item(i)->isSelected() ? 1 : 0;
+    }
+}
+
+void CMainDialog::OnZoomIn() {
+    const double zoom = static_cast<double>(m_fZoom) - 0.1;
+    m_fZoom = static_cast<float>(zoom);
+    if (zoom < 0.1) m_fZoom = 0.1f;
+}
+
+void CMainDialog::OnZoomOut() { m_fZoom = static_cast<float>(static_cast<double>(m_fZoom) + 0.1); }
+
+void CMainDialog::OnUpdateSpeed() {
+    UpdateData(true);
+    if (m_nSpeed > 100) m_nSpeed = 100;
+    if (m_nSpeed < 1) m_nSpeed = 1;
+    UpdateData(false);
+}
+
+void CMainDialog::OnOptionChanged() { UpdateData(true); }
+
+void CMainDialog::OnAbout() {
+    CAboutDialog about(this);
+    m_ui.runModal(about);
+}
+
+int CMainDialog::selectedGeosetCount() const {
+    int count = 0;
+    for (int i = 0; i < m_geosetList->count(); ++i) count += m_geosetList->item(i)->isSelected() ? 1 : 0;
+    return count;
+}
+
+}  // namespace tess::app

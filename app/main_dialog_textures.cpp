@@ -1,0 +1,55 @@
+// The texture commands: loading a file into either slot, the transparent-area option and its colour.
+#include <QFile>
+
+#include "app/main_dialog.h"
+#include "app/preview_widget.h"
+#include "app/resource.h"
+
+namespace tess::app {
+
+namespace {
+
+const QStringList& textureFilters() {
+    static const QStringList filters = {
+        QStringLiteral("32-Bit Bitmaps (*.bmp *.BMP)"),
+        QStringLiteral("All Images (*.bmp *.BMP *.png *.PNG *.tga *.TGA *.jpg *.JPG *.jpeg *.JPEG)"),
+    };
+    return filters;
+}
+
+}  // namespace
+
+void CMainDialog::loadTexture(int32_t slotIndex, int labelId) {
+    const std::optional<FileChoice> choice = m_ui.chooseOpenFile(this, textureFilters(), QStringLiteral("bmp"));
+    if (!choice) return;
+    // The device's textures are made in the preview's context.
+    const bool current = m_preview->makeCurrent();
+    const std::string label = LoadTexture(slotIndex, QFile::encodeName(choice->path).toStdString());
+    if (current) m_preview->doneCurrent();
+    setLabel(labelId, QFile::decodeName(QByteArray::fromStdString(label)));
+}
+
+void CMainDialog::OnLoadTexture1() { loadTexture(0, IDC_TEXTURE1_NAME); }
+
+void CMainDialog::OnLoadTexture2() { loadTexture(1, IDC_TEXTURE2_NAME); }
+
+void CMainDialog::OnReplaceTransparent() {
+    UpdateData(true);
+    const bool current = m_preview->makeCurrent();
+    ReloadTextures();
+    if (current) m_preview->doneCurrent();
+}
+
+void CMainDialog::OnChooseColor() {
+    const QColor initial(colorRefRed(m_crReplaceColor), colorRefGreen(m_crReplaceColor), colorRefBlue(m_crReplaceColor));
+    if (const std::optional<QColor> chosen = m_ui.chooseColor(this, initial)) {
+        m_crReplaceColor = makeColorRef(static_cast<uint8_t>(chosen->red()), static_cast<uint8_t>(chosen->green()),
+                                        static_cast<uint8_t>(chosen->blue()));
+    }
+    PaintColorSwatch();
+    const bool current = m_preview->makeCurrent();
+    ReloadTextures();
+    if (current) m_preview->doneCurrent();
+}
+
+}  // namespace tess::app

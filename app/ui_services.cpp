@@ -1,0 +1,58 @@
+#include "app/ui_services.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace tess::app {
+
+namespace {
+
+std::optional<FileChoice> runFileDialog(QWidget* parent, const QStringList& filters, const QString& defaultSuffix,
+                                        bool save) {
+    QFileDialog chooser(parent);
+    chooser.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    chooser.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    chooser.setOption(QFileDialog::DontConfirmOverwrite, save);
+    chooser.setNameFilters(filters);
+    chooser.setDefaultSuffix(defaultSuffix);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+    return FileChoice{chooser.selectedFiles().front(),
+                      std::max(0, static_cast<int>(filters.indexOf(chooser.selectedNameFilter())))};
+}
+
+}  // namespace
+
+std::optional<FileChoice> QtUiServices::chooseOpenFile(QWidget* parent, const QStringList& filters,
+                                                       const QString& defaultSuffix) {
+    return runFileDialog(parent, filters, defaultSuffix, false);
+}
+
+std::optional<FileChoice> QtUiServices::chooseSaveFile(QWidget* parent, const QStringList& filters,
+                                                       const QString& defaultSuffix) {
+    return runFileDialog(parent, filters, defaultSuffix, true);
+}
+
+void QtUiServices::messageBox(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) {
+    QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning, caption, text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+std::optional<QColor> QtUiServices::chooseColor(QWidget* parent, const QColor& initial) {
+    QColorDialog chooser(initial, parent);
+    if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+    return chooser.selectedColor();
+}
+
+void QtUiServices::runModal(QDialog& dialog) { dialog.exec(); }
+
+void QtUiServices::endProgram(int status) {
+    // Leaves every running event loop, nested ones included, so a failure inside a chooser's loop
+    // still ends the program.
+    QCoreApplication::exit(status);
+}
+
+}  // namespace tess::app
