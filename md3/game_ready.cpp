@@ -1,0 +1,670 @@
+#include "md3/game_ready.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+#include "anim/fast_pose.h"
+#include "md3/frame_table.h"
+#include "md3/game_ready_layout.h"
+#include "md3/game_ready_split.h"
+#include "model/messages.h"
+#include "platform/file_io.h"
+
+namespace tess {
+namespace {
+
+constexpr int32_t kFramesPerSecond = 15;
+constexpr uint8_t kHiddenAlpha = 5;  // alpha bytes below this are discarded by the preview's alpha test
+
+// One vertex in one frame, as it goes into the file.
+struct Sample {
+    int16_t xyz[3];
+    uint16_t normal;
+};
+
+struct SequencePlan {
+    int32_t index = -1;  // -1: the bind pose
+    bool bindPose = false;
+    std::vector<int32_t> times;
+    GameReadySequenceFrames frames;
+};
+
+// What posing gave for one exported geoset.
+struct GeosetSamples {
+    int32_t geoset = 0;
+    size_t vertexCount = 0;
+    std::vector<Sample> samples;  // frame-major: frame f, vertex v at f * vertexCount + v
+    std::vector<uint8_t> hidden;  // same layout; empty when no vertex is ever hidden
+    std::vector<int32_t> corners; // the geoset's usable triangles, three geoset vertices each
+};
+
+struct Surface {
+    size_t source = 0;  // index into the GeosetSamples list
+    std::string name;
+    // For each of the surface's vertices: the geoset vertex it copies, and for a private corner of a
+    // triangle whose corners are not hidden together, that triangle (else -1).
+    std::vector<int32_t> vertices;
+    std::vector<int32_t> owners;
+    std::vector<int32_t> triangles;  // local indices, three per triangle, source corner order
+};
+
+// The sampling of the plain export: F = duration x 15 / 1000 truncated, sample j at
+// j / (F - 1) x duration + start rounded to float, then truncated to whole milliseconds; at least
+// one frame here, at the start.
+std::vector<int32_t> sampleTimes(int32_t start, int32_t end) {
+    const double duration = static_cast<double>(end) - static_cast<double>(start);
+    const double exact = duration * kFramesPerSecond * 0.001;
+    const int64_t count = exact >= 1 ? static_cast<int64_t>(exact) : 1;
+    std::vector<int32_t> times(static_cast<size_t>(count));
+    for (int64_t j = 0; j < count; ++j) {
+        double t = count == 1 ? static_cast<double>(start) : (static_cast<double>(j) / (static_cast<double>(count) - 1.0)) * duration + start;
+        t = std::trunc(static_cast<double>(static_cast<float>(t)));
+        t = std::clamp(t, static_cast<double>(start), static_cast<double>(std::max(start, end)));
+        times[static_cast<size_t>(j)] = static_cast<int32_t>(t);
+    }
+    return times;
+}
+
+int16_t quantise(float value, double scale, int32_t& clamped) {
+    if (std::isnan(value)) {
+        ++clamped;
+        return 0;
+    }
+    const double q = std::trunc(static_cast<double>(value) * scale * md3::kXyzScale);
+    if (q > 32767) {
+        ++clamped;
+        return 32767;
+    }
+    if (q < -32768) {
+        ++clamped;
+        return -32768;
+    }
+    return static_cast<int16_t>(q);
+}
+
+// The bind normal turned as the surface around it turns: by the cofactor matrix of the bone
+// matrix's 3x3 part, which is that part itself for rotations and uniform scaling and stays right
+// when a scaling track stretches one axis more than another.
+uint16_t posedNormal(const float n[3], const D3DXMATRIX* m) {
+    if (!m) return md3::encodeNormal(n[0], n[1], n[2]);
+    const auto& a = m->m;
+    double row[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) row[i][j] = a[i][j];
+    const auto cross = [](const double* u, const double* v, double* out) {
+        out[0] = u[1] * v[2] - u[2] * v[1];
+        out[1] = u[2] * v[0] - u[0] * v[2];
+        out[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    double c[3][3];
+    cross(row[1], row[2], c[0]);
+    cross(row[2], row[0], c[1]);
+    cross(row[0], row[1], c[2]);
+    const double det = row[0][0] * c[0][0] + row[0][1] * c[0][1] + row[0][2] * c[0][2];
+    const double sign = det < 0 ? -1.0 : 1.0;
+    double out[3];
+    for (int j = 0; j < 3; ++j) out[j] = sign * (n[0] * c[0][j] + n[1] * c[1][j] + n[2] * c[2][j]);
+    const double length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+    if (!(length > 1e-20) || !std::isfinite(length)) {
+        // A matrix that flattens the mesh to a line or a point: turn by the 3x3 part instead.
+        for (int j = 0; j < 3; ++j) out[j] = n[0] * row[0][j] + n[1] * row[1][j] + n[2] * row[2][j];
+        const double l2 = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+        if (!(l2 > 1e-20) || !std::isfinite(l2)) return md3::encodeNormal(n[0], n[1], n[2]);
+    }
+    return md3::encodeNormal(out[0], out[1], out[2]);
+}
+
+// The largest scale, to four significant digits and rounded down, whose quantised coordinates all
+// fit: x * s * 64 must stay below 32768 and above -32769 before truncation.
+double largestSafeScale(double maxPositive, double maxNegativeMagnitude) {
+    double limit = std::numeric_limits<double>::infinity();
+    if (maxPositive > 0) limit = std::min(limit, 32768.0 / (md3::kXyzScale * maxPositive));
+    if (maxNegativeMagnitude > 0) limit = std::min(limit, 32769.0 / (md3::kXyzScale * maxNegativeMagnitude));
+    if (!std::isfinite(limit) || limit <= 0) return 0;
+    const double step = std::pow(10.0, std::floor(std::log10(limit)) - 3);
+    double s = std::floor(limit / step) * step;
+    const auto fits = [&](double candidate) {
+        return std::trunc(maxPositive * candidate * md3::kXyzScale) <= 32767 &&
+               std::trunc(-maxNegativeMagnitude * candidate * md3::kXyzScale) >= -32768;
+    };
+    for (int i = 0; i < 4 && s > 0 && !fits(s); ++i) s -= step;
+    return s > 0 ? s : 0;
+}
+
+std::string formatScale(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", s);
+    return text;
+}
+
+class ByteSink {
+public:
+    explicit ByteSink(std::vector<uint8_t>& out) : out_(out) {}
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+    void i16(int16_t v) {
+        const auto u = static_cast<uint16_t>(v);
+        out_.push_back(static_cast<uint8_t>(u));
+        out_.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    void u16(uint16_t v) {
+        out_.push_back(static_cast<uint8_t>(v));
+        out_.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    void f32(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        u32(u);
+    }
+    void tag(const char* four) {
+        for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(four[i]));
+    }
+    // The text cut to fieldSize - 1 characters, zero-filled to the field's size.
+    void name(const std::string& text, uint32_t fieldSize) {
+        const size_t n = std::min(text.size(), static_cast<size_t>(fieldSize - 1));
+        out_.insert(out_.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+        out_.insert(out_.end(), fieldSize - n, 0);
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+};
+
+// Computes one surface's vertices in one frame as they are written: hidden vertices collapse
+// onto the centre of the hidden triangles they belong to, so those triangles have no area.
+class FrameEvaluator {
+public:
+    void evaluate(const Surface& surface, const GeosetSamples& source, size_t frame, std::vector<Sample>& out) {
+        const size_t n = surface.vertices.size();
+        out.resize(n);
+        const Sample* samples = source.samples.data() + frame * source.vertexCount;
+        for (size_t i = 0; i < n; ++i) out[i] = samples[static_cast<size_t>(surface.vertices[i])];
+        if (source.hidden.empty()) return;
+
+        const uint8_t* hidden = source.hidden.data() + frame * source.vertexCount;
+        const auto sourceTriangleHidden = [&](int32_t t) {
+            const int32_t* c = &source.corners[3 * static_cast<size_t>(t)];
+            return hidden[c[0]] || hidden[c[1]] || hidden[c[2]];
+        };
+        hiddenLocal_.assign(n, 0);
+        bool any = false;
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t owner = surface.owners[i];
+            hiddenLocal_[i] = owner >= 0 ? sourceTriangleHidden(owner) : hidden[surface.vertices[i]];
+            any = any || hiddenLocal_[i];
+        }
+        if (!any) return;
+
+        parent_.resize(n);
+        std::iota(parent_.begin(), parent_.end(), 0);
+        const size_t triangleCount = surface.triangles.size() / 3;
+        for (size_t t = 0; t < triangleCount; ++t) {
+            const int32_t* c = &surface.triangles[3 * t];
+            if (hiddenLocal_[c[0]] && hiddenLocal_[c[1]] && hiddenLocal_[c[2]]) {
+                unite(static_cast<size_t>(c[0]), static_cast<size_t>(c[1]));
+                unite(static_cast<size_t>(c[0]), static_cast<size_t>(c[2]));
+            }
+        }
+        sum_.assign(n, {0, 0, 0, 0});
+        for (size_t i = 0; i < n; ++i) {
+            if (!hiddenLocal_[i]) continue;
+            auto& s = sum_[find(i)];
+            for (int k = 0; k < 3; ++k) s[k] += out[i].xyz[k];
+            ++s[3];
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (!hiddenLocal_[i]) continue;
+            const auto& s = sum_[find(i)];
+            for (int k = 0; k < 3; ++k)
+                out[i].xyz[k] = static_cast<int16_t>(std::llround(static_cast<double>(s[k]) / static_cast<double>(s[3])));
+        }
+    }
+
+private:
+    size_t find(size_t i) {
+        while (parent_[i] != i) {
+            parent_[i] = parent_[parent_[i]];
+            i = parent_[i];
+        }
+        return i;
+    }
+    void unite(size_t a, size_t b) {
+        a = find(a), b = find(b);
+        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+    }
+
+    std::vector<uint8_t> hiddenLocal_;
+    std::vector<size_t> parent_;
+    std::vector<std::array<int64_t, 4>> sum_;
+};
+
+bool isAbsoluteGamePath(const std::string& s) {
+    if (s.empty()) return false;
+    if (s[0] == '/' || s[0] == '\\') return true;
+    return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+}
+
+GameReadyImage failure(std::string message) {
+    GameReadyImage image;
+    image.report.result = E_FAIL;
+    image.report.error = std::move(message);
+    return image;
+}
+
+}  // namespace
+
+std::string checkGameShaderName(const std::string& shader) {
+    if (shader.empty()) return {};
+    if (shader.size() >= md3::kNameSize)
+        return "The shader name \"" + shader + "\" has " + std::to_string(shader.size()) +
+               " characters; the engine keeps names of at most 63.";
+    if (isAbsoluteGamePath(shader))
+        return "The shader name \"" + shader +
+               "\" is an absolute path; give a path inside the game's folders, such as models/mymodel/skin.tga.";
+    if (shader.find('\\') != std::string::npos)
+        return "The shader name \"" + shader + "\" contains a backslash; game paths use forward slashes.";
+    if (shader == ".." || shader.starts_with("../") || shader.find("/../") != std::string::npos ||
+        shader.ends_with("/.."))
+        return "The shader name \"" + shader + "\" leaves the game's folders (\"..\"); give a path inside them.";
+    return {};
+}
+
+std::string animationCfgPath(const std::string& outputPath) {
+    std::string stem = outputPath;
+    const size_t slash = stem.find_last_of('/');
+    const size_t dot = stem.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.resize(dot);
+    return stem + ".animation.cfg";
+}
+
+std::string frameGroupsPath(const std::string& outputPath) { return outputPath + ".framegroups"; }
+
+GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& options) {
+    // --- the options ---
+    if (!std::isfinite(options.scale) || options.scale <= 0)
+        return failure("The scale must be a number above zero.");
+    if (std::string why = checkGameShaderName(options.shader); !why.empty()) return failure(why);
+
+    const size_t sequencesAvailable =
+        model.sequenceCount <= 0 ? 0 : std::min(static_cast<size_t>(model.sequenceCount), model.sequences.size());
+    std::vector<int32_t> chosen = options.sequences;
+    if (chosen.empty())
+        for (size_t s = 0; s < sequencesAvailable; ++s) chosen.push_back(static_cast<int32_t>(s));
+    for (int32_t s : chosen)
+        if (s < 0 || static_cast<size_t>(s) >= sequencesAvailable)
+            return failure("The model has no sequence " + std::to_string(s) + ".");
+
+    GameReadyImage image;
+    GameReadyReport& report = image.report;
+
+    // --- the frames ---
+    std::vector<SequencePlan> plans;
+    int64_t totalFrames = 0;
+    if (chosen.empty()) {
+        SequencePlan& plan = plans.emplace_back();
+        plan.bindPose = true;
+        plan.times = {0};
+        plan.frames.name = "bind pose";
+    }
+    for (int32_t s : chosen) {
+        const Sequence& sequence = model.sequences[static_cast<size_t>(s)];
+        SequencePlan& plan = plans.emplace_back();
+        plan.index = s;
+        plan.frames.sequenceIndex = s;
+        plan.frames.name = sequence.name;
+        plan.frames.looping = sequence.nonLooping == 0;
+        if (sequence.end < sequence.start) {
+            // Posing ignores every time of such an interval; its one frame is the bind pose.
+            plan.bindPose = true;
+            plan.times = {sequence.start};
+            report.warnings.push_back("Sequence \"" + sequence.name +
+                                      "\" ends before it starts; its one frame shows the bind pose.");
+        } else {
+            const double exact =
+                (static_cast<double>(sequence.end) - sequence.start) * kFramesPerSecond * 0.001;
+            if (exact > static_cast<double>(std::numeric_limits<int32_t>::max()))
+                return failure("Sequence \"" + sequence.name + "\" is too long to sample.");
+            plan.times = sampleTimes(sequence.start, sequence.end);
+            if (plan.times.size() >= 2)
+                plan.frames.framesPerSecond = static_cast<double>(plan.times.size() - 1) * 1000.0 /
+                                              (static_cast<double>(sequence.end) - sequence.start);
+        }
+    }
+    for (SequencePlan& plan : plans) {
+        plan.frames.firstFrame = static_cast<int32_t>(std::min<int64_t>(totalFrames, std::numeric_limits<int32_t>::max()));
+        plan.frames.frameCount = static_cast<int32_t>(plan.times.size());
+        totalFrames += static_cast<int64_t>(plan.times.size());
+    }
+
+    // --- the geosets, and the size the file will have at least ---
+    const size_t geosetsAvailable =
+        model.geosetCount <= 0 ? 0 : std::min(static_cast<size_t>(model.geosetCount), model.geosets.size());
+    std::vector<GeosetSamples> sources;
+    uint64_t vertexTotal = 0;
+    for (size_t g = 0; g < geosetsAvailable; ++g) {
+        if (!options.geosetSelected.empty() && (g >= options.geosetSelected.size() || !options.geosetSelected[g]))
+            continue;
+        const Geoset& geoset = model.geosets[g];
+        const size_t v = geoset.vertexCount <= 0 ? 0
+                                                 : std::min({static_cast<size_t>(geoset.vertexCount),
+                                                             geoset.vertices.size(), geoset.bindVertices.size()});
+        if (v == 0) continue;  // nothing to draw, and a surface the skins would have to name
+        GeosetSamples& source = sources.emplace_back();
+        source.geoset = static_cast<int32_t>(g);
+        source.vertexCount = v;
+        vertexTotal += v;
+    }
+    const uint64_t lowerBound = md3::kHeaderSize + static_cast<uint64_t>(totalFrames) * md3::kFrameSize +
+                                vertexTotal * md3::kVertexSize * static_cast<uint64_t>(totalFrames);
+    if (totalFrames > std::numeric_limits<int32_t>::max() || lowerBound > std::numeric_limits<int32_t>::max())
+        return failure("The model would need an MD3 file larger than 2 GiB, which the format cannot address; "
+                       "export fewer sequences or geosets.");
+    for (GeosetSamples& source : sources) source.samples.resize(source.vertexCount * static_cast<size_t>(totalFrames));
+
+    // --- posing ---
+    const int32_t savedVisibility = model.visibilityAnimationEnabled;
+    model.visibilityAnimationEnabled = options.bakeVisibility ? 1 : 0;
+    FastPoser poser(model);
+    poser.setCaptureVertexMatrices(true);
+    double maxPositive = 0, maxNegative = 0;
+    int32_t clamped = 0;
+    size_t frame = 0;
+    for (const SequencePlan& plan : plans) {
+        if (!plan.bindPose) model.selectSequence(plan.index);
+        for (int32_t time : plan.times) {
+            if (!plan.bindPose) poser.poseAtTime(time);
+            for (GeosetSamples& source : sources) {
+                const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
+                const std::span<const D3DXMATRIX> matrices =
+                    plan.bindPose ? std::span<const D3DXMATRIX>{} : poser.vertexMatrices(source.geoset);
+                const bool haveMatrices = matrices.size() >= source.vertexCount;
+                Sample* out = source.samples.data() + frame * source.vertexCount;
+                for (size_t v = 0; v < source.vertexCount; ++v) {
+                    const GeosetVertex& bind = geoset.bindVertices[v];
+                    const GeosetVertex& posed = plan.bindPose ? bind : geoset.vertices[v];
+                    for (int k = 0; k < 3; ++k) {
+                        const float x = posed.position[k];
+                        if (x > maxPositive) maxPositive = x;
+                        if (-x > maxNegative) maxNegative = -x;
+                        out[v].xyz[k] = quantise(x, options.scale, clamped);
+                    }
+                    out[v].normal = posedNormal(bind.normal, haveMatrices ? &matrices[v] : nullptr);
+                    if (!plan.bindPose && options.bakeVisibility && (posed.color >> 24) < kHiddenAlpha) {
+                        if (source.hidden.empty()) source.hidden.assign(source.samples.size(), 0);
+                        source.hidden[frame * source.vertexCount + v] = 1;
+                    }
+                }
+            }
+            ++frame;
+        }
+    }
+    model.visibilityAnimationEnabled = savedVisibility;
+    if (std::isinf(maxPositive) || std::isinf(maxNegative)) maxPositive = maxNegative = 0;
+
+    // --- surfaces ---
+    std::vector<Surface> surfaces;
+    for (size_t si = 0; si < sources.size(); ++si) {
+        GeosetSamples& source = sources[si];
+        const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
+        const size_t indexTotal =
+            geoset.indexCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.indexCount), geoset.indices.size());
+        std::vector<int32_t>& corners = source.corners;
+        corners.reserve(indexTotal / 3 * 3);
+        size_t dropped = 0;
+        for (size_t t = 0; t + 3 <= indexTotal; t += 3) {
+            const uint16_t a = geoset.indices[t], b = geoset.indices[t + 1], c = geoset.indices[t + 2];
+            if (a >= source.vertexCount || b >= source.vertexCount || c >= source.vertexCount) {
+                ++dropped;
+                continue;
+            }
+            corners.insert(corners.end(), {a, b, c});
+        }
+        if (dropped)
+            report.warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
+                                      " refer to vertices the geoset does not have and were left out.");
+        const size_t triangleCount = corners.size() / 3;
+
+        // A triangle whose corners are not hidden in the same frames gets corners of its own, so
+        // it can collapse while its neighbours stay.
+        std::vector<int32_t> vertexSource(source.vertexCount);
+        std::iota(vertexSource.begin(), vertexSource.end(), 0);
+        std::vector<int32_t> owner(source.vertexCount, -1);
+        std::vector<int32_t> expanded = corners;
+        if (!source.hidden.empty()) {
+            for (size_t t = 0; t < triangleCount; ++t) {
+                const int32_t* c = &corners[3 * t];
+                bool mixed = false;
+                for (size_t f = 0; f < static_cast<size_t>(totalFrames) && !mixed; ++f) {
+                    const uint8_t* h = source.hidden.data() + f * source.vertexCount;
+                    mixed = h[c[0]] != h[c[1]] || h[c[0]] != h[c[2]];
+                }
+                if (!mixed) continue;
+                for (int k = 0; k < 3; ++k) {
+                    expanded[3 * t + static_cast<size_t>(k)] = static_cast<int32_t>(vertexSource.size());
+                    vertexSource.push_back(c[k]);
+                    owner.push_back(static_cast<int32_t>(t));
+                }
+            }
+        }
+
+        const std::vector<md3::MeshPart> parts = md3::splitMesh(static_cast<int32_t>(vertexSource.size()), expanded,
+                                                                md3::kMaxVertices, md3::kMaxTriangles);
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const md3::MeshPart& part = parts[p];
+            Surface& surface = surfaces.emplace_back();
+            surface.source = si;
+            surface.name = "mesh" + std::to_string(source.geoset);
+            if (parts.size() > 1) surface.name += "p" + std::to_string(p + 1);
+            surface.vertices.reserve(part.vertices.size());
+            surface.owners.reserve(part.vertices.size());
+            for (int32_t e : part.vertices) {
+                surface.vertices.push_back(vertexSource[static_cast<size_t>(e)]);
+                surface.owners.push_back(owner[static_cast<size_t>(e)]);
+            }
+            surface.triangles = part.triangles;
+        }
+    }
+
+    // --- sizes ---
+    const bool withShader = !options.shader.empty();
+    const uint32_t triangleOffset = md3::kSurfaceHeaderSize + (withShader ? md3::kShaderSize : 0);
+    const uint64_t F = static_cast<uint64_t>(totalFrames);
+    uint64_t fileSize = md3::kHeaderSize + md3::kFrameSize * F;
+    for (const Surface& s : surfaces)
+        fileSize += triangleOffset + md3::kTriangleSize * (s.triangles.size() / 3) +
+                    md3::kTexCoordSize * s.vertices.size() + md3::kVertexSize * s.vertices.size() * F;
+    if (fileSize > std::numeric_limits<int32_t>::max())
+        return failure("The model would need an MD3 file larger than 2 GiB, which the format cannot address; "
+                       "export fewer sequences or geosets.");
+
+    FrameEvaluator evaluator;
+    std::vector<Sample> written;
+    const auto evaluate = [&](size_t s, size_t f) {
+        evaluator.evaluate(surfaces[s], sources[surfaces[s].source], f, written);
+    };
+
+    // --- frame records: bounds of what each frame draws ---
+    struct Bounds {
+        float minimum[3], maximum[3], origin[3], radius;
+    };
+    std::vector<Bounds> bounds(static_cast<size_t>(F));
+    for (size_t f = 0; f < F; ++f) {
+        int32_t lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
+        bool any = false;
+        for (size_t s = 0; s < surfaces.size(); ++s) {
+            evaluate(s, f);
+            for (const Sample& v : written)
+                for (int k = 0; k < 3; ++k) lo[k] = std::min<int32_t>(lo[k], v.xyz[k]), hi[k] = std::max<int32_t>(hi[k], v.xyz[k]);
+            any = any || !written.empty();
+        }
+        Bounds& b = bounds[f];
+        if (!any) {
+            b = {};
+            continue;
+        }
+        double centre[3];
+        for (int k = 0; k < 3; ++k) {
+            b.minimum[k] = static_cast<float>(lo[k] / md3::kXyzScale);
+            b.maximum[k] = static_cast<float>(hi[k] / md3::kXyzScale);
+            b.origin[k] = static_cast<float>((lo[k] + hi[k]) / (2 * md3::kXyzScale));  // exact: a multiple of 1/128
+            centre[k] = b.origin[k];
+        }
+        double farthest = 0;
+        for (size_t s = 0; s < surfaces.size(); ++s) {
+            evaluate(s, f);
+            for (const Sample& v : written) {
+                double d2 = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const double d = v.xyz[k] / md3::kXyzScale - centre[k];
+                    d2 += d * d;
+                }
+                farthest = std::max(farthest, d2);
+            }
+        }
+        const double radius = std::sqrt(farthest);
+        float r = static_cast<float>(radius);
+        if (static_cast<double>(r) < radius) r = std::nextafter(r, std::numeric_limits<float>::infinity());
+        b.radius = r;
+    }
+
+    // --- the file ---
+    std::vector<uint8_t>& bytes = image.md3;
+    bytes.reserve(static_cast<size_t>(fileSize));
+    ByteSink out(bytes);
+    std::string modelName = options.modelName.empty() ? model.modelName : options.modelName;
+    out.tag("IDP3");
+    out.i32(md3::kVersion);
+    out.name(modelName, md3::kNameSize);
+    out.i32(0);  // flags
+    out.i32(static_cast<int32_t>(F));
+    out.i32(0);  // tags
+    out.i32(static_cast<int32_t>(surfaces.size()));
+    out.i32(0);  // skins
+    const uint32_t framesEnd = static_cast<uint32_t>(md3::kHeaderSize + md3::kFrameSize * F);
+    out.i32(static_cast<int32_t>(md3::kHeaderSize));
+    out.i32(static_cast<int32_t>(framesEnd));  // where tags would start
+    out.i32(static_cast<int32_t>(framesEnd));
+    out.i32(static_cast<int32_t>(fileSize));
+
+    size_t f = 0;
+    for (const SequencePlan& plan : plans) {
+        for (size_t j = 0; j < plan.times.size(); ++j, ++f) {
+            const Bounds& b = bounds[f];
+            for (float v : b.minimum) out.f32(v);
+            for (float v : b.maximum) out.f32(v);
+            for (float v : b.origin) out.f32(v);
+            out.f32(b.radius);
+            out.name(plan.frames.name, md3::kFrameNameSize);
+        }
+    }
+
+    for (size_t s = 0; s < surfaces.size(); ++s) {
+        const Surface& surface = surfaces[s];
+        const GeosetSamples& source = sources[surface.source];
+        const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
+        const uint32_t V = static_cast<uint32_t>(surface.vertices.size());
+        const uint32_t T = static_cast<uint32_t>(surface.triangles.size() / 3);
+        const uint32_t stOffset = triangleOffset + md3::kTriangleSize * T;
+        const uint32_t xyzOffset = stOffset + md3::kTexCoordSize * V;
+        out.tag("IDP3");
+        out.name(surface.name, md3::kNameSize);
+        out.i32(0);  // flags
+        out.i32(static_cast<int32_t>(F));
+        out.i32(withShader ? 1 : 0);
+        out.i32(static_cast<int32_t>(V));
+        out.i32(static_cast<int32_t>(T));
+        out.i32(static_cast<int32_t>(triangleOffset));
+        out.i32(static_cast<int32_t>(md3::kSurfaceHeaderSize));
+        out.i32(static_cast<int32_t>(stOffset));
+        out.i32(static_cast<int32_t>(xyzOffset));
+        out.i32(static_cast<int32_t>(xyzOffset + md3::kVertexSize * V * F));
+        if (withShader) {
+            out.name(options.shader, md3::kNameSize);
+            out.i32(0);
+        }
+        // Reversed winding, as the plain export writes it.
+        for (uint32_t t = 0; t < T; ++t) {
+            out.i32(surface.triangles[3 * t + 2]);
+            out.i32(surface.triangles[3 * t + 1]);
+            out.i32(surface.triangles[3 * t]);
+        }
+        for (int32_t v : surface.vertices) {
+            const GeosetVertex& vertex = geoset.bindVertices[static_cast<size_t>(v)];
+            out.f32(vertex.texCoord[0]);
+            out.f32(vertex.texCoord[1]);
+        }
+        for (size_t fr = 0; fr < F; ++fr) {
+            evaluate(s, fr);
+            for (const Sample& v : written) {
+                out.i16(v.xyz[0]);
+                out.i16(v.xyz[1]);
+                out.i16(v.xyz[2]);
+                out.u16(v.normal);
+            }
+        }
+        report.vertexCount += static_cast<int32_t>(V);
+        report.triangleCount += static_cast<int32_t>(T);
+    }
+
+    // --- the report ---
+    report.result = S_OK;
+    report.surfaceCount = static_cast<int32_t>(surfaces.size());
+    report.frameCount = static_cast<int32_t>(F);
+    report.fileSize = bytes.size();
+    report.clampedValues = clamped;
+    report.largestUnclampedScale = largestSafeScale(maxPositive, maxNegative);
+    for (const SequencePlan& plan : plans) report.sequences.push_back(plan.frames);
+    if (report.surfaceCount > md3::kMaxSurfaces)
+        report.warnings.push_back("The model needs " + std::to_string(report.surfaceCount) +
+                                  " surfaces; the engine's skins hold at most 32.");
+    if (report.frameCount > md3::kMaxFrames)
+        report.warnings.push_back("The model has " + std::to_string(report.frameCount) +
+                                  " frames; the MD3 format holds at most 1024.");
+    if (clamped > 0)
+        report.warnings.push_back(std::to_string(clamped) +
+                                  " coordinates lie outside the 16-bit range and were clamped; a scale of " +
+                                  formatScale(report.largestUnclampedScale) + " or less avoids that.");
+    if (surfaces.empty()) report.warnings.push_back("No geoset with vertices was exported: the model has no surfaces.");
+
+    image.animationCfg = md3::animationCfgText(report.sequences);
+    image.frameGroups = md3::frameGroupsText(report.sequences);
+    return image;
+}
+
+GameReadyReport exportGameReadyMd3(MdxModel& model, const GameReadyOptions& options, const std::string& outputPath) {
+    GameReadyImage image = buildGameReadyMd3(model, options);
+    GameReadyReport report = std::move(image.report);
+    if (failed(report.result)) return report;
+
+    const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) {
+        AtomicFileWriter writer(path);
+        writer.write(bytes);
+        return writer.commit();
+    };
+    if (failed(writeFile(outputPath, image.md3))) {
+        report.result = E_FAIL;
+        report.error = messages::kExportFailed;
+        return report;
+    }
+    if (options.writeFrameTables) {
+        const std::pair<std::string, const std::string*> tables[] = {
+            {animationCfgPath(outputPath), &image.animationCfg}, {frameGroupsPath(outputPath), &image.frameGroups}};
+        for (const auto& [path, text] : tables) {
+            const auto* data = reinterpret_cast<const uint8_t*>(text->data());
+            if (failed(writeFile(path, {data, text->size()})))
+                report.warnings.push_back("The frame table " + path + " could not be written.");
+            else
+                report.frameTablePaths.push_back(path);
+        }
+    }
+    return report;
+}
+
+}  // namespace tess
