@@ -1,0 +1,63 @@
+#include "model/byte_cursor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace tess {
+
+void ByteCursor::readBytes(void* destination, size_t n) {
+    auto* out = static_cast<uint8_t*>(destination);
+    uint64_t available = std::min<uint64_t>(remaining(), n);
+    if (available > 0) std::memcpy(out, image_.data() + position_, static_cast<size_t>(available));
+    if (available < n) {
+        std::memset(out + available, 0, n - static_cast<size_t>(available));
+        truncated_ = true;
+    }
+    advance(n);
+}
+
+uint8_t ByteCursor::readU8() {
+    uint8_t b = 0;
+    readBytes(&b, 1);
+    return b;
+}
+
+uint16_t ByteCursor::readU16() {
+    uint8_t b[2];
+    readBytes(b, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+uint32_t ByteCursor::readU32() {
+    uint8_t b[4];
+    readBytes(b, 4);
+    return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+}
+
+float ByteCursor::readF32() { return std::bit_cast<float>(readU32()); }
+
+const std::string& ByteCursor::readTag(size_t n) {
+    currentTag_.resize(n);
+    readBytes(currentTag_.data(), n);
+    currentTag_.resize(std::strlen(currentTag_.c_str()));
+    return currentTag_;
+}
+
+bool ByteCursor::optionalChunk(std::string_view tag) {
+    if (remaining() == 0) return false;
+    if (readTag(tag.size()) == tag) return true;
+    putBack(tag.size());
+    return false;
+}
+
+int32_t ByteCursor::countThatFits(uint64_t count, uint64_t elementSize, uint64_t limitEnd) {
+    uint64_t end = std::min<uint64_t>(limitEnd, image_.size());
+    uint64_t room = position_ < end ? end - position_ : 0;
+    uint64_t fits = std::min<uint64_t>(elementSize == 0 ? count : room / elementSize, INT32_MAX);
+    if (count <= fits) return static_cast<int32_t>(count);
+    countsCut_ = true;
+    return static_cast<int32_t>(fits);
+}
+
+}  // namespace tess

@@ -1,0 +1,72 @@
+#pragma once
+// The one way the reader touches file bytes. Every read is bounds-checked against the file image.
+//
+// Short files: the image reads as if it were followed by endless zero bytes. A read that needs
+// bytes beyond the end gets zeros for them, and moving past the end (a chunk or record whose size
+// reaches beyond the file) is allowed; both set truncated(), and what was read before stays. The
+// position is 64-bit; advancing saturates instead of wrapping, so sizes taken from the file can be
+// added without checks. Putting back bytes after a read is exact.
+//
+// Counts taken from the file are cut by countThatFits() to what the bytes up to a limit (the end
+// of the enclosing record, and never beyond the end of the image) can hold, so that no array is
+// allocated larger than the input justifies; cutting a count sets countsCut().
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tess {
+
+class ByteCursor {
+public:
+    static constexpr uint64_t kNoLimit = UINT64_MAX;
+
+    explicit ByteCursor(std::span<const uint8_t> image) : image_(image) {}
+
+    uint64_t position() const { return position_; }
+    uint64_t size() const { return image_.size(); }
+    // Bytes of the image from the position to its end (zero when past the end).
+    uint64_t remaining() const { return position_ < image_.size() ? image_.size() - position_ : 0; }
+    bool truncated() const { return truncated_; }
+    bool countsCut() const { return countsCut_; }
+
+    void seek(uint64_t position) {
+        position_ = position;
+        if (position_ > image_.size()) truncated_ = true;
+    }
+    void advance(uint64_t n) { seek(saturatingAdd(position_, n)); }
+    // Steps back over bytes just read; n never exceeds the position.
+    void putBack(uint64_t n) { position_ -= n < position_ ? n : position_; }
+
+    // Copies n bytes to destination and moves past them; missing bytes are zeros.
+    void readBytes(void* destination, size_t n);
+    uint8_t readU8();
+    uint16_t readU16();
+    uint32_t readU32();
+    int32_t readI32() { return static_cast<int32_t>(readU32()); }
+    float readF32();
+
+    // Reads an n-byte text field: currentTag() becomes the text up to its first NUL.
+    const std::string& readTag(size_t n);
+    const std::string& currentTag() const { return currentTag_; }
+
+    // The optional chunk rule: reads a 4-byte tag and keeps it when it equals `tag`; otherwise puts
+    // the four bytes back and reports the chunk absent. A tag test at the end of the image is an
+    // absent chunk, not a truncation.
+    bool optionalChunk(std::string_view tag);
+
+    // `count` cut to the number of elements of elementSize bytes that fit between the position and
+    // limitEnd (an absolute offset, clipped to the end of the image), and to INT32_MAX.
+    int32_t countThatFits(uint64_t count, uint64_t elementSize, uint64_t limitEnd = kNoLimit);
+
+    static uint64_t saturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+private:
+    std::span<const uint8_t> image_;
+    uint64_t position_ = 0;
+    bool truncated_ = false;
+    bool countsCut_ = false;
+    std::string currentTag_;
+};
+
+}  // namespace tess

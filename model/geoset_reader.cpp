@@ -1,0 +1,101 @@
+// The GEOS chunk: one record per geoset, each a fixed sequence of sub-chunks.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "model/mdx_reader.h"
+
+namespace tess {
+
+namespace {
+
+constexpr size_t kGeosetNameSize = 100;  // 99 characters and the terminator
+constexpr uint32_t kBoundsSize = 40;     // material id, selection group and flags, radius, minimum, maximum
+constexpr uint32_t kExtentSize = 28;     // radius, minimum, maximum
+
+void readGeosetRecord(ByteCursor& cursor, MdxModel& model, int32_t index, Geoset& geoset) {
+    uint64_t recordStart = cursor.position();
+    uint32_t recordSize = cursor.readU32();
+    // Every count below is cut to what the rest of the record can hold, so that records claiming
+    // more than they carry cannot multiply the allocation.
+    uint64_t recordEnd = ByteCursor::saturatingAdd(recordStart, recordSize);
+
+    char name[kGeosetNameSize];
+    std::snprintf(name, sizeof name, "%s%3d", model.modelName.c_str(), static_cast<int>(index));
+    geoset.name = name;
+    if (model.geosetList) model.geosetList->addString(geoset.name);
+
+    if (cursor.optionalChunk("VRTX")) {
+        geoset.vertexCount = cursor.countThatFits(cursor.readU32(), 12, recordEnd);
+        geoset.vertices.assign(static_cast<size_t>(geoset.vertexCount), GeosetVertex{});
+        for (GeosetVertex& v : geoset.vertices) {
+            v.color = 0xFFFFFFFFu;
+            for (float& c : v.position) c = cursor.readF32();
+        }
+    }
+    if (cursor.optionalChunk("NRMS")) {
+        cursor.advance(4);  // the count is not used: one normal per vertex
+        for (GeosetVertex& v : geoset.vertices)
+            for (float& c : v.normal) c = cursor.readF32();
+    }
+    // One primitive group of triangles: PTYP and PCNT are taken to hold one entry each.
+    if (cursor.optionalChunk("PTYP")) cursor.advance(8);
+    if (cursor.optionalChunk("PCNT")) {
+        cursor.advance(4);
+        geoset.indexCount = cursor.countThatFits(cursor.readU32(), 2, recordEnd);
+        geoset.indices.assign(static_cast<size_t>(geoset.indexCount), 0);
+    }
+    if (cursor.optionalChunk("PVTX")) {
+        cursor.advance(4);  // the count is not used: indexCount indices follow
+        for (uint16_t& i : geoset.indices) i = cursor.readU16();
+    }
+    if (cursor.optionalChunk("GNDX")) {
+        cursor.advance(4);
+        for (GeosetVertex& v : geoset.vertices) v.vertexGroup = cursor.readU8();
+    }
+    if (cursor.optionalChunk("MTGC")) {
+        geoset.matrixGroupCount = cursor.countThatFits(cursor.readU32(), 4, recordEnd);
+        std::vector<uint32_t> declared(static_cast<size_t>(geoset.matrixGroupCount));
+        uint64_t total = 0;
+        for (uint32_t& n : declared) total += n = cursor.readU32();
+        // The groups together cannot hold more ids than the record has room for.
+        uint64_t budget = static_cast<uint64_t>(cursor.countThatFits(total, 4, recordEnd));
+        geoset.matrixGroups.resize(declared.size());
+        for (size_t g = 0; g < declared.size(); ++g) {
+            uint64_t n = std::min<uint64_t>(declared[g], budget);
+            budget -= n;
+            geoset.matrixGroups[g].nodeCount = static_cast<int32_t>(n);
+            geoset.matrixGroups[g].objectIds.assign(static_cast<size_t>(n), 0);
+        }
+    }
+    if (cursor.optionalChunk("MATS")) {
+        cursor.advance(4);
+        for (MatrixGroup& group : geoset.matrixGroups)
+            for (int32_t& id : group.objectIds) id = cursor.readI32();
+    }
+    cursor.advance(kBoundsSize);
+    cursor.advance(uint64_t{kExtentSize} * cursor.readU32());
+    if (cursor.optionalChunk("UVAS")) cursor.advance(4);
+    if (cursor.optionalChunk("UVBS")) {
+        cursor.advance(4);  // the count is not used: one pair per vertex; further sets are passed over
+        for (GeosetVertex& v : geoset.vertices)
+            for (float& c : v.texCoord) c = cursor.readF32();
+    }
+    geoset.bindVertices = geoset.vertices;
+    cursor.seek(recordEnd);
+}
+
+}  // namespace
+
+void readGeosetChunk(ByteCursor& cursor, MdxModel& model) {
+    if (!cursor.optionalChunk("GEOS")) return;
+    uint32_t chunkSize = cursor.readU32();
+    RecordWalk walk = countRecords(cursor, chunkSize, 0);
+    model.geosetCount = walk.count;
+    if (model.geosetList) model.geosetList->resetContent();
+    model.geosets.resize(static_cast<size_t>(walk.count));
+    for (int32_t i = 0; i < walk.count; ++i) readGeosetRecord(cursor, model, i, model.geosets[static_cast<size_t>(i)]);
+    cursor.seek(walk.chunkEnd);
+}
+
+}  // namespace tess

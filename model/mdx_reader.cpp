@@ -1,0 +1,111 @@
+#include "model/mdx_reader.h"
+
+#include <cstring>
+
+namespace tess {
+
+namespace {
+
+constexpr uint32_t kSupportedVersion = 800;
+constexpr uint32_t kSequenceRecordSize = 132;
+constexpr size_t kModelNameField = 336;  // the name field and what follows it, read as one text
+constexpr uint32_t kModelRestSize = 36;
+constexpr size_t kModelNameMax = 335;
+constexpr size_t kSequenceNameMax = 79;
+
+uint32_t loadU32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+void readSequences(ByteCursor& cursor, MdxModel& model) {
+    uint32_t size = cursor.readU32();
+    uint64_t start = cursor.position();
+    // Only whole records are read; a remainder leaves the cursor short of the chunk's end.
+    uint32_t declared = size / kSequenceRecordSize;
+    model.sequenceCount = cursor.countThatFits(declared, kSequenceRecordSize);
+    model.sequences.assign(static_cast<size_t>(model.sequenceCount), Sequence{});
+    if (model.animationList) model.animationList->resetContent();
+    for (Sequence& sequence : model.sequences) {
+        uint8_t record[kSequenceRecordSize];
+        cursor.readBytes(record, sizeof record);
+        sequence.name.assign(reinterpret_cast<const char*>(record), strnlen(reinterpret_cast<const char*>(record), kSequenceNameMax));
+        if (model.animationList) model.animationList->addString(sequence.name);
+        sequence.start = static_cast<int32_t>(loadU32(record + 80));
+        sequence.end = static_cast<int32_t>(loadU32(record + 84));
+        sequence.nonLooping = loadU32(record + 92);
+    }
+    cursor.seek(start + uint64_t{declared} * kSequenceRecordSize);
+}
+
+void skipChunkBySize(ByteCursor& cursor, std::string_view tag) {
+    if (!cursor.optionalChunk(tag)) return;
+    uint32_t size = cursor.readU32();
+    cursor.advance(size);
+}
+
+}  // namespace
+
+ModelNode zeroNode() {
+    ModelNode node;
+    node.parentId = 0;
+    node.geosetAnimationId = 0;
+    return node;
+}
+
+RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordExtra) {
+    RecordWalk walk;
+    walk.chunkStart = cursor.position();
+    walk.chunkEnd = ByteCursor::saturatingAdd(walk.chunkStart, chunkSize);
+    uint64_t left = chunkSize;
+    while (left >= 4) {
+        uint64_t size = uint64_t{cursor.readU32()} + recordExtra;
+        if (size < 4 + uint64_t{recordExtra} || size > left) break;
+        cursor.advance(size - 4);
+        left -= size;
+        ++walk.count;
+    }
+    cursor.seek(walk.chunkStart);
+    return walk;
+}
+
+void readTopLevelChunks(ByteCursor& cursor, MdxModel& model, LoadReport& report) {
+    // The magic and the VERS tag are one 8-byte text; a mismatch is not put back.
+    bool isMdx = cursor.readTag(8) == "MDLXVERS";
+    report.magicFound = cursor.size() >= 4 && cursor.currentTag().starts_with("MDLX");
+    if (!isMdx) {
+        report.header = HeaderCheck::NotMdx;
+        return;
+    }
+    cursor.advance(4);  // VERS size
+    report.version = cursor.readU32();
+    if (report.version != kSupportedVersion) {
+        report.header = HeaderCheck::UnsupportedVersion;
+        return;
+    }
+    report.header = HeaderCheck::Valid;
+
+    if (cursor.optionalChunk("MODL")) {
+        cursor.advance(4);  // the size is not used: the chunk is always 372 bytes to us
+        const std::string& text = cursor.readTag(kModelNameField);
+        model.modelName = text.substr(0, kModelNameMax);
+        cursor.advance(kModelRestSize);
+    } else {
+        model.modelName.clear();
+    }
+
+    if (cursor.optionalChunk("SEQS")) readSequences(cursor, model);
+
+    for (std::string_view tag : {"GLBS", "MTLS", "TEXS", "TXAN"}) skipChunkBySize(cursor, tag);
+}
+
+void readMdx(std::span<const uint8_t> fileImage, MdxModel& model, LoadReport& report) {
+    ByteCursor cursor(fileImage);
+    readTopLevelChunks(cursor, model, report);
+    readGeosetChunk(cursor, model);
+    readGeosetAnimationChunk(cursor, model);
+    readNodeChunks(cursor, model);
+    report.truncated = cursor.truncated();
+    report.countsCut = cursor.countsCut();
+}
+
+}  // namespace tess

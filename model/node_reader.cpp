@@ -1,0 +1,156 @@
+// The geoset animations (GEOA) and the node chunks: bones (BONE), lights (LITE, passed over),
+// helpers (HELP), attachments (ATCH, passed over) and pivots (PIVT).
+#include <algorithm>
+#include <vector>
+
+#include "model/mdx_reader.h"
+
+namespace tess {
+
+namespace {
+
+constexpr uint32_t kGeosetAnimationHeaderSize = 28;
+constexpr uint32_t kPivotSize = 12;
+
+void readValue(ByteCursor& cursor, float (&value)[3]) {
+    for (float& c : value) c = cursor.readF32();
+}
+void readValue(ByteCursor& cursor, float (&value)[4]) {
+    for (float& c : value) c = cursor.readF32();
+}
+void readValue(ByteCursor& cursor, float& value) { value = cursor.readF32(); }
+
+// One key track after its tag: count, interpolation type, global sequence id, keys. Tangents
+// follow each key for the interpolation types above linear; they are passed over.
+template <typename Key>
+std::vector<Key> readTrack(ByteCursor& cursor, uint64_t recordEnd) {
+    constexpr uint64_t valueSize = sizeof(Key::value);
+    uint32_t declared = cursor.readU32();
+    uint32_t interpolation = cursor.readU32();
+    cursor.advance(4);  // global sequence id
+    bool tangents = interpolation > 1;
+    uint64_t keySize = 4 + valueSize * (tangents ? 3 : 1);
+    std::vector<Key> keys(static_cast<size_t>(cursor.countThatFits(declared, keySize, recordEnd)));
+    for (Key& key : keys) {
+        key.time = cursor.readI32();
+        readValue(cursor, key.value);
+        if (tangents) cursor.advance(2 * valueSize);
+    }
+    return keys;
+}
+
+template <typename Key>
+void readOptionalTrack(ByteCursor& cursor, const char* tag, uint64_t recordEnd, int32_t& count, std::vector<Key>& keys) {
+    if (!cursor.optionalChunk(tag)) return;
+    keys = readTrack<Key>(cursor, recordEnd);
+    count = static_cast<int32_t>(keys.size());
+}
+
+// Reads the node part at the cursor into node; returns its inclusive size. The tracks are cut to
+// what the part's own bytes can hold.
+uint32_t readNodePart(ByteCursor& cursor, ModelNode& node) {
+    uint64_t start = cursor.position();
+    uint32_t size = cursor.readU32();
+    uint64_t end = ByteCursor::saturatingAdd(start, size);
+    cursor.readTag(80);  // the name is not kept
+    node.objectId = cursor.readI32();
+    node.parentId = cursor.readI32();
+    cursor.advance(4);  // flags
+    readOptionalTrack(cursor, "KGTR", end, node.translationKeyCount, node.translationKeys);
+    readOptionalTrack(cursor, "KGRT", end, node.rotationKeyCount, node.rotationKeys);
+    readOptionalTrack(cursor, "KGSC", end, node.scalingKeyCount, node.scalingKeys);
+    return size;
+}
+
+// Room for count more nodes beyond nodeCount; the array never shrinks below its usual capacity.
+void reserveNodes(MdxModel& model, int32_t count) {
+    size_t needed = static_cast<size_t>(model.nodeCount) + static_cast<size_t>(count);
+    if (model.nodes.size() < needed) model.nodes.resize(needed, zeroNode());
+}
+
+void readBones(ByteCursor& cursor, MdxModel& model) {
+    uint32_t chunkSize = cursor.readU32();
+    // A bone record is its node part (whose size field counts only the part) plus two ids.
+    RecordWalk walk = countRecords(cursor, chunkSize, 8);
+    reserveNodes(model, walk.count);
+    for (int32_t i = 0; i < walk.count; ++i) {
+        ModelNode& node = model.nodes[static_cast<size_t>(i)];
+        node = zeroNode();
+        uint64_t start = cursor.position();
+        uint32_t partSize = readNodePart(cursor, node);
+        // The two ids stand behind the node part, whatever its tracks consumed.
+        cursor.seek(start + partSize);
+        cursor.advance(4);  // geoset id
+        node.geosetAnimationId = cursor.readI32();
+        if (model.geosetAnimationCount == 0) node.geosetAnimationId = -1;
+        cursor.seek(start + partSize + 8);
+    }
+    model.nodeCount = walk.count;
+    cursor.seek(walk.chunkEnd);
+}
+
+void readHelpers(ByteCursor& cursor, MdxModel& model) {
+    uint32_t chunkSize = cursor.readU32();
+    RecordWalk walk = countRecords(cursor, chunkSize, 0);
+    reserveNodes(model, walk.count);
+    for (int32_t i = 0; i < walk.count; ++i) {
+        ModelNode& node = model.nodes[static_cast<size_t>(model.nodeCount + i)];
+        node = zeroNode();
+        uint64_t start = cursor.position();
+        uint32_t partSize = readNodePart(cursor, node);
+        node.geosetAnimationId = -1;
+        cursor.seek(start + partSize);
+    }
+    model.nodeCount += walk.count;
+    cursor.seek(walk.chunkEnd);
+}
+
+// Entry k of the pivot list belongs to the node whose object id is k; a node without an entry
+// keeps (0, 0, 0).
+void readPivots(ByteCursor& cursor, MdxModel& model) {
+    uint32_t chunkSize = cursor.readU32();
+    uint64_t start = cursor.position();
+    uint64_t entries = chunkSize / kPivotSize;
+    for (int32_t i = 0; i < model.nodeCount; ++i) {
+        ModelNode& node = model.nodes[static_cast<size_t>(i)];
+        if (node.objectId < 0 || static_cast<uint64_t>(node.objectId) >= entries) continue;
+        cursor.seek(start + uint64_t{kPivotSize} * static_cast<uint64_t>(node.objectId));
+        readValue(cursor, node.pivot);
+    }
+    cursor.seek(ByteCursor::saturatingAdd(start, chunkSize));
+}
+
+}  // namespace
+
+void readGeosetAnimationChunk(ByteCursor& cursor, MdxModel& model) {
+    model.geosetAnimationCount = 0;
+    if (!cursor.optionalChunk("GEOA")) return;
+    uint32_t chunkSize = cursor.readU32();
+    RecordWalk walk = countRecords(cursor, chunkSize, 0);
+    model.geosetAnimationCount = walk.count;
+    model.geosetAnimations.resize(static_cast<size_t>(walk.count));
+    for (GeosetAnimation& animation : model.geosetAnimations) {
+        uint64_t start = cursor.position();
+        uint32_t size = cursor.readU32();
+        uint64_t end = start + size;
+        cursor.advance(kGeosetAnimationHeaderSize - 4);  // static alpha, flags, colour, geoset id
+        readOptionalTrack(cursor, "KGAO", end, animation.alphaKeyCount, animation.alphaKeys);
+        cursor.seek(end);
+    }
+    cursor.seek(walk.chunkEnd);
+}
+
+void readNodeChunks(ByteCursor& cursor, MdxModel& model) {
+    model.nodes.assign(static_cast<size_t>(kNodeCapacity), zeroNode());
+    model.nodeCount = 0;
+    if (cursor.optionalChunk("BONE")) readBones(cursor, model);
+    if (cursor.optionalChunk("LITE")) cursor.advance(cursor.readU32());
+    if (cursor.optionalChunk("HELP")) readHelpers(cursor, model);
+    if (cursor.optionalChunk("ATCH")) {
+        uint32_t chunkSize = cursor.readU32();
+        cursor.seek(countRecords(cursor, chunkSize, 0).chunkEnd);
+    }
+    if (cursor.optionalChunk("PIVT")) readPivots(cursor, model);
+}
+
+}  // namespace tess
