@@ -1,0 +1,260 @@
+#include "md3/md3_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+#include "md3/game_ready_layout.h"
+
+namespace tess {
+namespace {
+
+using md3::readF32;
+using md3::readI16;
+using md3::readI32;
+using md3::readName;
+
+struct Checker {
+    std::span<const uint8_t> file;
+    Md3CheckReport report;
+
+    void add(Md3Severity severity, std::string message) { report.findings.push_back({severity, std::move(message)}); }
+
+    // True when [offset, offset + length) lies inside the file.
+    bool inFile(int64_t offset, int64_t length) const {
+        return offset >= 0 && length >= 0 && offset <= static_cast<int64_t>(file.size()) &&
+               length <= static_cast<int64_t>(file.size()) - offset;
+    }
+};
+
+// Block lengths from counts the file chose: saturate instead of wrapping.
+int64_t product(int64_t a, int64_t b, int64_t c = 1) {
+    constexpr int64_t kMax = INT64_MAX;
+    if (a < 0 || b < 0 || c < 0) return -1;
+    if (a != 0 && b > kMax / a) return kMax;
+    const int64_t ab = a * b;
+    if (ab != 0 && c > kMax / ab) return kMax;
+    return ab * c;
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+bool isAbsolute(const std::string& s) {
+    if (s.empty()) return false;
+    if (s[0] == '/' || s[0] == '\\') return true;
+    return s.size() >= 2 && s[1] == ':';
+}
+
+struct FrameRecord {
+    float minimum[3], maximum[3], origin[3], radius;
+};
+
+}  // namespace
+
+bool Md3CheckReport::has(Md3Severity severity) const {
+    return std::any_of(findings.begin(), findings.end(), [&](const Md3Finding& f) { return f.severity == severity; });
+}
+
+const char* severityName(Md3Severity severity) {
+    switch (severity) {
+        case Md3Severity::Fatal: return "refused";
+        case Md3Severity::Wrong: return "wrong";
+        case Md3Severity::Warning: return "warning";
+    }
+    return "warning";
+}
+
+Md3CheckReport checkMd3(std::span<const uint8_t> file) {
+    Checker c{file, {}};
+    using S = Md3Severity;
+    const int64_t size = static_cast<int64_t>(file.size());
+
+    if (size < md3::kHeaderSize) {
+        c.add(S::Fatal, "The file has " + std::to_string(size) + " bytes, fewer than an MD3 header's 108.");
+        return c.report;
+    }
+    if (readName(file, 0, 4) != "IDP3") {
+        c.add(S::Fatal, "The file does not start with \"IDP3\": it is not an MD3 file.");
+        return c.report;
+    }
+    const int32_t version = readI32(file, 4);
+    if (version != md3::kVersion)
+        c.add(S::Fatal, "The file has version " + std::to_string(version) + "; the engine loads version 15 only.");
+
+    const int32_t numFrames = readI32(file, 76), numTags = readI32(file, 80), numSurfaces = readI32(file, 84);
+    const int32_t ofsFrames = readI32(file, 92), ofsTags = readI32(file, 96), ofsSurfaces = readI32(file, 100);
+    const int32_t ofsEnd = readI32(file, 104);
+    c.report.frameCount = numFrames;
+    c.report.tagCount = numTags;
+    c.report.surfaceCount = numSurfaces;
+
+    if (numFrames < 1) c.add(S::Fatal, "The model has no frames (numFrames is " + std::to_string(numFrames) + ").");
+    if (numFrames > md3::kMaxFrames)
+        c.add(S::Warning, "The model has " + std::to_string(numFrames) + " frames; the format holds at most 1024.");
+    if (numSurfaces < 0) c.add(S::Fatal, "The surface count " + std::to_string(numSurfaces) + " is negative.");
+    if (numSurfaces > md3::kMaxSurfaces)
+        c.add(S::Warning, "The model has " + std::to_string(numSurfaces) + " surfaces; skins hold at most 32.");
+    if (numTags < 0) c.add(S::Fatal, "The tag count " + std::to_string(numTags) + " is negative.");
+    if (numTags > md3::kMaxTags)
+        c.add(S::Warning, "The model has " + std::to_string(numTags) + " tags; the format holds at most 16.");
+    // The engine copies ofsEnd bytes of the file and follows the offsets inside that copy.
+    if (ofsEnd < static_cast<int32_t>(md3::kHeaderSize) || ofsEnd > size) {
+        c.add(S::Fatal, "The header's end offset " + std::to_string(ofsEnd) + " lies outside the file of " +
+                            std::to_string(size) + " bytes.");
+        return c.report;
+    }
+    if (ofsEnd < size)
+        c.add(S::Warning, std::to_string(size - ofsEnd) + " bytes after the header's end offset are ignored.");
+    const std::span<const uint8_t> image = file.first(static_cast<size_t>(ofsEnd));
+    c.file = image;
+    const int64_t frames = std::max(numFrames, 0);
+
+    bool framesReadable = false;
+    if (!c.inFile(ofsFrames, product(frames, md3::kFrameSize)))
+        c.add(S::Fatal, "The frame records (" + std::to_string(frames) + " from offset " + std::to_string(ofsFrames) +
+                            ") reach outside the file.");
+    else
+        framesReadable = frames > 0;
+    if (numTags > 0 && !c.inFile(ofsTags, product(frames, numTags, md3::kTagSize)))
+        c.add(S::Fatal, "The tags (" + std::to_string(numTags) + " per frame from offset " + std::to_string(ofsTags) +
+                            ") reach outside the file.");
+
+    std::vector<FrameRecord> frameRecords;
+    if (framesReadable) {
+        frameRecords.resize(static_cast<size_t>(frames));
+        for (int64_t f = 0; f < frames; ++f) {
+            const int64_t at = ofsFrames + f * md3::kFrameSize;
+            FrameRecord& r = frameRecords[static_cast<size_t>(f)];
+            for (int k = 0; k < 3; ++k) {
+                r.minimum[k] = readF32(image, static_cast<uint64_t>(at + 4 * k));
+                r.maximum[k] = readF32(image, static_cast<uint64_t>(at + 12 + 4 * k));
+                r.origin[k] = readF32(image, static_cast<uint64_t>(at + 24 + 4 * k));
+            }
+            r.radius = readF32(image, static_cast<uint64_t>(at + 36));
+        }
+    }
+    std::vector<uint8_t> frameOutside(frameRecords.size(), 0);
+
+    std::map<std::string, std::string> engineNames;  // engine name -> first surface's own name
+    int64_t at = ofsSurfaces;
+    for (int32_t s = 0; s < numSurfaces; ++s) {
+        if (!c.inFile(at, md3::kSurfaceHeaderSize)) {
+            c.add(S::Fatal, "Surface " + std::to_string(s) + " (offset " + std::to_string(at) +
+                                ") lies outside the file.");
+            break;
+        }
+        const uint64_t u = static_cast<uint64_t>(at);
+        const std::string name = readName(image, u + 4, md3::kNameSize);
+        const std::string label = "Surface " + std::to_string(s) + " " + quoted(name);
+        if (readName(image, u, 4) != "IDP3") c.add(S::Warning, label + " does not start with \"IDP3\".");
+        if (image[u + 4 + md3::kNameSize - 1] != 0)
+            c.add(S::Wrong, label + ": the name fills all 64 bytes without an end.");
+        const int32_t sFrames = readI32(image, u + 72), numShaders = readI32(image, u + 76);
+        const int32_t numVerts = readI32(image, u + 80), numTriangles = readI32(image, u + 84);
+        const int32_t ofsTri = readI32(image, u + 88), ofsShd = readI32(image, u + 92);
+        const int32_t ofsSt = readI32(image, u + 96), ofsXyz = readI32(image, u + 100);
+        const int32_t sEnd = readI32(image, u + 104);
+
+        if (numVerts < 0 || numTriangles < 0 || numShaders < 0 || sFrames < 0) {
+            c.add(S::Fatal, label + " has a negative count.");
+            break;
+        }
+        if (numVerts > md3::kMaxVertices)
+            c.add(S::Fatal, label + " has " + std::to_string(numVerts) + " vertices; the engine refuses more than 999.");
+        if (numTriangles > md3::kMaxTriangles)
+            c.add(S::Fatal,
+                  label + " has " + std::to_string(numTriangles) + " triangles; the engine refuses more than 1999.");
+        if (numShaders > md3::kMaxShaders)
+            c.add(S::Wrong, label + " has " + std::to_string(numShaders) + " shaders; the format holds at most 256.");
+        if (sFrames < numFrames)
+            c.add(S::Fatal, label + " has " + std::to_string(sFrames) + " frames of the model's " +
+                                std::to_string(numFrames) + ": the engine would read past its vertices.");
+        else if (sFrames > numFrames)
+            c.add(S::Warning, label + " has " + std::to_string(sFrames) + " frames, more than the model's " +
+                                  std::to_string(numFrames) + ".");
+        if (sEnd < static_cast<int32_t>(md3::kSurfaceHeaderSize) || !c.inFile(at, sEnd)) {
+            c.add(S::Fatal, label + ": its end offset " + std::to_string(sEnd) + " lies outside the file.");
+            break;
+        }
+
+        const auto block = [&](const char* what, int32_t offset, int64_t length) {
+            if (!c.inFile(at + offset, length)) {
+                c.add(S::Fatal, label + ": the " + what + " reach outside the file.");
+                return false;
+            }
+            if (offset < 0 || offset + length > sEnd) c.add(S::Wrong, label + ": the " + what + " reach outside the surface.");
+            return true;
+        };
+        const bool trianglesOk = block("triangles", ofsTri, product(numTriangles, md3::kTriangleSize));
+        const bool shadersOk = block("shaders", ofsShd, product(numShaders, md3::kShaderSize));
+        block("texture coordinates", ofsSt, product(numVerts, md3::kTexCoordSize));
+        const bool xyzOk = block("vertex frames", ofsXyz, product(numVerts, md3::kVertexSize, std::max(sFrames, 0)));
+
+        c.report.vertexCount += numVerts;
+        c.report.triangleCount += numTriangles;
+
+        const std::string engineName = md3::engineSurfaceName(name);
+        if (auto [it, added] = engineNames.emplace(engineName, name); !added)
+            c.add(S::Wrong, label + " and surface " + quoted(it->second) + " both become " + quoted(engineName) +
+                                " in the engine: a skin cannot tell them apart.");
+
+        if (trianglesOk) {
+            int64_t bad = 0;
+            for (int64_t t = 0; t < int64_t{numTriangles} * 3; ++t) {
+                const int32_t index = readI32(image, static_cast<uint64_t>(at + ofsTri + 4 * t));
+                if (index < 0 || index >= numVerts) ++bad;
+            }
+            if (bad)
+                c.add(S::Wrong, label + ": " + std::to_string(bad) + " triangle corners refer to vertices it does not have.");
+        }
+        if (shadersOk) {
+            for (int32_t k = 0; k < numShaders; ++k) {
+                const uint64_t sh = static_cast<uint64_t>(at + ofsShd + int64_t{k} * md3::kShaderSize);
+                const std::string shader = readName(image, sh, md3::kNameSize);
+                if (image[sh + md3::kNameSize - 1] != 0)
+                    c.add(S::Wrong, label + ": shader " + std::to_string(k) + " fills all 64 bytes without an end.");
+                else if (isAbsolute(shader))
+                    c.add(S::Wrong, label + ": shader " + quoted(shader) +
+                                        " is an absolute path; the engine looks shaders up by game path.");
+            }
+        }
+        if (xyzOk && numVerts > 0) {
+            bool anyNormal = false;
+            const int64_t checkedFrames = std::min<int64_t>(std::max(sFrames, 0), frames);
+            for (int64_t f = 0; f < checkedFrames; ++f) {
+                const FrameRecord* r = framesReadable ? &frameRecords[static_cast<size_t>(f)] : nullptr;
+                for (int32_t v = 0; v < numVerts; ++v) {
+                    const uint64_t p = static_cast<uint64_t>(at + ofsXyz + (f * numVerts + v) * md3::kVertexSize);
+                    anyNormal = anyNormal || image[p + 6] != 0 || image[p + 7] != 0;
+                    if (!r || frameOutside[static_cast<size_t>(f)]) continue;
+                    double d2 = 0;
+                    bool outside = false;
+                    for (int k = 0; k < 3; ++k) {
+                        const double x = readI16(image, p + 2 * static_cast<uint64_t>(k)) / md3::kXyzScale;
+                        const double slack = 1e-4;
+                        outside = outside || !(x >= r->minimum[k] - slack && x <= r->maximum[k] + slack);
+                        const double d = x - r->origin[k];
+                        d2 += d * d;
+                    }
+                    if (outside || !(std::sqrt(d2) <= static_cast<double>(r->radius) + 1e-4))
+                        frameOutside[static_cast<size_t>(f)] = 1;
+                }
+            }
+            if (!anyNormal)
+                c.add(S::Wrong, label + ": every normal is zero, so the engine lights it as if every normal pointed up.");
+        }
+
+        at += sEnd;
+    }
+
+    const int64_t outsideFrames = std::count(frameOutside.begin(), frameOutside.end(), uint8_t{1});
+    if (outsideFrames)
+        c.add(S::Wrong, std::to_string(outsideFrames) + " of " + std::to_string(frames) +
+                            " frames have bounds or a radius that do not hold their vertices; the engine culls by "
+                            "them, so the model vanishes near the edges of the screen.");
+    c.report.findings.shrink_to_fit();
+    return c.report;
+}
+
+}  // namespace tess
