@@ -125,10 +125,10 @@ struct NodeDesc {
     int32_t objectId = 0;
     int32_t parentId = -1;
     uint32_t flags = 0;
+    std::vector<uint8_t> extraBeforeTracks;  // raw bytes between the flags and the tracks
     std::optional<VectorTrack> translation;
     std::optional<QuaternionTrack> rotation;
     std::optional<VectorTrack> scaling;
-    std::vector<uint8_t> extraBeforeTracks;  // raw bytes between the flags and the tracks
     std::vector<uint8_t> extraAfterTracks;   // raw bytes after the tracks, inside the node part
     std::optional<uint32_t> sizeOverride;    // inclusive node-part size written instead of the real one
     int32_t geosetId = 0;
@@ -140,8 +140,8 @@ struct GeosetAnimationDesc {
     uint32_t flags = 0;
     Vec3 color{1, 1, 1};
     int32_t geosetId = 0;
-    std::optional<ScalarTrack> alpha;        // KGAO
     std::vector<uint8_t> extraBeforeTracks;  // e.g. a colour track before KGAO
+    std::optional<ScalarTrack> alpha;        // KGAO
     std::vector<uint8_t> extraAfterTracks;
     std::optional<uint32_t> sizeOverride;
 };

@@ -1,0 +1,275 @@
+// The GEOS chunk: sub-chunks in their order, the fixed blocks, names, and damaged records.
+#include <gtest/gtest.h>
+
+#include "tests/model/load_model.h"
+#include "tests/support/mdx_builder.h"
+
+namespace tess::test {
+namespace {
+
+GeosetDesc fullGeoset() {
+    return {
+        .vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}},
+        .normals = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}},
+        .uvs = {{0, 0}, {1, 0}, {0, 1}, {0.5f, 0.25f}},
+        .indices = {0, 1, 2, 0, 2, 3},
+        .vertexGroups = {0, 1, 1, 0},
+        .matrixGroups = {{7}, {7, 9}},
+        .extents = {{.radius = 5}, {.radius = 6}},
+    };
+}
+
+TEST(MdxGeosets, FullRecordIsReadIntoTheModel) {
+    auto m = loadModel(MdxBuilder().model("Box").geosets({fullGeoset()}).build());
+    ASSERT_EQ(m->geosetCount, 1);
+    const Geoset& g = m->geosets[0];
+    ASSERT_EQ(g.vertexCount, 4);
+    ASSERT_EQ(g.vertices.size(), 4u);
+    EXPECT_EQ(g.vertices[1].position[0], 10.0f);
+    EXPECT_EQ(g.vertices[3].position[2], 10.0f);
+    EXPECT_EQ(g.vertices[3].normal[0], -1.0f);
+    EXPECT_EQ(g.vertices[3].texCoord[0], 0.5f);
+    EXPECT_EQ(g.vertices[3].texCoord[1], 0.25f);
+    EXPECT_EQ(g.vertices[2].vertexGroup, 1);
+    for (const GeosetVertex& v : g.vertices) EXPECT_EQ(v.color, 0xFFFFFFFFu);
+    EXPECT_EQ(g.indexCount, 6);
+    EXPECT_EQ(g.indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    ASSERT_EQ(g.matrixGroupCount, 2);
+    EXPECT_EQ(g.matrixGroups[0].nodeCount, 1);
+    EXPECT_EQ(g.matrixGroups[0].objectIds, (std::vector<int32_t>{7}));
+    EXPECT_EQ(g.matrixGroups[1].nodeCount, 2);
+    EXPECT_EQ(g.matrixGroups[1].objectIds, (std::vector<int32_t>{7, 9}));
+    EXPECT_EQ(g.name, "Box  0");
+    EXPECT_EQ(m.geosetRows(), (std::vector<std::string>{"Box  0"}));
+
+    ASSERT_EQ(g.bindVertices.size(), g.vertices.size());
+    for (size_t i = 0; i < g.vertices.size(); ++i) {
+        EXPECT_EQ(g.bindVertices[i].position[0], g.vertices[i].position[0]);
+        EXPECT_EQ(g.bindVertices[i].normal[1], g.vertices[i].normal[1]);
+        EXPECT_EQ(g.bindVertices[i].color, 0xFFFFFFFFu);
+    }
+    // The two arrays are separate copies.
+    m->geosets[0].vertices[1].position[0] = 99;
+    EXPECT_EQ(m->geosets[0].bindVertices[1].position[0], 10.0f);
+    EXPECT_FALSE(m->loadReport().truncated);
+    EXPECT_FALSE(m->loadReport().countsCut);
+}
+
+TEST(MdxGeosets, NamesRightAlignTheIndexInThreeColumns) {
+    std::vector<GeosetDesc> many(1001);
+    auto m = loadModel(MdxBuilder().model("Box").geosets(many).build());
+    ASSERT_EQ(m->geosetCount, 1001);
+    const std::pair<int, const char*> cases[] = {{0, "Box  0"}, {12, "Box 12"}, {123, "Box123"}, {1000, "Box1000"}};
+    for (auto [index, name] : cases) {
+        EXPECT_EQ(m->geosets[static_cast<size_t>(index)].name, name);
+        EXPECT_EQ(m.geosetRows()[static_cast<size_t>(index)], name);
+    }
+    EXPECT_EQ(m.geosetRows().size(), 1001u);
+}
+
+TEST(MdxGeosets, LongModelNameIsCutToNinetyNineCharacters) {
+    auto m = loadModel(MdxBuilder().model(std::string(200, 'x')).geosets({{}}).build());
+    ASSERT_EQ(m->geosetCount, 1);
+    EXPECT_EQ(m->geosets[0].name, std::string(99, 'x'));
+}
+
+TEST(MdxGeosets, ChunkAbsentOrEmpty) {
+    auto absent = loadModel(MdxBuilder().geosetAnimations({{}}).bones({{.objectId = 3, .geosetAnimationId = 0}}).build());
+    EXPECT_EQ(absent->geosetCount, 0);
+    EXPECT_TRUE(absent->geosets.empty());
+    EXPECT_EQ(absent.geosetRows(), kLeftoverRows);
+    EXPECT_EQ(absent->geosetAnimationCount, 1);
+    EXPECT_EQ(absent->nodeCount, 1);
+
+    auto empty = loadModel(MdxBuilder().geosets({}).bones({{.objectId = 3}}).build());
+    EXPECT_EQ(empty->geosetCount, 0);
+    EXPECT_TRUE(empty.geosetRows().empty());
+    EXPECT_EQ(empty->nodeCount, 1);
+}
+
+// Missing sub-chunks leave their fields zero; the ones after them are still found.
+TEST(MdxGeosets, MissingSubChunksLeaveTheirFieldsEmpty) {
+    struct Case {
+        std::vector<std::string> omit;
+        int32_t vertexCount, indexCount, matrixGroupCount;
+        bool normals, uvs, groups, indexValues;
+    };
+    const Case cases[] = {
+        {{"NRMS"}, 4, 6, 2, false, true, true, true},
+        {{"UVAS", "UVBS"}, 4, 6, 2, true, false, true, true},
+        {{"UVAS"}, 4, 6, 2, true, true, true, true},
+        {{"GNDX"}, 4, 6, 2, true, true, false, true},
+        {{"PCNT", "PVTX"}, 4, 0, 2, true, true, true, false},
+        {{"PVTX"}, 4, 6, 2, true, true, true, false},  // indices allocated by PCNT, left zero
+        {{"PTYP"}, 4, 6, 2, true, true, true, true},
+        {{"MTGC", "MATS"}, 4, 6, 0, true, true, true, true},
+        // NRMS then reads no normals, so its data stands where PTYP is expected: all that follows is absent.
+        {{"VRTX"}, 0, 0, 0, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        GeosetDesc g = fullGeoset();
+        g.omit = c.omit;
+        auto m = loadModel(MdxBuilder().geosets({g, fullGeoset()}).build());
+        SCOPED_TRACE(c.omit.front());
+        ASSERT_EQ(m->geosetCount, 2);
+        const Geoset& got = m->geosets[0];
+        EXPECT_EQ(got.vertexCount, c.vertexCount);
+        EXPECT_EQ(got.vertices.size(), static_cast<size_t>(c.vertexCount));
+        EXPECT_EQ(got.bindVertices.size(), static_cast<size_t>(c.vertexCount));
+        EXPECT_EQ(got.indexCount, c.indexCount);
+        EXPECT_EQ(got.indices.size(), static_cast<size_t>(c.indexCount));
+        EXPECT_EQ(got.matrixGroupCount, c.matrixGroupCount);
+        if (c.vertexCount > 0) {
+            EXPECT_EQ(got.vertices[3].normal[0], c.normals ? -1.0f : 0.0f);
+            EXPECT_EQ(got.vertices[3].texCoord[1], c.uvs ? 0.25f : 0.0f);
+            EXPECT_EQ(got.vertices[1].vertexGroup, c.groups ? 1 : 0);
+        }
+        if (c.indexCount > 0) {
+            EXPECT_EQ(got.indices[1], c.indexValues ? 1 : 0);
+        }
+        // The next record is not disturbed.
+        EXPECT_EQ(m->geosets[1].vertexCount, 4);
+        EXPECT_EQ(m->geosets[1].vertices[3].texCoord[1], 0.25f);
+        EXPECT_EQ(m->geosets[1].matrixGroups[1].objectIds[1], 9);
+    }
+}
+
+TEST(MdxGeosets, MatrixGroupsWithoutIdsAreZeroFilled) {
+    GeosetDesc g = fullGeoset();
+    g.omit = {"MATS"};
+    auto m = loadModel(MdxBuilder().geosets({g}).build());
+    const Geoset& got = m->geosets[0];
+    ASSERT_EQ(got.matrixGroupCount, 2);
+    EXPECT_EQ(got.matrixGroups[1].nodeCount, 2);
+    EXPECT_EQ(got.matrixGroups[1].objectIds, (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(got.vertices[3].texCoord[1], 0.25f);
+}
+
+// Two primitive groups: the reader passes over one count and one entry only, so the next tag is
+// not found and the rest of the record counts as absent; the next record is read normally.
+TEST(MdxGeosets, SecondPrimitiveGroupHidesTheRestOfTheRecord) {
+    GeosetDesc g = fullGeoset();
+    g.primitiveTypes = {4, 4};
+    auto m = loadModel(MdxBuilder().geosets({g, fullGeoset()}).build());
+    ASSERT_EQ(m->geosetCount, 2);
+    EXPECT_EQ(m->geosets[0].vertexCount, 4);
+    EXPECT_EQ(m->geosets[0].indexCount, 0);
+    EXPECT_EQ(m->geosets[0].matrixGroupCount, 0);
+    EXPECT_EQ(m->geosets[0].vertices[3].texCoord[1], 0.0f);
+    EXPECT_EQ(m->geosets[1].indexCount, 6);
+
+    GeosetDesc counts = fullGeoset();
+    counts.primitiveCounts = {3, 3};
+    auto m2 = loadModel(MdxBuilder().geosets({counts}).build());
+    EXPECT_EQ(m2->geosets[0].indexCount, 3);
+    EXPECT_EQ(m2->geosets[0].indices, (std::vector<uint16_t>{0, 0, 0}));  // PVTX not found
+}
+
+TEST(MdxGeosets, FirstTextureCoordinateSetIsUsed) {
+    GeosetDesc g = fullGeoset();
+    g.extraUvSets = {std::vector<Vec2>(4, Vec2{9, 9})};
+    auto m = loadModel(MdxBuilder().geosets({g, fullGeoset()}).build());
+    EXPECT_EQ(m->geosets[0].vertices[3].texCoord[0], 0.5f);
+    EXPECT_EQ(m->geosets[1].vertexCount, 4);
+}
+
+// The count fields of NRMS, PVTX, GNDX, MATS and UVBS are not looked at.
+TEST(MdxGeosets, ElementCountsComeFromVrtxAndPcntOnly) {
+    GeosetDesc g = fullGeoset();
+    g.countOverride = {{"NRMS", 1}, {"PVTX", 100}, {"GNDX", 0}, {"MATS", 0}, {"UVBS", 2}, {"UVAS", 7}};
+    auto m = loadModel(MdxBuilder().geosets({g}).build());
+    const Geoset& got = m->geosets[0];
+    EXPECT_EQ(got.vertices[3].normal[0], -1.0f);
+    EXPECT_EQ(got.indices.size(), 6u);
+    EXPECT_EQ(got.vertices[2].vertexGroup, 1);
+    EXPECT_EQ(got.matrixGroups[1].objectIds[1], 9);
+    EXPECT_EQ(got.vertices[3].texCoord[1], 0.25f);
+}
+
+// Whatever the sub-chunks consumed, the next record starts at record start + inclusive size.
+TEST(MdxGeosets, NextRecordStartsWhereTheSizeSays) {
+    GeosetDesc padded = fullGeoset();
+    padded.tail = std::vector<uint8_t>(37, 0xEE);
+    auto m = loadModel(MdxBuilder().geosets({padded, fullGeoset()}).bones({{.objectId = 1}}).build());
+    ASSERT_EQ(m->geosetCount, 2);
+    EXPECT_EQ(m->geosets[1].indexCount, 6);
+    EXPECT_EQ(m->nodeCount, 1);
+}
+
+// A record whose inclusive size is below 4, or larger than what is left of the chunk, ends the
+// walk: the records before it are kept and the chunks after GEOS are still found.
+TEST(MdxGeosets, DamagedRecordSizeEndsTheWalk) {
+    for (uint32_t badSize : {0u, 3u, 100000u}) {
+        GeosetDesc bad = fullGeoset();
+        bad.sizeOverride = badSize;
+        auto m = loadModel(MdxBuilder().geosets({fullGeoset(), bad, fullGeoset()}).bones({{.objectId = 1}}).build());
+        SCOPED_TRACE(badSize);
+        EXPECT_EQ(m->geosetCount, 1);
+        EXPECT_EQ(m.geosetRows().size(), 1u);
+        EXPECT_EQ(m->geosets[0].indexCount, 6);
+        EXPECT_EQ(m->nodeCount, 1);
+    }
+}
+
+// Counts far beyond the file are cut to what the record can hold: no huge allocation.
+TEST(MdxGeosets, HugeCountsAreCutToTheRecord) {
+    struct Case {
+        const char* tag;
+        uint32_t count;
+    };
+    const Case cases[] = {{"VRTX", 0x7FFFFFFFu}, {"VRTX", 0xFFFFFFFFu}, {"PCNT", 0x80000000u}, {"MTGC", 0x40000000u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        GeosetDesc g = fullGeoset();
+        if (std::string(c.tag) == "PCNT")
+            g.primitiveCounts = {c.count};
+        else
+            g.countOverride = {{c.tag, c.count}};
+        auto m = loadModel(MdxBuilder().geosets({g}).build());
+        ASSERT_EQ(m->geosetCount, 1);
+        const Geoset& got = m->geosets[0];
+        EXPECT_TRUE(m->loadReport().countsCut);
+        EXPECT_LT(got.vertexCount, 100);
+        EXPECT_EQ(got.vertices.size(), static_cast<size_t>(got.vertexCount));
+        EXPECT_LT(got.indexCount, 200);
+        EXPECT_EQ(got.indices.size(), static_cast<size_t>(got.indexCount));
+        EXPECT_LT(got.matrixGroupCount, 50);
+        EXPECT_EQ(got.matrixGroups.size(), static_cast<size_t>(got.matrixGroupCount));
+    }
+}
+
+TEST(MdxGeosets, MatrixGroupSizesTogetherStayWithinTheRecord) {
+    GeosetDesc g = fullGeoset();
+    // Right after GNDX, three groups that each claim two billion ids.
+    ByteWriter groups;
+    groups.tag("MTGC").u32(3).u32(0x7FFFFFFF).u32(0x7FFFFFFF).u32(0x7FFFFFFF);
+    g.tail = groups.data();
+    g.order = {"VRTX", "NRMS", "PTYP", "PCNT", "PVTX", "GNDX"};
+    auto m = loadModel(MdxBuilder().geosets({g}).build());
+    const Geoset& got = m->geosets[0];
+    ASSERT_EQ(got.matrixGroupCount, 3);
+    size_t total = 0;
+    for (const MatrixGroup& group : got.matrixGroups) {
+        EXPECT_EQ(static_cast<size_t>(group.nodeCount), group.objectIds.size());
+        total += group.objectIds.size();
+    }
+    EXPECT_LE(total, 10u);
+    EXPECT_TRUE(m->loadReport().countsCut);
+}
+
+// Values that consumers must guard stay as the file gives them.
+TEST(MdxGeosets, IndicesGroupsAndIdsAreKeptAsRead) {
+    GeosetDesc g = fullGeoset();
+    g.indices = {0, 1, 65535};
+    g.vertexGroups = {0, 200, 255, 1};
+    g.matrixGroups = {{-1}, {1000000}};
+    auto m = loadModel(MdxBuilder().geosets({g}).build());
+    const Geoset& got = m->geosets[0];
+    EXPECT_EQ(got.indices[2], 65535);
+    EXPECT_EQ(got.vertices[2].vertexGroup, 255);
+    EXPECT_EQ(got.matrixGroups[0].objectIds[0], -1);
+    EXPECT_EQ(got.matrixGroups[1].objectIds[0], 1000000);
+}
+
+}  // namespace
+}  // namespace tess::test
