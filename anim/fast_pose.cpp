@@ -1,21 +1,350 @@
+// Fast posing, exact to the last bit and to the last cursor step.
+//
+// Why sharing is exact. One evaluation of a chain steps every active track of the chain's nodes once
+// and then multiplies their own matrices, each formed from its node's cursor state after the step,
+// right-nested from the root end (anim/node_transform.cpp). If after an evaluation no track of the
+// chain would step again at this t, every later evaluation in the same pose steps nothing, writes the
+// same factors and forms the same product: the value can be kept for the rest of the pose. Until
+// then each evaluation is replayed, steps included, so the vertices that see the cursors catch up see
+// the same intermediate matrices as the literal walk.
+//
+// Why suffixes can be shared. A node whose parent chain is acyclic has chain(n) = n, chain(parent):
+// its value is own(n) x value(parent), the very product the literal right-nested walk forms. Nodes
+// whose walk is cut short by a parent loop do not have that property; their chains are evaluated as
+// a whole, the way the literal walk does.
 #include "anim/fast_pose.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
+
+#include "anim/key_cursor.h"
+#include "anim/node_chain.h"
+#include "anim/node_transform.h"
+#include "anim/pose.h"
+#include "math/d3dx_math.h"
 
 namespace tess {
 
-// Interim body: forwards to the literal posing until the cached path lands.
-struct FastPoser::State {
-    bool capture = false;
-    std::vector<std::vector<D3DXMATRIX>> matrices;
+namespace {
+
+// The fields of one kind of transform track on a node.
+template <class Key>
+struct TrackFields {
+    int32_t ModelNode::*active;
+    int32_t ModelNode::*fromAncestor;
+    int32_t ModelNode::*keyCount;
+    std::vector<Key> ModelNode::*keys;
+    int32_t ModelNode::*current;
+    int32_t ModelNode::*next;
+    float ModelNode::*factor;
+    void (*own)(const ModelNode&, D3DXMATRIX*);
 };
 
-FastPoser::FastPoser(MdxModel& model) : model_(model), state_(std::make_unique<State>()) {}
+constexpr TrackFields<QuaternionKey> kRotation{
+    &ModelNode::rotationActive, &ModelNode::rotationFromAncestor, &ModelNode::rotationKeyCount,
+    &ModelNode::rotationKeys,   &ModelNode::rotationKey,          &ModelNode::rotationNextKey,
+    &ModelNode::rotationFactor, anim::ownRotation};
+constexpr TrackFields<VectorKey> kTranslation{
+    &ModelNode::translationActive, &ModelNode::translationFromAncestor, &ModelNode::translationKeyCount,
+    &ModelNode::translationKeys,   &ModelNode::translationKey,          &ModelNode::translationNextKey,
+    &ModelNode::translationFactor, anim::ownTranslation};
+constexpr TrackFields<VectorKey> kScaling{
+    &ModelNode::scalingActive, &ModelNode::scalingFromAncestor, &ModelNode::scalingKeyCount,
+    &ModelNode::scalingKeys,   &ModelNode::scalingKey,          &ModelNode::scalingNextKey,
+    &ModelNode::scalingFactor, anim::ownScaling};
+
+template <class Key>
+bool cursorUsable(std::span<const Key> keys, int32_t current, int32_t next) {
+    return current >= 0 && current <= next && static_cast<size_t>(next) < keys.size();
+}
+
+// Whether anim::stepCursor would change the cursor at time t.
+template <class Key>
+bool wouldStep(std::span<const Key> keys, int32_t sequenceEnd, int32_t t, int32_t current, int32_t next) {
+    if (t < keys[static_cast<size_t>(next)].time) return false;
+    if (next != current) return true;
+    const auto after = static_cast<size_t>(next) + 1;
+    return after < keys.size() && keys[after].time <= sequenceEnd;
+}
+
+// Tail links: which cached value completes a node's chain.
+constexpr int32_t kChainEnd = -1;  // the chain is the node alone
+constexpr int32_t kWhole = -2;     // cut short by a loop: evaluated as a whole
+
+constexpr D3DXMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+}  // namespace
+
+struct FastPoser::State {
+    struct ChainCache {
+        std::vector<uint32_t> stamp;  // == pose: value holds for the rest of this pose
+        std::vector<D3DXMATRIX> value;
+    };
+
+    MdxModel& model;
+    size_t nodeTotal = 0;  // node indices that posing can reach
+    std::vector<uint32_t> chainBegin;  // nodeTotal + 1 offsets into chainNodes
+    std::vector<int32_t> chainNodes;
+    std::vector<int32_t> tail;   // node whose chain is this chain minus its first node, or kChainEnd, kWhole
+    std::vector<int32_t> path;   // scratch for one chain walk
+    ChainCache chains[3];        // rotation, translation, scaling
+    std::vector<uint32_t> boneStamp;
+    std::vector<D3DXMATRIX> bone;
+    std::vector<uint32_t> colourStamp;
+    std::vector<uint32_t> colour;
+    std::vector<std::array<int16_t, 256>> groupNode;  // per geoset: vertex group -> node index or -1
+    uint32_t pose = 0;
+    int32_t t = 0;
+
+    bool capture = false;
+    std::vector<std::vector<D3DXMATRIX>> matrices;
+
+    explicit State(MdxModel& m);
+    void beginPose();
+    void poseAll();
+
+    template <class Key>
+    bool stepOwn(const TrackFields<Key>& f, int32_t index, D3DXMATRIX& out);
+    template <class Key>
+    bool wholeChain(const TrackFields<Key>& f, int32_t index, D3DXMATRIX& out);
+    template <class Key>
+    bool chainValue(const TrackFields<Key>& f, ChainCache& cache, int32_t index, D3DXMATRIX& out);
+    const D3DXMATRIX& boneOf(int32_t index, D3DXMATRIX& scratch);
+    uint32_t colourOf(int32_t index);
+
+    std::span<const int32_t> chainOf(int32_t index) const {
+        return {chainNodes.data() + chainBegin[static_cast<size_t>(index)],
+                chainBegin[static_cast<size_t>(index) + 1] - chainBegin[static_cast<size_t>(index)]};
+    }
+};
+
+FastPoser::State::State(MdxModel& m) : model(m) {
+    // findNodeIndex answers an index in use, or 0 when nothing matches (also with no node in use).
+    const size_t inUse = m.nodeCount <= 0 ? 0 : std::min(static_cast<size_t>(m.nodeCount), m.nodes.size());
+    nodeTotal = std::min(m.nodes.size(), std::max<size_t>(inUse, 1));
+
+    chainBegin.assign(nodeTotal + 1, 0);
+    for (size_t i = 0; i < nodeTotal; ++i) {
+        const anim::NodeChain chain(m, static_cast<int32_t>(i));
+        chainNodes.insert(chainNodes.end(), chain.nodes().begin(), chain.nodes().end());
+        chainBegin[i + 1] = static_cast<uint32_t>(chainNodes.size());
+    }
+    tail.assign(nodeTotal, kChainEnd);
+    for (size_t i = 0; i < nodeTotal; ++i) {
+        const auto chain = chainOf(static_cast<int32_t>(i));
+        if (chain.size() <= 1) continue;
+        const auto rest = chainOf(chain[1]);
+        tail[i] = std::equal(chain.begin() + 1, chain.end(), rest.begin(), rest.end()) ? chain[1] : kWhole;
+    }
+    path.assign(nodeTotal, 0);
+    for (ChainCache& cache : chains) {
+        cache.stamp.assign(nodeTotal, 0);
+        cache.value.assign(nodeTotal, kIdentity);
+    }
+    boneStamp.assign(nodeTotal, 0);
+    bone.assign(nodeTotal, kIdentity);
+    colourStamp.assign(nodeTotal, 0);
+    colour.assign(nodeTotal, 0xFFFFFFFFu);
+
+    const size_t geosetTotal =
+        m.geosetCount <= 0 ? 0 : std::min(static_cast<size_t>(m.geosetCount), m.geosets.size());
+    groupNode.resize(geosetTotal);
+    for (size_t g = 0; g < geosetTotal; ++g) {
+        const Geoset& geoset = m.geosets[g];
+        const size_t groupTotal =
+            geoset.matrixGroupCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.matrixGroupCount), geoset.matrixGroups.size());
+        for (size_t k = 0; k < groupNode[g].size(); ++k) {
+            int32_t node = -1;
+            if (k < groupTotal) {
+                const MatrixGroup& group = geoset.matrixGroups[k];
+                if (group.nodeCount > 0 && !group.objectIds.empty()) {
+                    node = m.findNodeIndex(group.objectIds[0]);
+                    if (static_cast<size_t>(node) >= nodeTotal) node = -1;
+                }
+            }
+            groupNode[g][k] = static_cast<int16_t>(node);
+        }
+    }
+}
+
+void FastPoser::State::beginPose() {
+    if (++pose == 0) {  // wrapped: forget every stamp rather than trust a stale one
+        for (ChainCache& cache : chains) std::fill(cache.stamp.begin(), cache.stamp.end(), 0u);
+        std::fill(boneStamp.begin(), boneStamp.end(), 0u);
+        std::fill(colourStamp.begin(), colourStamp.end(), 0u);
+        pose = 1;
+    }
+    t = anim::wrapAdd(model.sequenceStart, model.animationTime);
+}
+
+// The node's own part of one chain evaluation: its step, then its own matrix. True when its track
+// cannot step again at this t.
+template <class Key>
+bool FastPoser::State::stepOwn(const TrackFields<Key>& f, int32_t index, D3DXMATRIX& out) {
+    ModelNode& node = model.nodes[static_cast<size_t>(index)];
+    const auto keys = anim::usableKeys(node.*f.keyCount, node.*f.keys);
+    bool settled = true;
+    if (node.*f.active && cursorUsable(keys, node.*f.current, node.*f.next)) {
+        node.*f.factor = anim::stepAndFraction(keys, model.sequenceEnd, t, node.*f.current, node.*f.next);
+        settled = !wouldStep(keys, model.sequenceEnd, t, node.*f.current, node.*f.next);
+    }
+    f.own(node, &out);
+    return settled;
+}
+
+// The literal evaluation of a chain, for chains that a parent loop cuts short.
+template <class Key>
+bool FastPoser::State::wholeChain(const TrackFields<Key>& f, int32_t index, D3DXMATRIX& out) {
+    const auto chain = chainOf(index);
+    bool settled = true;
+    for (int32_t n : chain) {
+        ModelNode& node = model.nodes[static_cast<size_t>(n)];
+        const auto keys = anim::usableKeys(node.*f.keyCount, node.*f.keys);
+        if (!(node.*f.active) || !cursorUsable(keys, node.*f.current, node.*f.next)) continue;
+        node.*f.factor = anim::stepAndFraction(keys, model.sequenceEnd, t, node.*f.current, node.*f.next);
+        settled = settled && !wouldStep(keys, model.sequenceEnd, t, node.*f.current, node.*f.next);
+    }
+    f.own(model.nodes[static_cast<size_t>(chain.back())], &out);
+    for (size_t i = chain.size() - 1; i-- > 0;) {
+        D3DXMATRIX m;
+        f.own(model.nodes[static_cast<size_t>(chain[i])], &m);
+        D3DXMatrixMultiply(&out, &m, &out);
+    }
+    return settled;
+}
+
+// One evaluation of the node's chain of one kind: the same steps and the same product as the literal
+// walk, from the nearest ancestor whose chain is already settled in this pose.
+template <class Key>
+bool FastPoser::State::chainValue(const TrackFields<Key>& f, ChainCache& cache, int32_t index, D3DXMATRIX& out) {
+    size_t depth = 0;
+    bool haveTail = false;
+    bool settled = true;
+    for (int32_t n = index;;) {
+        if (cache.stamp[static_cast<size_t>(n)] == pose) {
+            out = cache.value[static_cast<size_t>(n)];
+            haveTail = true;
+            break;
+        }
+        path[depth++] = n;
+        const int32_t next = tail[static_cast<size_t>(n)];
+        if (next < 0) break;
+        n = next;
+    }
+    // Down from the top of the walk: value(n) = own(n) x value(tail(n)).
+    while (depth > 0) {
+        const int32_t n = path[--depth];
+        if (!haveTail) {
+            settled = tail[static_cast<size_t>(n)] == kWhole ? wholeChain(f, n, out) : stepOwn(f, n, out);
+            haveTail = true;
+        } else {
+            D3DXMATRIX own;
+            settled = stepOwn(f, n, own) && settled;
+            D3DXMatrixMultiply(&out, &own, &out);
+        }
+        if (settled) {
+            cache.stamp[static_cast<size_t>(n)] = pose;
+            cache.value[static_cast<size_t>(n)] = out;
+        }
+    }
+    return settled;
+}
+
+// The bone matrix one vertex bound to the node gets (anim::boneMatrix), shared once it is settled.
+const D3DXMATRIX& FastPoser::State::boneOf(int32_t index, D3DXMATRIX& scratch) {
+    if (boneStamp[static_cast<size_t>(index)] == pose) return bone[static_cast<size_t>(index)];
+    const ModelNode& node = model.nodes[static_cast<size_t>(index)];
+    D3DXMATRIX r = kIdentity, tr = kIdentity, s = kIdentity;
+    bool settled = true;
+    if (node.rotationActive || node.rotationFromAncestor) settled = chainValue(kRotation, chains[0], index, r);
+    if (node.translationActive || node.translationFromAncestor)
+        settled = chainValue(kTranslation, chains[1], index, tr) && settled;
+    if (node.scalingActive || node.scalingFromAncestor) settled = chainValue(kScaling, chains[2], index, s) && settled;
+    D3DXMATRIX rt;
+    D3DXMatrixMultiply(&rt, &r, &tr);
+    D3DXMatrixMultiply(&scratch, &s, &rt);
+    if (!settled) return scratch;
+    boneStamp[static_cast<size_t>(index)] = pose;
+    bone[static_cast<size_t>(index)] = scratch;
+    return bone[static_cast<size_t>(index)];
+}
+
+// The colour of a vertex bound to the node with visibility animation on, its alpha step included.
+uint32_t FastPoser::State::colourOf(int32_t index) {
+    if (colourStamp[static_cast<size_t>(index)] == pose) return colour[static_cast<size_t>(index)];
+    ModelNode& node = model.nodes[static_cast<size_t>(index)];
+    uint32_t c = 0xFFFFFFFFu;
+    bool settled = true;
+    const int32_t id = node.geosetAnimationId;
+    if (node.alphaActive && id >= 0 && id < model.geosetAnimationCount &&
+        static_cast<size_t>(id) < model.geosetAnimations.size()) {
+        const GeosetAnimation& animation = model.geosetAnimations[static_cast<size_t>(id)];
+        const auto keys = anim::usableKeys(animation.alphaKeyCount, animation.alphaKeys);
+        if (node.alphaKey >= 0 && node.alphaKey <= node.alphaNextKey &&
+            static_cast<size_t>(node.alphaNextKey) < keys.size()) {
+            anim::stepCursor(keys, model.sequenceEnd, t, node.alphaKey, node.alphaNextKey);
+            c = anim::alphaColor(keys[static_cast<size_t>(node.alphaKey)].value);
+            settled = !wouldStep(keys, model.sequenceEnd, t, node.alphaKey, node.alphaNextKey);
+        }
+    }
+    if (settled) {
+        colourStamp[static_cast<size_t>(index)] = pose;
+        colour[static_cast<size_t>(index)] = c;
+    }
+    return c;
+}
+
+void FastPoser::State::poseAll() {
+    beginPose();
+    const bool visibility = model.visibilityAnimationEnabled != 0;
+    D3DXMATRIX scratch;
+    for (size_t g = 0; g < groupNode.size(); ++g) {
+        Geoset& geoset = model.geosets[g];
+        const size_t vertexTotal =
+            geoset.vertexCount <= 0
+                ? 0
+                : std::min({static_cast<size_t>(geoset.vertexCount), geoset.vertices.size(), geoset.bindVertices.size()});
+        const std::array<int16_t, 256>& nodeOfGroup = groupNode[g];
+        const GeosetVertex* bind = geoset.bindVertices.data();
+        GeosetVertex* out = geoset.vertices.data();
+        D3DXMATRIX* captured = capture && g < matrices.size() ? matrices[g].data() : nullptr;
+        for (size_t v = 0; v < vertexTotal; ++v) {
+            const int32_t node = nodeOfGroup[bind[v].vertexGroup];
+            const D3DXMATRIX* m = &kIdentity;
+            if (node >= 0)
+                m = boneStamp[static_cast<size_t>(node)] == pose ? &bone[static_cast<size_t>(node)] : &boneOf(node, scratch);
+            transformPoint(*m, bind[v].position, out[v].position);
+            out[v].color = node >= 0 && visibility ? colourOf(node) : 0xFFFFFFFFu;
+            if (captured && v < matrices[g].size()) captured[v] = *m;
+        }
+    }
+}
+
+FastPoser::FastPoser(MdxModel& model) : model_(model), state_(std::make_unique<State>(model)) {}
 FastPoser::~FastPoser() = default;
 
-void FastPoser::poseAtTime(int32_t timeMs) { model_.poseAtTime(timeMs); }
+void FastPoser::poseAtTime(int32_t timeMs) {
+    // The same gate as MdxModel::poseAtTime, in 64 bits.
+    const int64_t relative = static_cast<int64_t>(timeMs) - model_.sequenceStart;
+    model_.animationTime = anim::wrapSub(timeMs, model_.sequenceStart);
+    if (relative < 0 || relative > static_cast<int64_t>(model_.sequenceEnd) - model_.sequenceStart) return;
+    state_->poseAll();
+}
 
-void FastPoser::setCaptureVertexMatrices(bool on) { state_->capture = on; }
+void FastPoser::setCaptureVertexMatrices(bool on) {
+    state_->capture = on;
+    if (!on) return;
+    state_->matrices.resize(state_->groupNode.size());
+    for (size_t g = 0; g < state_->groupNode.size(); ++g) {
+        const Geoset& geoset = model_.geosets[g];
+        const size_t vertexTotal =
+            geoset.vertexCount <= 0
+                ? 0
+                : std::min({static_cast<size_t>(geoset.vertexCount), geoset.vertices.size(), geoset.bindVertices.size()});
+        state_->matrices[g].resize(vertexTotal, kIdentity);
+    }
+}
 
 std::span<const D3DXMATRIX> FastPoser::vertexMatrices(int32_t geosetIndex) const {
     if (!state_->capture || geosetIndex < 0 || static_cast<size_t>(geosetIndex) >= state_->matrices.size()) return {};

@@ -1,0 +1,212 @@
+// The fast posing path against the literal one, on generated models: the same positions and colours
+// (bit for bit), the same animationTime and the same cursor state after every pose.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <sstream>
+
+#include "anim/fast_pose.h"
+#include "math/d3dx_math.h"
+#include "tests/support/random_model.h"
+
+// Counts allocations, so that a test can tell that posing makes none.
+namespace {
+std::atomic<long> gAllocations{0};
+}
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace tess {
+namespace {
+
+using test::Rng;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+::testing::AssertionResult sameState(const MdxModel& literal, const MdxModel& fast) {
+    if (literal.animationTime != fast.animationTime)
+        return ::testing::AssertionFailure() << "animationTime " << literal.animationTime << " vs " << fast.animationTime;
+    for (size_t g = 0; g < literal.geosets.size(); ++g) {
+        const auto& a = literal.geosets[g].vertices;
+        const auto& b = fast.geosets[g].vertices;
+        for (size_t v = 0; v < a.size(); ++v) {
+            for (int c = 0; c < 3; ++c)
+                if (!sameBits(a[v].position[c], b[v].position[c]))
+                    return ::testing::AssertionFailure() << "geoset " << g << " vertex " << v << " position[" << c
+                                                         << "] " << a[v].position[c] << " vs " << b[v].position[c];
+            if (a[v].color != b[v].color)
+                return ::testing::AssertionFailure() << "geoset " << g << " vertex " << v << " colour " << std::hex
+                                                     << a[v].color << " vs " << b[v].color;
+        }
+    }
+    for (size_t i = 0; i < literal.nodes.size(); ++i) {
+        const ModelNode& a = literal.nodes[i];
+        const ModelNode& b = fast.nodes[i];
+        const int32_t ia[] = {a.rotationActive, a.translationActive, a.scalingActive, a.rotationFromAncestor,
+                              a.translationFromAncestor, a.scalingFromAncestor, a.alphaActive, a.rotationKey,
+                              a.translationKey, a.scalingKey, a.alphaKey, a.rotationNextKey, a.translationNextKey,
+                              a.scalingNextKey, a.alphaNextKey};
+        const int32_t ib[] = {b.rotationActive, b.translationActive, b.scalingActive, b.rotationFromAncestor,
+                              b.translationFromAncestor, b.scalingFromAncestor, b.alphaActive, b.rotationKey,
+                              b.translationKey, b.scalingKey, b.alphaKey, b.rotationNextKey, b.translationNextKey,
+                              b.scalingNextKey, b.alphaNextKey};
+        for (size_t k = 0; k < std::size(ia); ++k)
+            if (ia[k] != ib[k])
+                return ::testing::AssertionFailure() << "node " << i << " state field " << k << ": " << ia[k] << " vs "
+                                                     << ib[k];
+        if (!sameBits(a.rotationFactor, b.rotationFactor) || !sameBits(a.translationFactor, b.translationFactor) ||
+            !sameBits(a.scalingFactor, b.scalingFactor))
+            return ::testing::AssertionFailure() << "node " << i << " factors differ";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every captured matrix is the one that moved its vertex.
+::testing::AssertionResult capturedMatricesMoveVertices(const MdxModel& model, const FastPoser& poser) {
+    for (size_t g = 0; g < model.geosets.size(); ++g) {
+        const auto matrices = poser.vertexMatrices(static_cast<int32_t>(g));
+        const Geoset& geoset = model.geosets[g];
+        if (matrices.size() != geoset.vertices.size())
+            return ::testing::AssertionFailure() << "geoset " << g << ": " << matrices.size() << " matrices";
+        for (size_t v = 0; v < matrices.size(); ++v) {
+            float p[3];
+            transformPoint(matrices[v], geoset.bindVertices[v].position, p);
+            if (std::memcmp(p, geoset.vertices[v].position, sizeof p) != 0)
+                return ::testing::AssertionFailure() << "geoset " << g << " vertex " << v << " not moved by its matrix";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int32_t clampTime(int64_t t) {
+    return static_cast<int32_t>(std::clamp<int64_t>(t, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// One generated model posed both ways through a random script: repeated selections, visibility on
+// and off, small steps, frame-sized steps, big jumps, repeated times, the odd step back, times
+// outside the sequence, and now and then a literal pose on the fast side, which the fast path must
+// then continue from. Returns the number of poses compared.
+int runCase(uint64_t seed, const test::RandomModelOptions& options) {
+    const auto literal = test::makeRandomModel(seed, options);
+    const auto fast = test::makeRandomModel(seed, options);
+    FastPoser poser(*fast);
+    Rng rng(seed * 0x2545F4914F6CDD1Dull + 1);
+    const bool capture = rng.chance(0.3);
+    poser.setCaptureVertexMatrices(capture);
+
+    int poses = 0;
+    const int rounds = rng.range(1, 4);
+    for (int round = 0; round < rounds; ++round) {
+        const int32_t sequence = literal->sequenceCount > 0 ? rng.range(0, literal->sequenceCount - 1) : 0;
+        literal->selectSequence(sequence);
+        fast->selectSequence(sequence);
+        literal->visibilityAnimationEnabled = fast->visibilityAnimationEnabled = rng.chance(0.6);
+
+        const int64_t length = static_cast<int64_t>(literal->sequenceEnd) - literal->sequenceStart;
+        int64_t t = literal->sequenceStart - (rng.chance(0.1) ? rng.range(1, 50) : 0);
+        const int count = rng.range(1, 30);
+        for (int p = 0; p < count; ++p) {
+            const int32_t kind = rng.range(0, 99);
+            if (kind < 15) {
+                // the same time again
+            } else if (kind < 55) {
+                t += rng.range(1, std::max(1, options.keyStep));
+            } else if (kind < 80) {
+                t += 66;  // about one exported frame
+            } else if (kind < 95) {
+                t += rng.range(1, static_cast<int32_t>(std::clamp<int64_t>(length, 1, 5000)));
+            } else {
+                t -= rng.range(1, 100);  // backwards, without selecting again
+            }
+            if (rng.chance(0.1)) literal->visibilityAnimationEnabled = fast->visibilityAnimationEnabled = rng.chance(0.5);
+
+            const int32_t time = clampTime(t);
+            const bool literalOnBoth = rng.chance(0.08);
+            literal->poseAtTime(time);
+            if (literalOnBoth)
+                fast->poseAtTime(time);
+            else
+                poser.poseAtTime(time);
+            ++poses;
+            EXPECT_TRUE(sameState(*literal, *fast)) << "seed " << seed << ", round " << round << ", pose " << p
+                                                    << " at " << time;
+            if (::testing::Test::HasFailure()) return poses;
+            if (capture && !literalOnBoth && time >= fast->sequenceStart &&
+                static_cast<int64_t>(time) - fast->sequenceStart <= length) {
+                EXPECT_TRUE(capturedMatricesMoveVertices(*fast, poser)) << "seed " << seed;
+                if (::testing::Test::HasFailure()) return poses;
+            }
+        }
+    }
+    return poses;
+}
+
+TEST(Differential, GeneratedModelsPoseIdentically) {
+    // Small random shapes, a third of them malformed; every 25th case a deep skeleton of chains with
+    // every track active and keys denser than the frame step.
+    const int cases = kSanitized ? 1000 : 3000;
+    int poses = 0;
+    for (int c = 0; c < cases; ++c) {
+        const auto seed = static_cast<uint64_t>(c) + 1;
+        test::RandomModelOptions options = test::randomOptions(seed);
+        if (c % 25 == 0) options = test::largeModelOptions(3, 600, 8, 2000, 5 + c % 40);
+        poses += runCase(seed, options);
+        if (HasFailure()) return;
+    }
+    RecordProperty("poses", poses);
+}
+
+// Every vertex of the node settles at a different point: the first vertices bound to a node see its
+// cursors behind, the later ones caught up. A pose that jumps many keys must reproduce each of them.
+TEST(Differential, JumpsOverManyKeysReplayEveryStep) {
+    test::RandomModelOptions options = test::largeModelOptions(2, 400, 6, 1000, 2);
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        const auto literal = test::makeRandomModel(seed, options);
+        const auto fast = test::makeRandomModel(seed, options);
+        FastPoser poser(*fast);
+        literal->selectSequence(0);
+        fast->selectSequence(0);
+        literal->visibilityAnimationEnabled = fast->visibilityAnimationEnabled = 1;
+        for (int32_t offset : {0, 300, 301, 900, 1000}) {
+            literal->poseAtTime(literal->sequenceStart + offset);
+            poser.poseAtTime(fast->sequenceStart + offset);
+            ASSERT_TRUE(sameState(*literal, *fast)) << "seed " << seed << " at +" << offset;
+        }
+    }
+}
+
+TEST(Differential, PosingAllocatesNothing) {
+    const auto model = test::makeRandomModel(7, test::largeModelOptions(4, 2000, 8, 2000, 20));
+    FastPoser poser(*model);
+    poser.setCaptureVertexMatrices(true);
+    model->selectSequence(0);
+    model->visibilityAnimationEnabled = 1;
+    const long before = gAllocations.load();
+    for (int32_t t = 0; t <= 2000; t += 66) poser.poseAtTime(model->sequenceStart + t);
+    EXPECT_EQ(gAllocations.load() - before, 0);
+}
+
+}  // namespace
+}  // namespace tess
