@@ -1,0 +1,46 @@
+#include "md3/export.h"
+
+#include <algorithm>
+
+namespace tess {
+
+std::string md3ModelName(const MdxModel& model) {
+    if (model.geosetCount <= 0 || model.geosets.empty()) return {};
+    // The entry as a 256-byte buffer holds it.
+    std::string entry = model.geosets[0].name.substr(0, 255);
+    return entry.size() > 3 ? entry.substr(0, entry.size() - 3) : std::string();
+}
+
+ExportSummary exportMd3(MdxModel& model, const std::string& outputPath, int32_t sequenceIndex,
+                        const std::string& shaderText, std::span<const uint8_t> geosetSelected,
+                        const Md3Writer::Poser& poser) {
+    ExportSummary summary;
+    const int32_t sequences =
+        model.sequenceCount <= 0 ? 0 : static_cast<int32_t>(std::min<size_t>(model.sequenceCount, model.sequences.size()));
+    if (sequences > 0 && (sequenceIndex < 0 || sequenceIndex >= sequences)) {
+        summary.error = "there is no sequence " + std::to_string(sequenceIndex) + " (the model has " +
+                        std::to_string(sequences) + ")";
+        return summary;
+    }
+    const size_t geosets = model.geosetCount <= 0 ? 0 : std::min<size_t>(model.geosetCount, model.geosets.size());
+    const auto selected = geosetSelected.first(std::min(geosets, geosetSelected.size()));
+    const auto surfaceCount = static_cast<int32_t>(std::count_if(selected.begin(), selected.end(), [](uint8_t b) { return b != 0; }));
+
+    Md3Writer writer(md3ModelName(model), outputPath, &model, sequences > 0 ? sequenceIndex : 0, shaderText, surfaceCount);
+    if (poser) writer.setPoser(poser);
+    summary.result = writer.writeFile(selected, model.geosetCount);
+    summary.surfaces = writer.surfacesWritten();
+    summary.frames = writer.frameCount();
+    summary.bytes = writer.bytesWritten();
+    summary.clampedValues = writer.clampedValues();
+    summary.droppedTriangles = writer.droppedTriangles();
+    summary.staticBindPose = writer.staticBindPose();
+    if (failed(summary.result)) {
+        summary.error = writer.exceedsOffsets()
+                            ? "the MD3 file would be larger than the 2 GiB its offsets can address"
+                            : "cannot write " + outputPath;
+    }
+    return summary;
+}
+
+}  // namespace tess

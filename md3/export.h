@@ -1,0 +1,38 @@
+#pragma once
+// One plain MD3 export, as both the desktop program and the command line run it.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "md3/md3_writer.h"
+#include "model/mdx_model.h"
+#include "platform/hresult.h"
+
+namespace tess {
+
+struct ExportSummary {
+    HRESULT result = E_FAIL;
+    std::string error;  // why nothing was written, one sentence; empty on success
+    int32_t surfaces = 0;
+    int32_t frames = 0;
+    uint64_t bytes = 0;
+    int64_t clampedValues = 0;     // coordinates beyond the 16-bit range, clamped
+    int32_t droppedTriangles = 0;  // triangles naming a vertex their geoset does not have, left out
+    bool staticBindPose = false;   // the model has no sequences: one frame of the bind pose
+};
+
+// The header's name: the first geoset list entry (the model name followed by the geoset number in
+// three columns) without its last three characters; empty for a model without geosets.
+std::string md3ModelName(const MdxModel& model);
+
+// Writes outputPath (replacing it only once the new file is complete) from the geosets whose
+// selection byte is nonzero, over the sequence at sequenceIndex, with shaderText as every surface's
+// shader (empty: none). A sequence index that names no sequence is refused unless the model has no
+// sequences at all, which exports its bind pose as one frame. The model is left with the sequence
+// selected and posed at the last frame written. poser replaces the model's own poseAtTime (see
+// Md3Writer::setPoser).
+ExportSummary exportMd3(MdxModel& model, const std::string& outputPath, int32_t sequenceIndex,
+                        const std::string& shaderText, std::span<const uint8_t> geosetSelected,
+                        const Md3Writer::Poser& poser = {});
+
+}  // namespace tess
