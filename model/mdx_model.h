@@ -154,6 +154,7 @@ public:
     int32_t nodeCount = 0;
     int32_t sequenceCount = 0;
     int32_t geosetAnimationCount = 0;
+    int32_t boneCount = 0;  // the first boneCount nodes came from BONE, the rest from HELP
     std::vector<Geoset> geosets;
     std::vector<ModelNode> nodes;  // at least kNodeCapacity entries, all zero beyond nodeCount
     std::vector<Sequence> sequences;

@@ -86,6 +86,7 @@ void readBones(ByteCursor& cursor, MdxModel& model) {
         cursor.seek(start + partSize + 8);
     }
     model.nodeCount = walk.count;
+    model.boneCount = walk.count;
     cursor.seek(walk.chunkEnd);
 }
 
@@ -143,6 +144,7 @@ void readGeosetAnimationChunk(ByteCursor& cursor, MdxModel& model) {
 void readNodeChunks(ByteCursor& cursor, MdxModel& model) {
     model.nodes.assign(static_cast<size_t>(kNodeCapacity), zeroNode());
     model.nodeCount = 0;
+    model.boneCount = 0;
     if (cursor.optionalChunk("BONE")) readBones(cursor, model);
     if (cursor.optionalChunk("LITE")) cursor.advance(cursor.readU32());
     if (cursor.optionalChunk("HELP")) readHelpers(cursor, model);
