@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kBitmapHeadersSize = 54;  // file header (14) + information header (40)
 constexpr size_t kWidthOffset = 18;
 constexpr size_t kHeightOffset = 22;
+constexpr size_t kBitsPerPixelOffset = 28;
 
 int32_t readInt32(const std::vector<uint8_t>& bytes, size_t offset) {
     uint32_t v = uint32_t{bytes[offset]} | (uint32_t{bytes[offset + 1]} << 8) | (uint32_t{bytes[offset + 2]} << 16) |
@@ -54,14 +55,18 @@ std::string& MainDialogState::slotPath(int32_t slotIndex) {
 HRESULT MainDialogState::ReplaceTransparentAreas(int32_t slotIndex) {
     if (slotIndex != 0 && slotIndex != 1) return E_FAIL;
     std::vector<uint8_t>& bytes = slotData(slotIndex);
-    // Too short to hold the two sizes: nothing to read them from.
-    if (bytes.size() < kHeightOffset + 4) return E_FAIL;
+    // Too short to hold the sizes and the depth: nothing to read them from.
+    if (bytes.size() < kBitsPerPixelOffset + 2) return E_FAIL;
 
     const int64_t width = readInt32(bytes, kWidthOffset);
     const int64_t height = readInt32(bytes, kHeightOffset);
     // Exact in 64 bits for any two 32-bit sizes.
     const int64_t expected = int64_t{kBitmapHeadersSize} + 4 * width * height;
     if (expected != static_cast<int64_t>(bytes.size())) return E_FAIL;
+    // The size alone lets through 24-bit bitmaps one to three pixels wide, whose padded rows come to
+    // four bytes a pixel; recolouring those would scramble them.
+    const uint32_t bitsPerPixel = uint32_t{bytes[kBitsPerPixelOffset]} | (uint32_t{bytes[kBitsPerPixelOffset + 1]} << 8);
+    if (bitsPerPixel != 32) return E_FAIL;
     if (width <= 0 || height <= 0) return S_OK;
 
     const uint32_t cr = colorRefRed(m_crReplaceColor);
