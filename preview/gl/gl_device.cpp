@@ -1,0 +1,769 @@
+#include "preview/gl/gl_device.h"
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QPointer>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "preview/gl/fixed_function_shaders.h"
+
+namespace tess::gl {
+
+QSurfaceFormat previewSurfaceFormat() {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(0);  // the device renders into its own framebuffer with its own depth
+    format.setSamples(0);
+    return format;
+}
+
+namespace {
+
+// What every object made on a device needs: the context it lives in and the way to make it current.
+struct Context {
+    IPreviewSurface* surface = nullptr;
+    QPointer<QOpenGLContext> context;
+    QOpenGLFunctions_3_3_Core* gl = nullptr;
+
+    bool makeCurrent() {
+        if (!context) return false;
+        if (QOpenGLContext::currentContext() == context.data()) return true;
+        return surface->makeCurrent() && QOpenGLContext::currentContext() == context.data();
+    }
+};
+
+class GlBuffer {
+public:
+    GlBuffer(std::shared_ptr<Context> context, uint32_t length) : context_(std::move(context)), shadow_(length) {
+        QOpenGLFunctions_3_3_Core& gl = *context_->gl;
+        gl.glGenBuffers(1, &name_);
+        gl.glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+        gl.glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(length), nullptr, GL_DYNAMIC_DRAW);
+        gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    }
+    ~GlBuffer() {
+        if (name_ && context_->makeCurrent()) context_->gl->glDeleteBuffers(1, &name_);
+    }
+    GlBuffer(const GlBuffer&) = delete;
+    GlBuffer& operator=(const GlBuffer&) = delete;
+
+    // A size of 0 locks the rest of the buffer, as the emulated buffers do.
+    HRESULT lock(uint32_t offset, uint32_t size, void** data) {
+        *data = nullptr;
+        if (locked_ || offset > shadow_.size()) return E_FAIL;
+        if (size == 0) size = static_cast<uint32_t>(shadow_.size()) - offset;
+        if (uint64_t{offset} + size > shadow_.size()) return E_FAIL;
+        locked_ = true;
+        lockOffset_ = offset;
+        lockSize_ = size;
+        *data = shadow_.data() + offset;
+        return S_OK;
+    }
+    HRESULT unlock() {
+        if (!locked_) return E_FAIL;
+        locked_ = false;
+        if (lockSize_ == 0) return S_OK;
+        if (!context_->makeCurrent()) return E_FAIL;
+        QOpenGLFunctions_3_3_Core& gl = *context_->gl;
+        gl.glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+        gl.glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, shadow_.data() + lockOffset_);
+        gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        return S_OK;
+    }
+    uint32_t size() const { return static_cast<uint32_t>(shadow_.size()); }
+    GLuint name() const { return name_; }
+    const std::vector<uint8_t>& shadow() const { return shadow_; }
+
+private:
+    std::shared_ptr<Context> context_;
+    std::vector<uint8_t> shadow_;  // what lock hands out; also lets draws check their indices
+    GLuint name_ = 0;
+    bool locked_ = false;
+    uint32_t lockOffset_ = 0, lockSize_ = 0;
+};
+
+class GlVertexBuffer final : public IVertexBuffer {
+public:
+    GlVertexBuffer(std::shared_ptr<Context> c, uint32_t length) : buffer(std::move(c), length) {}
+    HRESULT lock(uint32_t offset, uint32_t size, void** data, uint32_t) override { return buffer.lock(offset, size, data); }
+    HRESULT unlock() override { return buffer.unlock(); }
+    uint32_t length() const override { return buffer.size(); }
+    GlBuffer buffer;
+};
+
+class GlIndexBuffer final : public IIndexBuffer {
+public:
+    GlIndexBuffer(std::shared_ptr<Context> c, uint32_t length) : buffer(std::move(c), length) {}
+    HRESULT lock(uint32_t offset, uint32_t size, void** data, uint32_t) override { return buffer.lock(offset, size, data); }
+    HRESULT unlock() override { return buffer.unlock(); }
+    uint32_t length() const override { return buffer.size(); }
+    GlBuffer buffer;
+};
+
+class GlTexture final : public ITexture {
+public:
+    GlTexture(std::shared_ptr<Context> c, GLuint name, uint32_t w, uint32_t h)
+        : context_(std::move(c)), name_(name), width_(w), height_(h) {}
+    ~GlTexture() override {
+        if (context_->makeCurrent()) context_->gl->glDeleteTextures(1, &name_);
+    }
+    uint32_t width() const override { return width_; }
+    uint32_t height() const override { return height_; }
+    GLuint name() const { return name_; }
+
+private:
+    std::shared_ptr<Context> context_;
+    GLuint name_;
+    uint32_t width_, height_;
+};
+
+GLenum blendFactor(uint32_t blend) {
+    switch (blend) {
+        case 1: return GL_ZERO;
+        case 2: return GL_ONE;
+        case 3: return GL_SRC_COLOR;
+        case 4: return GL_ONE_MINUS_SRC_COLOR;
+        case 5: return GL_SRC_ALPHA;
+        case 6: return GL_ONE_MINUS_SRC_ALPHA;
+        case 7: return GL_DST_ALPHA;
+        case 8: return GL_ONE_MINUS_DST_ALPHA;
+        case 9: return GL_DST_COLOR;
+        case 10: return GL_ONE_MINUS_DST_COLOR;
+        default: return GL_ONE;
+    }
+}
+
+GLenum depthStorage(DepthFormat format) {
+    switch (format) {
+        case DepthFormat::D32: return GL_DEPTH_COMPONENT32;
+        case DepthFormat::D24X8: return GL_DEPTH_COMPONENT24;
+        case DepthFormat::D16: return GL_DEPTH_COMPONENT16;
+    }
+    return GL_DEPTH_COMPONENT24;
+}
+
+float floatFromBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+D3DXMATRIX identityMatrix() {
+    D3DXMATRIX m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    return m;
+}
+
+D3DXMATRIX multiply(const D3DXMATRIX& a, const D3DXMATRIX& b) {
+    D3DXMATRIX r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+    return r;
+}
+
+// The inverse transpose of the upper 3 x 3 of m, which carries normals as row vectors (n x N). It is
+// the cofactor matrix over the determinant; stored row by row it is uploaded like the 4 x 4 matrices.
+std::array<float, 9> normalMatrix(const D3DXMATRIX& m) {
+    const auto& a = m.m;
+    const float cof[3][3] = {
+        {a[1][1] * a[2][2] - a[1][2] * a[2][1], a[1][2] * a[2][0] - a[1][0] * a[2][2], a[1][0] * a[2][1] - a[1][1] * a[2][0]},
+        {a[0][2] * a[2][1] - a[0][1] * a[2][2], a[0][0] * a[2][2] - a[0][2] * a[2][0], a[0][1] * a[2][0] - a[0][0] * a[2][1]},
+        {a[0][1] * a[1][2] - a[0][2] * a[1][1], a[0][2] * a[1][0] - a[0][0] * a[1][2], a[0][0] * a[1][1] - a[0][1] * a[1][0]},
+    };
+    const float det = a[0][0] * cof[0][0] + a[0][1] * cof[0][1] + a[0][2] * cof[0][2];
+    const float inv = det != 0.0f ? 1.0f / det : 0.0f;
+    std::array<float, 9> r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i * 3 + j] = cof[i][j] * inv;
+    return r;
+}
+
+}  // namespace
+
+class GlDevice final : public IDevice {
+public:
+    GlDevice(std::shared_ptr<Context> context, DepthFormat depth) : ctx_(std::move(context)), depthFormat_(depth) {
+        transforms_[TransformType::World] = identityMatrix();
+        transforms_[TransformType::View] = identityMatrix();
+        transforms_[TransformType::Projection] = identityMatrix();
+    }
+    ~GlDevice() override {
+        if (!ctx_->makeCurrent()) return;
+        QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+        gl.glDeleteFramebuffers(1, &framebuffer_);
+        gl.glDeleteRenderbuffers(1, &colorBuffer_);
+        gl.glDeleteRenderbuffers(1, &depthBuffer_);
+        gl.glDeleteVertexArrays(1, &vertexArray_);
+        gl.glDeleteSamplers(1, &sampler_);
+        gl.glDeleteProgram(program_);
+    }
+
+    // Builds the programs and the back buffer; false when any part is refused.
+    bool create() {
+        QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+        program_ = buildProgram();
+        if (!program_) return false;
+        gl.glGenVertexArrays(1, &vertexArray_);
+        gl.glGenSamplers(1, &sampler_);
+        gl.glGenFramebuffers(1, &framebuffer_);
+        gl.glGenRenderbuffers(1, &colorBuffer_);
+        gl.glGenRenderbuffers(1, &depthBuffer_);
+        for (const char* name : kUniformNames) uniforms_[name] = gl.glGetUniformLocation(program_, name);
+        return resizeBackBuffer();
+    }
+
+    std::unique_ptr<IVertexBuffer> createVertexBuffer(uint32_t length, uint32_t, uint32_t, Pool) override {
+        if (!ctx_->makeCurrent() || length == 0) return nullptr;
+        return std::make_unique<GlVertexBuffer>(ctx_, length);
+    }
+    std::unique_ptr<IIndexBuffer> createIndexBuffer(uint32_t length, uint32_t, IndexFormat format, Pool) override {
+        if (!ctx_->makeCurrent() || length == 0 || format != IndexFormat::Index16) return nullptr;
+        return std::make_unique<GlIndexBuffer>(ctx_, length);
+    }
+    std::unique_ptr<ITexture> createTextureFromFileInMemory(std::span<const uint8_t> fileImage) override {
+        auto image = decodeTextureImage(fileImage);
+        if (!image || !ctx_->makeCurrent()) return nullptr;
+        QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+        GLint maxSize = 0;
+        gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        if (image->width > static_cast<uint32_t>(maxSize) || image->height > static_cast<uint32_t>(maxSize))
+            return nullptr;
+        GLuint name = 0;
+        gl.glGenTextures(1, &name);
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        // The first row of the image is texture coordinate v = 0, as the model's coordinates expect.
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image->width),
+                        static_cast<GLsizei>(image->height), 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels.data());
+        gl.glGenerateMipmap(GL_TEXTURE_2D);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                           static_cast<GLint>(mipLevelCount(image->width, image->height) - 1));
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        if (gl.glGetError() != GL_NO_ERROR) {
+            gl.glDeleteTextures(1, &name);
+            return nullptr;
+        }
+        return std::make_unique<GlTexture>(ctx_, name, image->width, image->height);
+    }
+
+    HRESULT setTransform(TransformType type, const D3DXMATRIX& matrix) override {
+        transforms_[type] = matrix;
+        return S_OK;
+    }
+    HRESULT setLight(uint32_t index, const Light& light) override {
+        lights_[index] = light;
+        return S_OK;
+    }
+    HRESULT lightEnable(uint32_t index, bool enable) override {
+        if (enable && !lights_.count(index)) lights_[index] = defaultLight();
+        lightsEnabled_[index] = enable;
+        return S_OK;
+    }
+    HRESULT setMaterial(const Material& material) override {
+        material_ = material;
+        return S_OK;
+    }
+    HRESULT setRenderState(RenderState state, uint32_t value) override {
+        renderStates_[state] = value;
+        return S_OK;
+    }
+    HRESULT setTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override {
+        if (stage != 0) return E_FAIL;  // one stage is all the preview uses
+        stageStates_[state] = value;
+        return S_OK;
+    }
+    HRESULT setSamplerState(uint32_t sampler, SamplerState state, uint32_t value) override {
+        if (sampler != 0) return E_FAIL;
+        samplerStates_[state] = value;
+        return S_OK;
+    }
+    HRESULT setTexture(uint32_t stage, ITexture* texture) override {
+        if (stage != 0) return E_FAIL;
+        texture_ = dynamic_cast<GlTexture*>(texture);
+        return texture && !texture_ ? E_FAIL : S_OK;
+    }
+    HRESULT setFVF(uint32_t fvf) override {
+        fvf_ = fvf;
+        return S_OK;
+    }
+    HRESULT setIndices(IIndexBuffer* indices) override {
+        indices_ = dynamic_cast<GlIndexBuffer*>(indices);
+        return S_OK;
+    }
+    HRESULT setStreamSource(uint32_t stream, IVertexBuffer* vertices, uint32_t offset, uint32_t stride) override {
+        if (stream != 0) return E_FAIL;
+        stream_ = dynamic_cast<GlVertexBuffer*>(vertices);
+        streamOffset_ = offset;
+        streamStride_ = stride;
+        return S_OK;
+    }
+    HRESULT drawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex, uint32_t numVertices,
+                                 uint32_t startIndex, uint32_t primitiveCount) override;
+    HRESULT clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
+    HRESULT beginScene() override {
+        if (inScene_) return E_FAIL;
+        inScene_ = true;
+        return S_OK;
+    }
+    HRESULT endScene() override {
+        if (!inScene_) return E_FAIL;
+        inScene_ = false;
+        return S_OK;
+    }
+    HRESULT present() override {
+        if (!ctx_->makeCurrent()) return E_FAIL;
+        ctx_->gl->glFlush();
+        hasFrame_ = true;
+        ctx_->surface->framePresented();
+        return S_OK;
+    }
+
+    void paintFrame(GLuint target, int width, int height) {
+        QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        if (!hasFrame_) {
+            gl.glDisable(GL_SCISSOR_TEST);
+            gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            gl.glClearColor(0, 0, 0, 1);
+            gl.glClear(GL_COLOR_BUFFER_BIT);
+            return;
+        }
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+        gl.glDisable(GL_SCISSOR_TEST);
+        const bool same = width == width_ && height == height_;
+        gl.glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                             same ? GL_NEAREST : GL_LINEAR);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    }
+
+    std::optional<RgbaImage> readBack() {
+        if (!ctx_->makeCurrent()) return std::nullopt;
+        QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        RgbaImage image;
+        image.width = static_cast<uint32_t>(width_);
+        image.height = static_cast<uint32_t>(height_);
+        std::vector<uint8_t> bottomUp(size_t{image.width} * image.height * 4);
+        gl.glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        image.pixels.resize(bottomUp.size());
+        const size_t row = size_t{image.width} * 4;
+        for (uint32_t y = 0; y < image.height; ++y)
+            std::memcpy(image.pixels.data() + y * row, bottomUp.data() + (image.height - 1 - y) * row, row);
+        return image;
+    }
+
+private:
+    static constexpr const char* kUniformNames[] = {
+        "uWorld", "uView", "uProjection", "uNormalMatrix", "uPixelOffset", "uHasNormal", "uHasDiffuse",
+        "uLighting", "uMaterialAmbient", "uMaterialEmissive", "uGlobalAmbient", "uLightCount", "uLightType",
+        "uLightPosition", "uLightDirection", "uLightDiffuse", "uLightAmbient", "uLightAttenuation", "uTexture",
+        "uHasTexture", "uColorOp", "uColorArg1", "uColorArg2", "uAlphaOp", "uAlphaArg1", "uAlphaArg2",
+        "uAlphaTest", "uAlphaFunc", "uAlphaRef"};
+
+    static Light defaultLight() {
+        Light l{};
+        l.type = LightType::Directional;
+        l.diffuse = {1, 1, 1, 0};
+        l.direction = {0, 0, 1};
+        return l;
+    }
+
+    uint32_t renderState(RenderState state, uint32_t fallback) const {
+        auto it = renderStates_.find(state);
+        return it == renderStates_.end() ? fallback : it->second;
+    }
+    uint32_t stageState(TextureStageState state, uint32_t fallback) const {
+        auto it = stageStates_.find(state);
+        return it == stageStates_.end() ? fallback : it->second;
+    }
+    uint32_t samplerState(SamplerState state, uint32_t fallback) const {
+        auto it = samplerStates_.find(state);
+        return it == samplerStates_.end() ? fallback : it->second;
+    }
+    GLint uniform(const char* name) const { return uniforms_.at(name); }
+
+    GLuint compile(GLenum kind, const char* source) {
+        QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+        GLuint shader = gl.glCreateShader(kind);
+        gl.glShaderSource(shader, 1, &source, nullptr);
+        gl.glCompileShader(shader);
+        GLint ok = 0;
+        gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            std::array<char, 2048> log{};
+            gl.glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
+            qWarning("preview shader: %s", log.data());
+            gl.glDeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    }
+
+    GLuint buildProgram() {
+        QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+        GLuint vs = compile(GL_VERTEX_SHADER, kFixedFunctionVertexShader);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, kFixedFunctionFragmentShader);
+        GLuint program = 0;
+        if (vs && fs) {
+            program = gl.glCreateProgram();
+            gl.glAttachShader(program, vs);
+            gl.glAttachShader(program, fs);
+            gl.glLinkProgram(program);
+            GLint ok = 0;
+            gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                gl.glDeleteProgram(program);
+                program = 0;
+            }
+        }
+        if (vs) gl.glDeleteShader(vs);
+        if (fs) gl.glDeleteShader(fs);
+        return program;
+    }
+
+    // The back buffer follows the surface's size, like a swap chain that takes the client area's.
+    bool resizeBackBuffer() {
+        const int w = std::max(ctx_->surface->pixelWidth(), 1);
+        const int h = std::max(ctx_->surface->pixelHeight(), 1);
+        if (w == width_ && h == height_) return true;
+        QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);  // no alpha, like an X8R8G8B8 buffer
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, depthStorage(depthFormat_), w, h);
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
+        const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (gl.glGetError() != GL_NO_ERROR || !complete) return false;
+        width_ = w;
+        height_ = h;
+        hasFrame_ = false;
+        return true;
+    }
+
+    bool bindBackBuffer() {
+        if (!ctx_->makeCurrent() || !resizeBackBuffer()) return false;
+        QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        gl.glViewport(0, 0, width_, height_);
+        gl.glDepthRange(0.0, 1.0);
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glDisable(GL_STENCIL_TEST);
+        gl.glDisable(GL_FRAMEBUFFER_SRGB);
+        gl.glDisable(GL_MULTISAMPLE);
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        return true;
+    }
+
+    void applyPipelineState();
+    void applyUniforms();
+    void applySampler();
+
+    std::shared_ptr<Context> ctx_;
+    DepthFormat depthFormat_;
+    GLuint program_ = 0, vertexArray_ = 0, sampler_ = 0, framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+    int width_ = 0, height_ = 0;
+    bool hasFrame_ = false;
+    bool inScene_ = false;
+    std::map<std::string, GLint> uniforms_;
+
+    std::map<TransformType, D3DXMATRIX> transforms_;
+    std::map<uint32_t, Light> lights_;
+    std::map<uint32_t, bool> lightsEnabled_;
+    Material material_{};
+    std::map<RenderState, uint32_t> renderStates_;
+    std::map<TextureStageState, uint32_t> stageStates_;
+    std::map<SamplerState, uint32_t> samplerStates_;
+    GlTexture* texture_ = nullptr;
+    uint32_t fvf_ = 0;
+    GlIndexBuffer* indices_ = nullptr;
+    GlVertexBuffer* stream_ = nullptr;
+    uint32_t streamOffset_ = 0, streamStride_ = 0;
+
+    friend void tess::gl::paintPreviewFrame(IDevice*, unsigned, int, int);
+};
+
+HRESULT GlDevice::clear(uint32_t flags, uint32_t color, float z, uint32_t) {
+    if (!bindBackBuffer()) return E_FAIL;
+    QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+    GLbitfield mask = 0;
+    if (flags & CLEAR_TARGET) {
+        gl.glClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
+                        float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & CLEAR_ZBUFFER) {
+        gl.glDepthMask(GL_TRUE);
+        gl.glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (mask) gl.glClear(mask);
+    return S_OK;
+}
+
+void GlDevice::applyPipelineState() {
+    QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+    // Depth: on by default with a depth buffer; the emulated comparison is less-or-equal.
+    if (renderState(RenderState::ZEnable, 1) != 0) {
+        gl.glEnable(GL_DEPTH_TEST);
+    } else {
+        gl.glDisable(GL_DEPTH_TEST);
+    }
+    gl.glDepthFunc(GL_LEQUAL);
+    gl.glDepthMask(GL_TRUE);
+
+    // Culling by screen-space winding: the emulated "clockwise" is counter-clockwise in OpenGL's
+    // window coordinates, whose y axis points up.
+    switch (renderState(RenderState::CullMode, 3)) {
+        case CULL_NONE: gl.glDisable(GL_CULL_FACE); break;
+        case 2:  // cull clockwise
+            gl.glEnable(GL_CULL_FACE);
+            gl.glFrontFace(GL_CCW);
+            gl.glCullFace(GL_FRONT);
+            break;
+        default:  // cull counter-clockwise
+            gl.glEnable(GL_CULL_FACE);
+            gl.glFrontFace(GL_CCW);
+            gl.glCullFace(GL_BACK);
+            break;
+    }
+
+    if (renderState(RenderState::AlphaBlendEnable, 0) != 0) {
+        gl.glEnable(GL_BLEND);
+        gl.glBlendEquation(GL_FUNC_ADD);
+        gl.glBlendFunc(blendFactor(renderState(RenderState::SrcBlend, 2)),
+                       blendFactor(renderState(RenderState::DestBlend, 1)));
+    } else {
+        gl.glDisable(GL_BLEND);
+    }
+}
+
+void GlDevice::applySampler() {
+    QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+    const bool magLinear = samplerState(SamplerState::MagFilter, 1) >= TEXF_LINEAR;
+    const bool minLinear = samplerState(SamplerState::MinFilter, 1) >= TEXF_LINEAR;
+    const uint32_t mip = samplerState(SamplerState::MipFilter, 0);
+    GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+    if (mip == 1) minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    if (mip >= 2) minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    gl.glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    gl.glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    gl.glSamplerParameterf(sampler_, GL_TEXTURE_LOD_BIAS, floatFromBits(samplerState(SamplerState::MipMapLodBias, 0)));
+    gl.glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl.glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, texture_ ? texture_->name() : 0);
+    gl.glBindSampler(0, sampler_);
+}
+
+void GlDevice::applyUniforms() {
+    QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+    const D3DXMATRIX& world = transforms_[TransformType::World];
+    const D3DXMATRIX& view = transforms_[TransformType::View];
+    const D3DXMATRIX& projection = transforms_[TransformType::Projection];
+    // Row-major data read as column-major is the transpose, so M * v in GLSL is v x M.
+    gl.glUniformMatrix4fv(uniform("uWorld"), 1, GL_FALSE, &world.m[0][0]);
+    gl.glUniformMatrix4fv(uniform("uView"), 1, GL_FALSE, &view.m[0][0]);
+    gl.glUniformMatrix4fv(uniform("uProjection"), 1, GL_FALSE, &projection.m[0][0]);
+    const std::array<float, 9> normals = normalMatrix(multiply(world, view));
+    gl.glUniformMatrix3fv(uniform("uNormalMatrix"), 1, GL_FALSE, normals.data());
+    gl.glUniform2f(uniform("uPixelOffset"), 1.0f / float(width_), -1.0f / float(height_));
+
+    gl.glUniform1i(uniform("uHasNormal"), (fvf_ & FVF_NORMAL) != 0);
+    gl.glUniform1i(uniform("uHasDiffuse"), (fvf_ & FVF_DIFFUSE) != 0);
+    gl.glUniform1i(uniform("uLighting"), renderState(RenderState::Lighting, 1) != 0);
+    gl.glUniform4f(uniform("uMaterialAmbient"), material_.ambient.r, material_.ambient.g, material_.ambient.b,
+                   material_.ambient.a);
+    gl.glUniform4f(uniform("uMaterialEmissive"), material_.emissive.r, material_.emissive.g, material_.emissive.b,
+                   material_.emissive.a);
+    const uint32_t ambient = renderState(RenderState::Ambient, 0);
+    gl.glUniform3f(uniform("uGlobalAmbient"), float((ambient >> 16) & 0xFF) / 255.0f,
+                   float((ambient >> 8) & 0xFF) / 255.0f, float(ambient & 0xFF) / 255.0f);
+
+    // Lights are given in world space and lit in view space.
+    std::array<GLint, kMaxLights> types{};
+    std::array<float, kMaxLights * 3> positions{}, directions{}, diffuse{}, lightAmbient{};
+    std::array<float, kMaxLights * 4> attenuation{};
+    int count = 0;
+    for (const auto& [index, enabled] : lightsEnabled_) {
+        if (!enabled || count == kMaxLights) continue;
+        const Light& l = lights_[index];
+        if (l.type != LightType::Point && l.type != LightType::Directional) continue;  // spots are not used
+        const auto& v = view.m;
+        const D3DXVECTOR3 p = l.position, d = l.direction;
+        types[count] = static_cast<GLint>(l.type);
+        for (int j = 0; j < 3; ++j) {
+            positions[count * 3 + j] = p.x * v[0][j] + p.y * v[1][j] + p.z * v[2][j] + v[3][j];
+            directions[count * 3 + j] = d.x * v[0][j] + d.y * v[1][j] + d.z * v[2][j];
+        }
+        diffuse[count * 3 + 0] = l.diffuse.r;
+        diffuse[count * 3 + 1] = l.diffuse.g;
+        diffuse[count * 3 + 2] = l.diffuse.b;
+        lightAmbient[count * 3 + 0] = l.ambient.r;
+        lightAmbient[count * 3 + 1] = l.ambient.g;
+        lightAmbient[count * 3 + 2] = l.ambient.b;
+        attenuation[count * 4 + 0] = l.attenuation0;
+        attenuation[count * 4 + 1] = l.attenuation1;
+        attenuation[count * 4 + 2] = l.attenuation2;
+        attenuation[count * 4 + 3] = l.range;
+        ++count;
+    }
+    gl.glUniform1i(uniform("uLightCount"), count);
+    gl.glUniform1iv(uniform("uLightType"), kMaxLights, types.data());
+    gl.glUniform3fv(uniform("uLightPosition"), kMaxLights, positions.data());
+    gl.glUniform3fv(uniform("uLightDirection"), kMaxLights, directions.data());
+    gl.glUniform3fv(uniform("uLightDiffuse"), kMaxLights, diffuse.data());
+    gl.glUniform3fv(uniform("uLightAmbient"), kMaxLights, lightAmbient.data());
+    gl.glUniform4fv(uniform("uLightAttenuation"), kMaxLights, attenuation.data());
+
+    gl.glUniform1i(uniform("uTexture"), 0);
+    gl.glUniform1i(uniform("uHasTexture"), texture_ != nullptr);
+    gl.glUniform1i(uniform("uColorOp"), GLint(stageState(TextureStageState::ColorOp, TOP_MODULATE)));
+    gl.glUniform1i(uniform("uColorArg1"), GLint(stageState(TextureStageState::ColorArg1, TA_TEXTURE)));
+    gl.glUniform1i(uniform("uColorArg2"), GLint(stageState(TextureStageState::ColorArg2, 1)));
+    gl.glUniform1i(uniform("uAlphaOp"), GLint(stageState(TextureStageState::AlphaOp, 2)));
+    gl.glUniform1i(uniform("uAlphaArg1"), GLint(stageState(TextureStageState::AlphaArg1, TA_TEXTURE)));
+    gl.glUniform1i(uniform("uAlphaArg2"), GLint(stageState(TextureStageState::AlphaArg2, 1)));
+    gl.glUniform1i(uniform("uAlphaTest"), renderState(RenderState::AlphaTestEnable, 0) != 0);
+    gl.glUniform1i(uniform("uAlphaFunc"), GLint(renderState(RenderState::AlphaFunc, 8)));
+    gl.glUniform1f(uniform("uAlphaRef"), float(renderState(RenderState::AlphaRef, 0) & 0xFF));
+}
+
+HRESULT GlDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t, uint32_t,
+                                       uint32_t startIndex, uint32_t primitiveCount) {
+    if (type != PrimitiveType::TriangleList || !stream_ || !indices_ || streamStride_ == 0) return E_FAIL;
+    // Only the layout the preview vertex uses: position, normal, diffuse, one 2-D coordinate pair.
+    if ((fvf_ & ~(FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1)) != 0 || !(fvf_ & FVF_XYZ)) return E_FAIL;
+    if (primitiveCount == 0) return S_OK;
+
+    // Every index must name a vertex inside the stream, whatever the file said: the indices are
+    // checked here, where the bytes of both buffers are known, so no draw reads outside a buffer.
+    const uint64_t indexCount = uint64_t{primitiveCount} * 3;
+    const std::vector<uint8_t>& indexBytes = indices_->buffer.shadow();
+    if ((uint64_t{startIndex} + indexCount) * 2 > indexBytes.size()) return E_FAIL;
+    uint32_t layoutSize = 12;
+    if (fvf_ & FVF_NORMAL) layoutSize += 12;
+    if (fvf_ & FVF_DIFFUSE) layoutSize += 4;
+    if (fvf_ & FVF_TEX1) layoutSize += 8;
+    if (streamStride_ < layoutSize || streamOffset_ > stream_->length()) return E_FAIL;
+    const uint64_t vertexRoom =
+        (uint64_t{stream_->length()} - streamOffset_ + streamStride_ - layoutSize) / streamStride_;
+    uint16_t maxIndex = 0;
+    for (uint64_t i = 0; i < indexCount; ++i) {
+        uint16_t index;
+        std::memcpy(&index, indexBytes.data() + (startIndex + i) * 2, 2);
+        maxIndex = std::max(maxIndex, index);
+    }
+    const int64_t highest = int64_t{baseVertex} + maxIndex;
+    if (baseVertex < 0 || highest >= static_cast<int64_t>(vertexRoom)) return E_FAIL;
+
+    if (!bindBackBuffer()) return E_FAIL;
+    QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+    gl.glUseProgram(program_);
+    applyPipelineState();
+    applySampler();
+    applyUniforms();
+
+    gl.glBindVertexArray(vertexArray_);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, stream_->buffer.name());
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->buffer.name());
+    const auto stride = static_cast<GLsizei>(streamStride_);
+    uintptr_t offset = streamOffset_;
+    auto attribute = [&](GLuint location, GLint size, GLenum kind, GLboolean normalized, uint32_t bytes) {
+        gl.glEnableVertexAttribArray(location);
+        gl.glVertexAttribPointer(location, size, kind, normalized, stride, reinterpret_cast<const void*>(offset));
+        offset += bytes;
+    };
+    attribute(0, 3, GL_FLOAT, GL_FALSE, 12);
+    if (fvf_ & FVF_NORMAL) attribute(1, 3, GL_FLOAT, GL_FALSE, 12);
+    else gl.glDisableVertexAttribArray(1);
+    if (fvf_ & FVF_DIFFUSE) attribute(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+    else gl.glDisableVertexAttribArray(2);
+    if (fvf_ & FVF_TEX1) attribute(3, 2, GL_FLOAT, GL_FALSE, 8);
+    else gl.glDisableVertexAttribArray(3);
+
+    gl.glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(uintptr_t{startIndex} * 2), baseVertex);
+    gl.glBindVertexArray(0);
+    gl.glBindSampler(0, 0);
+    gl.glUseProgram(0);
+    return S_OK;
+}
+
+HRESULT GlDirect3D::getAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) {
+    if (adapter != 0 || !mode) return E_FAIL;
+    *mode = DisplayMode{};
+    if (QGuiApplication::instance()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QSize size = screen->size() * screen->devicePixelRatio();
+            mode->width = static_cast<uint32_t>(size.width());
+            mode->height = static_cast<uint32_t>(size.height());
+            mode->refreshRate = static_cast<uint32_t>(screen->refreshRate());
+        }
+    }
+    mode->format = FORMAT_X8R8G8B8;
+    return S_OK;
+}
+
+std::unique_ptr<IDevice> GlDirect3D::createDevice(IPreviewSurface& surface, const PresentParameters& params) {
+    if (!surface.makeCurrent()) return nullptr;
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || context->isOpenGLES()) return nullptr;
+    const QSurfaceFormat format = context->format();
+    if (format.version() < qMakePair(3, 3)) return nullptr;
+    auto* functions = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context);
+    if (!functions || !functions->initializeOpenGLFunctions()) return nullptr;
+    for (int i = 0; i < 16 && functions->glGetError() != GL_NO_ERROR; ++i) {
+    }
+
+    auto shared = std::make_shared<Context>();
+    shared->surface = &surface;
+    shared->context = context;
+    shared->gl = functions;
+    auto device = std::make_unique<GlDevice>(shared, params.autoDepthStencilFormat);
+    if (!device->create()) return nullptr;
+    return device;
+}
+
+GlDevice* asGlDevice(IDevice* device) { return dynamic_cast<GlDevice*>(device); }
+
+void paintPreviewFrame(IDevice* device, unsigned targetFramebuffer, int targetWidth, int targetHeight) {
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    if (!current) return;
+    GlDevice* gl = asGlDevice(device);
+    if (gl && gl->ctx_->context == current) {
+        gl->paintFrame(targetFramebuffer, targetWidth, targetHeight);
+        return;
+    }
+    QOpenGLFunctions* f = current->functions();
+    f->glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
+    f->glClearColor(0, 0, 0, 1);
+    f->glClear(GL_COLOR_BUFFER_BIT);
+}
+
+std::optional<RgbaImage> readFrame(IDevice* device) {
+    GlDevice* gl = asGlDevice(device);
+    if (!gl) return std::nullopt;
+    return gl->readBack();
+}
+
+}  // namespace tess::gl
