@@ -22,6 +22,7 @@
 #include "app/preview_widget.h"
 #include "app/resource.h"
 #include "model/messages.h"
+#include "preview/gl/gl_device.h"
 
 namespace tess::app {
 
@@ -66,6 +67,8 @@ std::optional<int32_t> parseDialogInteger(const QString& text) {
 CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previewServices)
     : QDialog(parent), MainDialogState([&] {
           previewServices.fatalError = [this](const char* text, const char* caption) { fatal(text, caption); };
+          if (!previewServices.direct3DCreate)
+              previewServices.direct3DCreate = [] { return std::make_unique<gl::GlDirect3D>(); };
           return std::move(previewServices);
       }()),
       m_ui(ui) {
@@ -74,7 +77,11 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     m_hIcon = appIcon();
 
-    createControls(*this, kMainDialogTemplate, [](QWidget* p) -> QWidget* { return new PreviewWidget(p); });
+    createControls(*this, kMainDialogTemplate, [this](QWidget* p) -> QWidget* {
+        auto* preview = new PreviewWidget(p);
+        preview->setDeviceSource([this] { return m_pDevice.get(); });
+        return preview;
+    });
     m_textureGroup = findChild<QButtonGroup*>(QStringLiteral("IDC_NO_TEXTURE_GROUP"));
     m_speedEdit = findChild<QLineEdit*>(QStringLiteral("IDC_SPEED"));
     m_swatch = findChild<ColorSwatch*>(QStringLiteral("IDC_COLOR_SWATCH"));
@@ -93,13 +100,8 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
 
 CMainDialog::~CMainDialog() {
     m_timer.stop();
-    // The device's objects must go while the preview's context still exists.
-    if (m_preview != nullptr && m_preview->makeCurrent()) {
-        ReleaseD3D();
-        m_preview->doneCurrent();
-    } else {
-        ReleaseD3D();
-    }
+    // The device's objects go while the preview widget and its context still exist.
+    ReleaseD3D();
 }
 
 QWidget* CMainDialog::GetDlgItem(int id) const {
@@ -204,11 +206,7 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate) {
 bool CMainDialog::OnInitDialog() {
     m_bInitialised = true;
     setWindowIcon(m_hIcon);
-    if (failed(InitD3D(*m_preview))) {
-        fatal(messages::kInitD3DFailed, messages::kD3DErrorCaption);
-        return true;
-    }
-    m_preview->doneCurrent();
+    if (failed(InitD3D(*m_preview))) fatal(messages::kInitD3DFailed, messages::kD3DErrorCaption);
     return true;
 }
 

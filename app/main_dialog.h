@@ -34,6 +34,13 @@ struct CDataExchange {
 // digits, optional blanks. Values beyond the 32-bit range saturate. Anything else is no integer.
 std::optional<int32_t> parseDialogInteger(const QString& text);
 
+// The export's destination for the name chosen in the save chooser: ".md3" added when it has no
+// extension.
+QString md3DestinationPath(const QString& chosen);
+// The shader name the game-ready export writes for a texture file: its game path from the last
+// "models" or "textures" folder on, else its file name.
+std::string gameShaderPath(const std::string& texturePath);
+
 class CMainDialog : public QDialog, public MainDialogState {
 public:
     // previewServices.fatalError is replaced by the dialog's own (the box, then the end of the

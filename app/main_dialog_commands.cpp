@@ -67,8 +67,8 @@ void CMainDialog::OnOpenMdxFile() {
             m_geosetList->item(i)->setSelected(true);
         }
     }
-    // A model without sequences has nothing to select; its interval stays empty.
-    if (m_pModel->sequenceCount > 0) m_pModel->selectSequence(m_nSequence);
+    // Safe without sequences too: the model then stands in its bind pose over an empty interval.
+    m_pModel->selectSequence(m_nSequence);
 
     const QColor background = palette().color(QPalette::Window);
     m_crBackground = makeColorRef(static_cast<uint8_t>(background.red()), static_cast<uint8_t>(background.green()),

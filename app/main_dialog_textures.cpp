@@ -2,7 +2,6 @@
 #include <QFile>
 
 #include "app/main_dialog.h"
-#include "app/preview_widget.h"
 #include "app/resource.h"
 
 namespace tess::app {
@@ -22,10 +21,7 @@ const QStringList& textureFilters() {
 void CMainDialog::loadTexture(int32_t slotIndex, int labelId) {
     const std::optional<FileChoice> choice = m_ui.chooseOpenFile(this, textureFilters(), QStringLiteral("bmp"));
     if (!choice) return;
-    // The device's textures are made in the preview's context.
-    const bool current = m_preview->makeCurrent();
     const std::string label = LoadTexture(slotIndex, QFile::encodeName(choice->path).toStdString());
-    if (current) m_preview->doneCurrent();
     setLabel(labelId, QFile::decodeName(QByteArray::fromStdString(label)));
 }
 
@@ -35,9 +31,7 @@ void CMainDialog::OnLoadTexture2() { loadTexture(1, IDC_TEXTURE2_NAME); }
 
 void CMainDialog::OnReplaceTransparent() {
     UpdateData(true);
-    const bool current = m_preview->makeCurrent();
     ReloadTextures();
-    if (current) m_preview->doneCurrent();
 }
 
 void CMainDialog::OnChooseColor() {
@@ -47,9 +41,7 @@ void CMainDialog::OnChooseColor() {
                                         static_cast<uint8_t>(chosen->blue()));
     }
     PaintColorSwatch();
-    const bool current = m_preview->makeCurrent();
     ReloadTextures();
-    if (current) m_preview->doneCurrent();
 }
 
 }  // namespace tess::app

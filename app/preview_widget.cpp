@@ -4,12 +4,11 @@
 
 #include <QOpenGLContext>
 
+#include "preview/gl/gl_device.h"
+
 namespace tess::app {
 
-PreviewWidget::PreviewWidget(QWidget* parent) : QOpenGLWidget(parent) {
-    // The device draws between ticks, outside paintGL; what it drew must survive until composed.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
-}
+PreviewWidget::PreviewWidget(QWidget* parent) : QOpenGLWidget(parent) { setFormat(gl::previewSurfaceFormat()); }
 
 int PreviewWidget::pixelWidth() const { return static_cast<int>(std::lround(width() * devicePixelRatioF())); }
 
@@ -25,10 +24,9 @@ void PreviewWidget::doneCurrent() { QOpenGLWidget::doneCurrent(); }
 
 void PreviewWidget::framePresented() { update(); }
 
-void PreviewWidget::initializeGL() {
-    if (contextReady_) contextReady_();
+void PreviewWidget::paintGL() {
+    gl::paintPreviewFrame(deviceSource_ ? deviceSource_() : nullptr, defaultFramebufferObject(), pixelWidth(),
+                          pixelHeight());
 }
-
-void PreviewWidget::paintGL() {}
 
 }  // namespace tess::app

@@ -1,5 +1,8 @@
 #pragma once
-// The preview control: an OpenGL widget the preview device renders into.
+// The preview control: an OpenGL widget the preview device renders into. The device draws each
+// frame into its own framebuffer; the widget shows the last one whenever it paints.
+#include <functional>
+
 #include <QOpenGLWidget>
 
 #include "platform/device.h"
@@ -10,21 +13,20 @@ class PreviewWidget final : public QOpenGLWidget, public IPreviewSurface {
 public:
     explicit PreviewWidget(QWidget* parent = nullptr);
 
+    // The device whose frames the widget shows (null before there is one).
+    void setDeviceSource(std::function<IDevice*()> source) { deviceSource_ = std::move(source); }
+
     int pixelWidth() const override;
     int pixelHeight() const override;
     bool makeCurrent() override;
     void doneCurrent() override;
     void framePresented() override;
 
-    // Called once the widget has its OpenGL context (before its first paint).
-    void setContextReadyHandler(std::function<void()> handler) { contextReady_ = std::move(handler); }
-
 protected:
-    void initializeGL() override;
     void paintGL() override;
 
 private:
-    std::function<void()> contextReady_;
+    std::function<IDevice*()> deviceSource_;
 };
 
 }  // namespace tess::app

@@ -1,0 +1,147 @@
+// "Convert To MD3" from the window writes what the shared export writes for the same choices.
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTest>
+
+#include "app/resource.h"
+#include "md3/export.h"
+#include "md3/game_ready.h"
+#include "model/messages.h"
+#include "platform/file_io.h"
+#include "tests/app/app_test_support.h"
+
+namespace tess::app::test {
+namespace {
+
+class ExportCommand : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        modelPath = writeFile("box.mdx", twoGeosetModel());
+        texturePath = writeFile("skin.bmp", bmp32({{1, 2, 3, 255}}));
+    }
+    std::vector<uint8_t> bytesOf(const QString& path) const {
+        return readWholeFile(QFile::encodeName(path).toStdString()).value_or(std::vector<uint8_t>{});
+    }
+    // The shared export on a model of its own, read from the same file.
+    std::vector<uint8_t> reference(int32_t sequence, const std::string& shader, std::vector<uint8_t> selected) {
+        HeadlessDevice device;
+        StringListBox geosets, animations;
+        MdxModel model(&device, QFile::encodeName(modelPath).toStdString(), &geosets, &animations);
+        const QString out = dir.filePath("reference.md3");
+        EXPECT_FALSE(failed(exportMd3(model, QFile::encodeName(out).toStdString(), sequence, shader, selected).result));
+        return bytesOf(out);
+    }
+    void clickRow(int id, int row) {
+        QListWidget* l = list(id);
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
+    }
+    QString modelPath, texturePath;
+};
+
+TEST_F(ExportCommand, NeedsAModel) {
+    createWindow();
+    click(IDC_CONVERT_MD3);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, messages::kLoadModelFirst);
+    EXPECT_EQ(ui.boxes[0].caption, messages::kExportErrorCaption);
+    EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Stop);
+    EXPECT_TRUE(ui.saveFilters.empty());
+}
+
+TEST_F(ExportCommand, WritesTheSameBytesAsTheSharedExport) {
+    createWindow();
+    openModel(modelPath);
+    ui.answerOpen(texturePath);
+    click(IDC_LOAD_TEXTURE1);
+
+    // Cancelling writes nothing and keeps the preview running.
+    click(IDC_CONVERT_MD3);
+    EXPECT_EQ(ui.saveFilters.back(),
+              (QStringList{"Quake III MD3 (*.md3 *.MD3)", "Quake III MD3, game-ready (*.md3 *.MD3)"}));
+    EXPECT_TRUE(dlg->isPreviewTimerRunning());
+
+    // No texture chosen: no shader even though texture 1 is loaded.
+    ui.answerSave(dir.filePath("plain.md3"));
+    click(IDC_CONVERT_MD3);
+    EXPECT_EQ(bytesOf(dir.filePath("plain.md3")), reference(0, "", {1, 1}));
+    EXPECT_TRUE(dlg->isPreviewTimerRunning());
+
+    // Texture 1, the second sequence, geoset 1 left out; a name without extension gets ".md3".
+    click(IDC_USE_TEXTURE1);
+    clickRow(IDC_ANIMATION_LIST, 1);
+    clickRow(IDC_GEOSET_LIST, 1);
+    ui.answerSave(dir.filePath("chosen"));
+    click(IDC_CONVERT_MD3);
+    const auto chosen = bytesOf(dir.filePath("chosen.md3"));
+    EXPECT_EQ(chosen, reference(1, texturePath.toStdString(), {1, 0}));
+    EXPECT_NE(chosen, bytesOf(dir.filePath("plain.md3")));
+
+    // Texture 2 chosen but never loaded: no shader.
+    click(IDC_USE_TEXTURE2);
+    ui.answerSave(dir.filePath("second.md3"));
+    click(IDC_CONVERT_MD3);
+    EXPECT_EQ(bytesOf(dir.filePath("second.md3")), reference(1, "", {1, 0}));
+    EXPECT_TRUE(ui.boxes.empty());
+
+#ifdef TESS_CONVERT_PATH
+    // The command line writes the same file for the same choices.
+    const QString cli = dir.filePath("cli.md3");
+    QProcess convert;
+    convert.start(TESS_CONVERT_PATH, {modelPath, "-o", cli, "--sequence", "Walk", "--geosets", "0"});
+    ASSERT_TRUE(convert.waitForFinished(30000));
+    EXPECT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    EXPECT_EQ(bytesOf(cli), bytesOf(dir.filePath("second.md3")));
+#endif
+}
+
+TEST_F(ExportCommand, GameReadyEntryWritesTheGameReadyFile) {
+    createWindow();
+    openModel(modelPath);
+    ui.answerSave(dir.filePath("game.md3"), 1);
+    click(IDC_CONVERT_MD3);
+    EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? "" : ui.boxes[0].text.toStdString());
+
+    HeadlessDevice device;
+    StringListBox geosets, animations;
+    MdxModel model(&device, QFile::encodeName(modelPath).toStdString(), &geosets, &animations);
+    GameReadyOptions options;
+    options.sequences = {0};
+    options.geosetSelected = {1, 1};
+    options.modelName = md3ModelName(model);
+    const GameReadyImage image = buildGameReadyMd3(model, options);
+    EXPECT_EQ(bytesOf(dir.filePath("game.md3")), image.md3);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(animationCfgPath(dir.filePath("game.md3").toStdString()))));
+}
+
+TEST_F(ExportCommand, FailureIsReportedWithThePreviewPausedThenResumed) {
+    createWindow();
+    openModel(modelPath);
+    std::optional<bool> timerDuringBox;
+    ui.onBox = [&](const ShownBox&) { timerDuringBox = dlg->isPreviewTimerRunning(); };
+    ui.answerSave(dir.filePath("no/such/folder/out.md3"));
+    click(IDC_CONVERT_MD3);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, messages::kExportFailed);
+    EXPECT_EQ(ui.boxes[0].caption, messages::kExportErrorCaption);
+    EXPECT_EQ(timerDuringBox, false);
+    EXPECT_TRUE(dlg->isPreviewTimerRunning());
+}
+
+TEST(ExportNames, DestinationAndGameShaderPaths) {
+    EXPECT_EQ(md3DestinationPath("/tmp/out"), "/tmp/out.md3");
+    EXPECT_EQ(md3DestinationPath("/tmp/out.MD3"), "/tmp/out.MD3");
+    EXPECT_EQ(md3DestinationPath("/tmp/a.b/out"), "/tmp/a.b/out.md3");
+    const std::pair<const char*, const char*> shaders[] = {
+        {"/home/me/baseq3/models/mapobjects/mill/skin.tga", "models/mapobjects/mill/skin.tga"},
+        {"/home/me/Textures/wood/planks.bmp", "Textures/wood/planks.bmp"},
+        {"/tmp/skin.bmp", "skin.bmp"},
+        {"", ""},
+    };
+    for (auto [path, shader] : shaders) EXPECT_EQ(gameShaderPath(path), shader) << path;
+}
+
+}  // namespace
+}  // namespace tess::app::test

@@ -1,0 +1,292 @@
+// The main window's commands: models in and out, the lists, zoom, speed, options, the keyboard,
+// and the failures that end the program.
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLabel>
+#include <QTest>
+
+#include "app/resource.h"
+#include "model/messages.h"
+#include "tests/app/app_test_support.h"
+
+namespace tess::app::test {
+namespace {
+
+class MainDialogCommands : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        boxPath = writeFile("box.mdx", twoGeosetModel());
+        triPath = writeFile("tri.mdx", oneGeosetModel());
+    }
+    // Clicks a row the way a user does, so the list's own notification runs.
+    void clickRow(int id, int row) {
+        QListWidget* l = list(id);
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
+    }
+    QString boxPath, triPath;
+};
+
+TEST_F(MainDialogCommands, OpenReplaceAndUnload) {
+    createWindow();
+    openModel(boxPath);
+    ASSERT_NE(dlg->m_pModel, nullptr);
+    EXPECT_EQ(rows(IDC_GEOSET_LIST), (std::vector<std::string>{"Box  0", "Box  1"}));
+    EXPECT_EQ(rows(IDC_ANIMATION_LIST), (std::vector<std::string>{"Stand", "Walk"}));
+    EXPECT_EQ(selectedRows(IDC_GEOSET_LIST), (std::vector<int>{0, 1}));
+    EXPECT_EQ(selectedRows(IDC_ANIMATION_LIST), (std::vector<int>{0}));
+    EXPECT_EQ(dlg->m_pGeosetSelected, (std::vector<uint8_t>{1, 1}));
+    EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "box.mdx");
+    EXPECT_EQ(dlg->m_nSequenceEnd, 1000);
+    EXPECT_EQ(dlg->m_nCurrentTime, 0);
+    EXPECT_TRUE(dlg->isPreviewTimerRunning());
+    const QColor window = dlg->palette().color(QPalette::Window);
+    EXPECT_EQ(dlg->m_crBackground, makeColorRef(static_cast<uint8_t>(window.red()), static_cast<uint8_t>(window.green()),
+                                                static_cast<uint8_t>(window.blue())));
+    EXPECT_EQ(ui.openFilters.back(), QStringList{"Warcraft MDX Models (*.mdx *.MDX)"});
+
+    // Ticks animate and loop the sequence.
+    for (int i = 0; i < 50; ++i) dlg->OnTimer(0);
+    EXPECT_EQ(dlg->m_nCurrentTime, 0);
+    EXPECT_GT(headlessDevice()->draws.size(), 0u);
+
+    // Cancelling the chooser keeps everything.
+    MdxModel* before = dlg->m_pModel.get();
+    click(IDC_OPEN_MDX);
+    EXPECT_EQ(dlg->m_pModel.get(), before);
+    EXPECT_EQ(rows(IDC_GEOSET_LIST).size(), 2u);
+
+    // A second model replaces the first, with all its geosets selected again.
+    clickRow(IDC_GEOSET_LIST, 0);
+    openModel(triPath);
+    EXPECT_EQ(rows(IDC_GEOSET_LIST), (std::vector<std::string>{"Tri  0"}));
+    EXPECT_EQ(rows(IDC_ANIMATION_LIST), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(dlg->m_pGeosetSelected, (std::vector<uint8_t>{1}));
+    EXPECT_EQ(dlg->m_nCurrentTime, 100);
+
+    click(IDC_UNLOAD_MODEL);
+    EXPECT_EQ(dlg->m_pModel, nullptr);
+    EXPECT_TRUE(rows(IDC_GEOSET_LIST).empty());
+    EXPECT_TRUE(rows(IDC_ANIMATION_LIST).empty());
+    EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "tri.mdx");
+    EXPECT_TRUE(dlg->isPreviewTimerRunning());
+    // An empty scene is still cleared and presented.
+    headlessDevice()->clearRecord();
+    dlg->OnTimer(0);
+    EXPECT_EQ(headlessDevice()->presents, 1);
+    EXPECT_TRUE(headlessDevice()->draws.empty());
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(MainDialogCommands, UserSelectionsDriveTheState) {
+    createWindow();
+    openModel(boxPath);
+    clickRow(IDC_ANIMATION_LIST, 1);
+    EXPECT_EQ(dlg->m_nSequence, 1);
+    EXPECT_EQ(dlg->m_nSequenceStart, 2000);
+    EXPECT_EQ(dlg->m_nSequenceEnd, 3000);
+    EXPECT_EQ(dlg->m_nCurrentTime, 2000);
+
+    clickRow(IDC_GEOSET_LIST, 1);
+    EXPECT_EQ(dlg->m_pGeosetSelected, (std::vector<uint8_t>{1, 0}));
+    clickRow(IDC_GEOSET_LIST, 0);
+    EXPECT_EQ(dlg->m_pGeosetSelected, (std::vector<uint8_t>{0, 0}));
+    headlessDevice()->clearRecord();
+    dlg->OnTimer(0);
+    EXPECT_TRUE(headlessDevice()->draws.empty());
+    clickRow(IDC_GEOSET_LIST, 1);
+    EXPECT_EQ(dlg->m_pGeosetSelected, (std::vector<uint8_t>{0, 1}));
+
+    for (auto [id, mode] : {std::pair{IDC_USE_TEXTURE2, 2}, {IDC_USE_TEXTURE1, 1}, {IDC_NO_TEXTURE, 0}}) {
+        click(id);
+        EXPECT_EQ(dlg->m_nTextureMode, mode);
+    }
+    click(IDC_ANIMATE_CAMERA);
+    click(IDC_GEOSET_VISIBILITY);
+    EXPECT_TRUE(dlg->m_bAnimateCamera);
+    EXPECT_FALSE(dlg->m_bGeosetVisibility);
+}
+
+TEST_F(MainDialogCommands, ModelWithoutSequencesOrGeosetsLeavesNoStaleRows) {
+    createWindow();
+    openModel(boxPath);
+    openModel(writeFile("empty.mdx", emptyModel()));
+    ASSERT_NE(dlg->m_pModel, nullptr);
+    EXPECT_TRUE(rows(IDC_GEOSET_LIST).empty());
+    EXPECT_TRUE(rows(IDC_ANIMATION_LIST).empty());
+    EXPECT_TRUE(dlg->m_pGeosetSelected.empty());
+    for (int i = 0; i < 5; ++i) dlg->OnTimer(0);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(MainDialogCommands, UnreadableModelFileKeepsTheProgramRunning) {
+    createWindow();
+    openModel(boxPath);
+    openModel(dir.filePath("missing.mdx"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, messages::kOpenFailed);
+    EXPECT_EQ(ui.boxes[0].caption, messages::kLoadingErrorCaption);
+    EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Stop);
+    EXPECT_FALSE(ui.endStatus);
+    EXPECT_EQ(dlg->m_pModel, nullptr);
+    EXPECT_TRUE(rows(IDC_GEOSET_LIST).empty());
+    EXPECT_TRUE(rows(IDC_ANIMATION_LIST).empty());
+    EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "None");
+    EXPECT_TRUE(dlg->isVisible());
+    // Still usable afterwards.
+    openModel(triPath);
+    EXPECT_EQ(rows(IDC_GEOSET_LIST).size(), 1u);
+}
+
+TEST_F(MainDialogCommands, DeviceFailuresShowTheirBoxAndEndWithFailure) {
+    struct Case {
+        const char* name;
+        std::function<void(HeadlessDevice&)> inject;
+        bool failsOnOpen;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"buffer creation", [](HeadlessDevice& d) { d.failVertexBufferCreation = true; }, true,
+         messages::kBufferCreateFailed},
+        {"lock", [](HeadlessDevice& d) { d.failLock = true; }, false, messages::kBufferLockFailed},
+        {"unlock", [](HeadlessDevice& d) { d.failUnlock = true; }, false, messages::kBufferUnlockFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui = ScriptedUi{};
+        createWindow();
+        if (c.failsOnOpen) c.inject(*headlessDevice());
+        openModel(boxPath);
+        if (!c.failsOnOpen) {
+            c.inject(*headlessDevice());
+            dlg->OnTimer(0);
+        }
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, c.text);
+        EXPECT_EQ(ui.boxes[0].caption, messages::kD3DErrorCaption);
+        EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Stop);
+        EXPECT_EQ(ui.endStatus, 1);
+        EXPECT_EQ(dlg->exitStatus(), 1);
+        EXPECT_FALSE(dlg->isPreviewTimerRunning());
+        EXPECT_FALSE(dlg->isVisible());
+    }
+}
+
+TEST_F(MainDialogCommands, NoDeviceShowsTheBoxAndEnds) {
+    direct3DCreate = [] { return std::unique_ptr<IDirect3D>(); };
+    createWindow();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, messages::kInitD3DFailed);
+    EXPECT_EQ(ui.boxes[0].caption, messages::kD3DErrorCaption);
+    EXPECT_EQ(ui.endStatus, 1);
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(MainDialogCommands, ZoomStepsInDoublePrecisionWithAFloor) {
+    createWindow();
+    for (int i = 0; i < 8; ++i) click(IDC_ZOOM_IN);
+    EXPECT_LT(dlg->m_fZoom, 0.2f);
+    EXPECT_GT(dlg->m_fZoom, 0.19f);
+    click(IDC_ZOOM_IN);
+    EXPECT_EQ(dlg->m_fZoom, 0.1f);
+    click(IDC_ZOOM_IN);
+    EXPECT_EQ(dlg->m_fZoom, 0.1f);
+
+    // Each step rounds to float, so the third lands one float above 1.3f.
+    dlg->m_fZoom = 1.0f;
+    for (float expected : {1.1f, 1.2f, std::nextafter(1.3f, 2.0f)}) {
+        click(IDC_ZOOM_OUT);
+        EXPECT_EQ(dlg->m_fZoom, expected);
+    }
+}
+
+TEST_F(MainDialogCommands, SpeedIsClampedAndNonIntegersArePrompted) {
+    createWindow();
+    struct Case {
+        const char* text;
+        int speed;  // -1: the prompt, the previous speed comes back
+    };
+    const Case cases[] = {{"250", 100}, {"0", 1}, {"100", 100}, {"1", 1}, {"37", 37},
+                          {"-5", 1},    {" 42\t", 42}, {"99999999999", 100}, {"", -1}, {"7x", -1}, {"-0", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ui.boxes.clear();
+        const int before = dlg->m_nSpeed;
+        speedEdit()->setText(QString::fromUtf8(c.text));
+        click(IDC_UPDATE_SPEED);
+        if (c.speed < 0) {
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_EQ(ui.boxes[0].text, "Please enter an integer.");
+            EXPECT_EQ(dlg->m_nSpeed, before);
+            EXPECT_EQ(speedEdit()->text(), QString::number(before));
+            EXPECT_EQ(dlg->focusWidget(), speedEdit());
+        } else {
+            EXPECT_TRUE(ui.boxes.empty());
+            EXPECT_EQ(dlg->m_nSpeed, c.speed);
+            EXPECT_EQ(speedEdit()->text(), QString::number(c.speed));
+        }
+    }
+
+    // Leaving the edit for another control reads it too.
+    speedEdit()->setFocus();
+    speedEdit()->setText("250");
+    QTest::keyClick(speedEdit(), Qt::Key_Tab);
+    EXPECT_EQ(dlg->m_nSpeed, 100);
+    EXPECT_EQ(speedEdit()->text(), "100");
+}
+
+TEST_F(MainDialogCommands, AFailedReadLeavesTheLaterBindingsUnread) {
+    createWindow();
+    {
+        const QSignalBlocker quiet(button(IDC_ANIMATE_CAMERA));
+        button(IDC_ANIMATE_CAMERA)->setChecked(true);
+    }
+    speedEdit()->setText("");
+    EXPECT_FALSE(dlg->UpdateData(true));
+    EXPECT_FALSE(dlg->m_bAnimateCamera);
+    speedEdit()->setText("30");
+    EXPECT_TRUE(dlg->UpdateData(true));
+    EXPECT_TRUE(dlg->m_bAnimateCamera);
+    EXPECT_EQ(dlg->m_nSpeed, 30);
+}
+
+TEST_F(MainDialogCommands, EnterAndEscape) {
+    // Enter on a push button clicks it; in the speed edit it stays there; elsewhere it means OK.
+    createWindow();
+    button(IDC_ZOOM_OUT)->setFocus();
+    QTest::keyClick(button(IDC_ZOOM_OUT), Qt::Key_Return);
+    EXPECT_FLOAT_EQ(dlg->m_fZoom, 1.1f);
+    speedEdit()->setFocus();
+    QTest::keyClick(speedEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dlg->isVisible());
+
+    list(IDC_GEOSET_LIST)->setFocus();
+    speedEdit()->setText("");
+    QTest::keyClick(list(IDC_GEOSET_LIST), Qt::Key_Return);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    speedEdit()->setText("55");
+    list(IDC_GEOSET_LIST)->setFocus();
+    QTest::keyClick(list(IDC_GEOSET_LIST), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->m_nSpeed, 55);
+
+    // Escape closes without reading, even with no integer in the edit.
+    ui = ScriptedUi{};
+    createWindow();
+    speedEdit()->setText("");
+    speedEdit()->setFocus();
+    QTest::keyClick(speedEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(dlg->exitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace tess::app::test
