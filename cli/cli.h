@@ -1,0 +1,39 @@
+#pragma once
+// tessaline-convert: what the command line asked for (parse) and doing it (run), kept apart so
+// that both can be tested without a process.
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace tess::cli {
+
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitUsage = 2,         // the command line itself is wrong
+    kExitBadInput = 3,      // the model cannot be read, is no MDX file, or has another version
+    kExitUnknownChoice = 4, // no such sequence or geoset
+    kExitCannotWrite = 5,   // the output could not be written
+};
+
+struct Options {
+    std::string model;       // the MDX file
+    bool info = false;       // describe the model instead of converting it
+    bool json = false;       // with info: as JSON
+    std::string output;      // empty: beside the model, with the extension .md3
+    std::string sequence;    // index or name; empty: sequence 0
+    std::string geosets;     // e.g. "0,1,3" or "0-2,5"; empty: every geoset
+    std::string shader;      // every surface's shader name; empty: none
+    bool literalPose = false;  // pose with the reference path instead of the fast one (same bytes)
+};
+
+// Parses the command line. Returns an exit code when the program should end at once (--help,
+// --version, or a usage error, after printing what belongs to each); nullopt to go on and run.
+std::optional<int> parse(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err);
+
+// Describes or converts the model; returns the exit code.
+int run(const Options& options, std::ostream& out, std::ostream& err);
+
+// parse, then run.
+int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace tess::cli

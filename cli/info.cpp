@@ -1,0 +1,96 @@
+#include "cli/info.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+namespace tess::cli {
+
+namespace {
+
+size_t count(int32_t n, size_t available) { return n <= 0 ? 0 : std::min(static_cast<size_t>(n), available); }
+
+int32_t helperCount(const MdxModel& model) { return std::max(0, model.nodeCount - model.boneCount); }
+
+std::string jsonString(const std::string& text) {
+    std::string s = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': s += "\\\""; break;
+            case '\\': s += "\\\\"; break;
+            case '\n': s += "\\n"; break;
+            case '\r': s += "\\r"; break;
+            case '\t': s += "\\t"; break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    // Model texts are single-byte; anything outside ASCII is kept as its byte value.
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    s += buf;
+                } else {
+                    s += static_cast<char>(c);
+                }
+        }
+    }
+    return s + "\"";
+}
+
+}  // namespace
+
+void printInfo(const MdxModel& model, const std::string& path, std::ostream& out) {
+    char line[512];
+    out << "Model: " << model.modelName << "\n";
+    out << "File: " << path << " (" << model.loadReport().fileSize << " bytes)\n";
+
+    const size_t sequences = count(model.sequenceCount, model.sequences.size());
+    out << "Sequences: " << sequences << "\n";
+    if (sequences > 0) {
+        std::snprintf(line, sizeof line, "  %5s  %-32s %10s %10s\n", "index", "name", "start", "end");
+        out << line;
+    }
+    for (size_t i = 0; i < sequences; ++i) {
+        const Sequence& s = model.sequences[i];
+        std::snprintf(line, sizeof line, "  %5zu  %-32s %10d %10d\n", i, s.name.c_str(), s.start, s.end);
+        out << line;
+    }
+
+    const size_t geosets = count(model.geosetCount, model.geosets.size());
+    out << "Geosets: " << geosets << "\n";
+    if (geosets > 0) {
+        std::snprintf(line, sizeof line, "  %5s  %-32s %9s %10s %14s\n", "index", "name", "vertices", "triangles",
+                      "matrix groups");
+        out << line;
+    }
+    for (size_t i = 0; i < geosets; ++i) {
+        const Geoset& g = model.geosets[i];
+        std::snprintf(line, sizeof line, "  %5zu  %-32s %9d %10d %14d\n", i, g.name.c_str(), g.vertexCount,
+                      g.indexCount / 3, g.matrixGroupCount);
+        out << line;
+    }
+    out << "Bones: " << model.boneCount << "\n";
+    out << "Helpers: " << helperCount(model) << "\n";
+    out << "Geoset animations: " << model.geosetAnimationCount << "\n";
+}
+
+void printInfoJson(const MdxModel& model, const std::string& path, std::ostream& out) {
+    out << "{\n  \"file\": " << jsonString(path) << ",\n  \"fileSize\": " << model.loadReport().fileSize
+        << ",\n  \"model\": " << jsonString(model.modelName) << ",\n  \"sequences\": [";
+    const size_t sequences = count(model.sequenceCount, model.sequences.size());
+    for (size_t i = 0; i < sequences; ++i) {
+        const Sequence& s = model.sequences[i];
+        out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"name\": " << jsonString(s.name)
+            << ", \"start\": " << s.start << ", \"end\": " << s.end << "}";
+    }
+    out << (sequences ? "\n  " : "") << "],\n  \"geosets\": [";
+    const size_t geosets = count(model.geosetCount, model.geosets.size());
+    for (size_t i = 0; i < geosets; ++i) {
+        const Geoset& g = model.geosets[i];
+        out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"name\": " << jsonString(g.name)
+            << ", \"vertices\": " << g.vertexCount << ", \"triangles\": " << g.indexCount / 3
+            << ", \"matrixGroups\": " << g.matrixGroupCount << "}";
+    }
+    out << (geosets ? "\n  " : "") << "],\n  \"bones\": " << model.boneCount << ",\n  \"helpers\": " << helperCount(model)
+        << ",\n  \"geosetAnimations\": " << model.geosetAnimationCount << "\n}\n";
+}
+
+}  // namespace tess::cli

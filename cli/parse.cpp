@@ -1,0 +1,45 @@
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+#include "cli/cli.h"
+
+namespace tess::cli {
+
+std::optional<int> parse(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err) {
+    CLI::App app{"Converts a Warcraft III model (MDX, version 800) with its animation into a Quake III model "
+                 "(MD3, baked vertex frames), or describes it.",
+                 "tessaline-convert"};
+    app.set_version_flag("--version", std::string("tessaline-convert ") + TESS_VERSION);
+    app.add_option("MODEL", options.model, "the MDX file")->required();
+    auto* info = app.add_flag("--info", options.info, "describe the model: its sequences, geosets and nodes");
+    app.add_flag("--json", options.json, "with --info: print the description as JSON")->needs(info);
+    app.add_option("-o,--output", options.output, "the MD3 file to write (default: MODEL with the extension .md3)")
+        ->excludes(info);
+    app.add_option("--sequence", options.sequence, "the sequence to bake, by index or name (default: 0)")
+        ->excludes(info);
+    app.add_option("--geosets", options.geosets, "the geosets to export, e.g. 0,1,3 or 0-2,5 (default: all)")
+        ->excludes(info);
+    app.add_option("--shader", options.shader, "the shader name of every surface (default: none)")->excludes(info);
+    app.add_flag("--literal-pose", options.literalPose,
+                 "pose every frame with the reference path (slower; writes the same bytes)")
+        ->excludes(info);
+    app.footer(
+        "Exit status: 0 done, 2 wrong command line, 3 the model cannot be read, 4 no such sequence or geoset,\n"
+        "5 the output cannot be written.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, out, err);
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+    return std::nullopt;
+}
+
+int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    Options options;
+    if (auto code = parse(argc, argv, options, out, err)) return *code;
+    return run(options, out, err);
+}
+
+}  // namespace tess::cli

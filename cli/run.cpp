@@ -1,0 +1,198 @@
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <vector>
+
+#include "anim/fast_pose.h"
+#include "cli/cli.h"
+#include "cli/info.h"
+#include "md3/export.h"
+#include "model/mdx_model.h"
+#include "model/messages.h"
+#include "platform/headless_device.h"
+
+namespace tess::cli {
+
+namespace {
+
+constexpr const char* kProgram = "tessaline-convert";
+
+std::ostream& error(std::ostream& err) { return err << kProgram << ": error: "; }
+std::ostream& warning(std::ostream& err) { return err << kProgram << ": warning: "; }
+
+bool parseIndex(std::string_view text, int64_t& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+std::string trim(std::string_view s) {
+    const size_t a = s.find_first_not_of(" \t");
+    if (a == std::string_view::npos) return {};
+    const size_t b = s.find_last_not_of(" \t");
+    return std::string(s.substr(a, b - a + 1));
+}
+
+// The first characters of the file, to say what it is when the reader found no model in it.
+std::string firstBytes(const std::string& path, size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    std::string s(n, '\0');
+    in.read(s.data(), static_cast<std::streamsize>(n));
+    s.resize(static_cast<size_t>(in.gcount()));
+    return s;
+}
+
+std::string printable(const std::string& tag) {
+    std::string s;
+    for (unsigned char c : tag) s += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    return s;
+}
+
+// Reports why the model could not be read; true when it was.
+bool checkLoad(const MdxModel& model, const std::string& path, std::ostream& err) {
+    const LoadReport& r = model.loadReport();
+    switch (r.status) {
+        case LoadStatus::Loaded: break;
+        case LoadStatus::OpenFailed: error(err) << messages::kOpenFailed << " (" << path << ")\n"; return false;
+        case LoadStatus::BufferCreationFailed: error(err) << messages::kBufferCreateFailed << "\n"; return false;
+        case LoadStatus::NoDevice: error(err) << "no device to load the model on\n"; return false;
+    }
+    switch (r.header) {
+        case HeaderCheck::Valid: break;
+        case HeaderCheck::NotMdx:
+            if (r.magicFound) {
+                error(err) << path << " starts like an MDX file, but its first chunk is \""
+                           << printable(firstBytes(path, 8).substr(4)) << "\" rather than VERS; files with a chunk "
+                           << "before VERS read as an empty model\n";
+            } else {
+                error(err) << path << " is not an MDX file (it does not start with MDLX)\n";
+            }
+            return false;
+        case HeaderCheck::UnsupportedVersion:
+            error(err) << path << " is MDX version " << r.version << "; only version 800 is supported";
+            if (r.version >= 900 && r.version <= 1100) err << " (versions 900 to 1100 are the newer format)";
+            err << "\n";
+            return false;
+    }
+    if (r.truncated) warning(err) << path << " ends early; what could be read is kept\n";
+    if (r.countsCut) warning(err) << path << " has counts larger than its records hold; they were cut\n";
+    return true;
+}
+
+// The sequence named by index or by name; -1 with a message when there is none.
+int32_t resolveSequence(const MdxModel& model, const std::string& text, std::ostream& err) {
+    const auto count = static_cast<int32_t>(std::min<size_t>(std::max(model.sequenceCount, 0), model.sequences.size()));
+    if (count == 0) {
+        error(err) << "the model has no sequences; leave out --sequence to export its bind pose\n";
+        return -1;
+    }
+    int64_t index = 0;
+    if (parseIndex(text, index)) {
+        if (index < count) return static_cast<int32_t>(index);
+        error(err) << "there is no sequence " << index << " (the model has " << count << ", 0 to " << count - 1 << ")\n";
+        return -1;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (model.sequences[static_cast<size_t>(i)].name == text) return i;
+    error(err) << "there is no sequence named \"" << text << "\"; the model has:";
+    for (int32_t i = 0; i < count; ++i) err << (i ? ", " : " ") << '"' << model.sequences[static_cast<size_t>(i)].name << '"';
+    err << "\n";
+    return -1;
+}
+
+// One byte per geoset; empty with a message when the list is wrong. exit tells which error it was.
+std::vector<uint8_t> resolveGeosets(const MdxModel& model, const std::string& list, std::ostream& err, int& exit) {
+    const auto count = static_cast<int64_t>(std::min<size_t>(std::max(model.geosetCount, 0), model.geosets.size()));
+    std::vector<uint8_t> selected(static_cast<size_t>(count), list.empty() ? 1 : 0);
+    if (list.empty()) return selected;
+    size_t pos = 0;
+    while (pos <= list.size()) {
+        const size_t comma = std::min(list.find(',', pos), list.size());
+        const std::string item = trim(std::string_view(list).substr(pos, comma - pos));
+        pos = comma + 1;
+        const size_t dash = item.find('-');
+        int64_t first = 0, last = 0;
+        bool ok;
+        if (dash == std::string::npos) {
+            ok = parseIndex(item, first);
+            last = first;
+        } else {
+            ok = parseIndex(trim(item.substr(0, dash)), first) && parseIndex(trim(item.substr(dash + 1)), last);
+        }
+        if (!ok || last < first) {
+            error(err) << "--geosets: \"" << item << "\" is not an index or a range like 2-5\n";
+            exit = kExitUsage;
+            return {};
+        }
+        if (last >= count) {
+            error(err) << "there is no geoset " << (first >= count ? first : last) << " (the model has " << count;
+            if (count > 0) err << ", 0 to " << count - 1;
+            err << ")\n";
+            exit = kExitUnknownChoice;
+            return {};
+        }
+        for (int64_t i = first; i <= last; ++i) selected[static_cast<size_t>(i)] = 1;
+    }
+    return selected;
+}
+
+std::string defaultOutput(const std::string& model) {
+    return std::filesystem::path(model).replace_extension(".md3").string();
+}
+
+}  // namespace
+
+int run(const Options& options, std::ostream& out, std::ostream& err) {
+    HeadlessDevice device;
+    StringListBox geosetList, animationList;
+    MdxModel model(&device, options.model, &geosetList, &animationList);
+    if (!checkLoad(model, options.model, err)) return kExitBadInput;
+    // The state the desktop program leaves a model in after opening it: sequence 0 selected.
+    model.selectSequence(0);
+
+    if (options.info) {
+        if (options.json)
+            printInfoJson(model, options.model, out);
+        else
+            printInfo(model, options.model, out);
+        return kExitOk;
+    }
+
+    int32_t sequence = 0;
+    if (!options.sequence.empty()) {
+        sequence = resolveSequence(model, options.sequence, err);
+        if (sequence < 0) return kExitUnknownChoice;
+    }
+    int exit = kExitOk;
+    const std::vector<uint8_t> selected = resolveGeosets(model, options.geosets, err, exit);
+    if (exit != kExitOk) return exit;
+    // ... and then the chosen sequence picked in the animation list.
+    model.selectSequence(sequence);
+
+    const std::string output = options.output.empty() ? defaultOutput(options.model) : options.output;
+    Md3Writer::Poser poser;
+    std::unique_ptr<FastPoser> fast;
+    if (!options.literalPose) {
+        fast = std::make_unique<FastPoser>(model);
+        poser = [&fast](int32_t t) { fast->poseAtTime(t); };
+    }
+    const ExportSummary s = exportMd3(model, output, sequence, options.shader, selected, poser);
+    if (failed(s.result)) {
+        error(err) << s.error << "\n";
+        return kExitCannotWrite;
+    }
+    out << "Wrote " << output << ": " << s.surfaces << (s.surfaces == 1 ? " surface, " : " surfaces, ") << s.frames
+        << (s.frames == 1 ? " frame, " : " frames, ") << s.bytes << " bytes\n";
+    if (s.staticBindPose) warning(err) << "the model has no sequences; its bind pose was exported as one static frame\n";
+    if (s.surfaces == 0) warning(err) << "no geosets were exported; the MD3 has no surfaces\n";
+    if (s.frames == 0)
+        warning(err) << "the sequence is shorter than one frame at 15 frames per second; the MD3 has no frames\n";
+    if (s.clampedValues > 0)
+        warning(err) << s.clampedValues << " coordinate values lie beyond the MD3 range of -512 to 512 units and were clamped\n";
+    if (s.droppedTriangles > 0)
+        warning(err) << s.droppedTriangles << " triangles name vertices their geoset does not have and were left out\n";
+    return kExitOk;
+}
+
+}  // namespace tess::cli

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "tests/support/mdx_builder.h"
+
+namespace tess::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+Result runCli(std::vector<std::string> args) {
+    args.insert(args.begin(), "tessaline-convert");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int code = cli::main(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+// Runs a shell command and returns its standard output and exit status.
+std::pair<std::string, int> shell(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {"", -1};
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+GeosetDesc quad(float x) {
+    GeosetDesc g;
+    g.vertices = {{x, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    g.indices = {0, 1, 2, 1, 3, 2};
+    g.vertexGroups = {0, 0, 0, 0};
+    g.matrixGroups = {{0}};
+    return g;
+}
+
+std::vector<uint8_t> smallModel(bool withSequences = true, float x = 0) {
+    MdxBuilder b;
+    b.model("Crate");
+    if (withSequences)
+        b.sequences({{.name = "Stand", .start = 0, .end = 1000}, {.name = "Spin Fast", .start = 2000, .end = 2100}});
+    b.geosets({quad(x), quad(x), quad(x)});
+    b.bones({{.name = "Root", .objectId = 0}}).pivots({{0, 0, 0}});
+    return b.build();
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tess_cli_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+        return p.string();
+    }
+    fs::path dir;
+};
+
+TEST_F(Cli, ConvertsBesideTheInputByDefault) {
+    const std::string model = file("crate.mdx", smallModel());
+    const Result r = runCli({model});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const fs::path md3 = dir / "crate.md3";
+    ASSERT_TRUE(fs::exists(md3));
+    EXPECT_EQ(r.out, "Wrote " + md3.string() + ": 3 surfaces, 15 frames, " + std::to_string(fs::file_size(md3)) + " bytes\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Cli, ChoosesSequencesAndGeosets) {
+    const std::string model = file("crate.mdx", smallModel());
+    const std::string out = (dir / "o.md3").string();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string expect;  // in the summary or in the error
+    } cases[] = {
+        {{"--sequence", "Spin Fast"}, 0, "3 surfaces, 1 frame,"},
+        {{"--sequence", "1", "--geosets", "0,2"}, 0, "2 surfaces, 1 frame,"},
+        {{"--geosets", " 1-2 "}, 0, "2 surfaces, 15 frames,"},
+        {{"--sequence", "2"}, cli::kExitUnknownChoice, "there is no sequence 2 (the model has 2, 0 to 1)"},
+        {{"--sequence", "Walk"}, cli::kExitUnknownChoice, "no sequence named \"Walk\"; the model has: \"Stand\", \"Spin Fast\""},
+        {{"--geosets", "0,3"}, cli::kExitUnknownChoice, "there is no geoset 3 (the model has 3, 0 to 2)"},
+        {{"--geosets", "2-1"}, cli::kExitUsage, "\"2-1\" is not an index or a range"},
+        {{"--geosets", "a"}, cli::kExitUsage, "\"a\" is not an index"},
+        {{"--geosets", ""}, 0, "3 surfaces"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {model, "-o", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = runCli(args);
+        EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args[1] << ": " << r.err;
+        EXPECT_NE((c.code == 0 ? r.out : r.err).find(c.expect), std::string::npos) << r.out << r.err;
+    }
+}
+
+TEST_F(Cli, ShaderAndStaticModelsAndClampedValues) {
+    const std::string statics = file("static.mdx", smallModel(false));
+    Result r = runCli({statics, "--shader", "models/crate.tga"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("3 surfaces, 1 frame,"), std::string::npos);
+    EXPECT_NE(r.err.find("no sequences; its bind pose was exported as one static frame"), std::string::npos);
+    EXPECT_EQ(runCli({statics, "--sequence", "0"}).code, cli::kExitUnknownChoice);
+
+    const std::string huge = file("huge.mdx", smallModel(true, 1000));
+    r = runCli({huge, "--sequence", "1"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_NE(r.err.find("3 coordinate values lie beyond"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, UnreadableInputSaysWhy) {
+    MdxBuilder newer;
+    newer.version(1000);
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        std::string expect;
+    } cases[] = {
+        {"text.mdx", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "is not an MDX file"},
+        {"empty.mdx", {}, "is not an MDX file"},
+        {"newer.mdx", newer.build(), "is MDX version 1000; only version 800 is supported (versions 900 to 1100"},
+        {"before.mdx", MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("FAFX", {1, 2, 3, 4}).raw(MdxBuilder::versChunk()).build(),
+         "its first chunk is \"FAFX\" rather than VERS"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = file(c.name, c.bytes);
+        for (bool info : {false, true}) {
+            const Result r = info ? runCli({"--info", path}) : runCli({path});
+            EXPECT_EQ(r.code, cli::kExitBadInput) << c.name;
+            EXPECT_NE(r.err.find(c.expect), std::string::npos) << c.name << ": " << r.err;
+        }
+    }
+    const Result missing = runCli({(dir / "nothing.mdx").string()});
+    EXPECT_EQ(missing.code, cli::kExitBadInput);
+    EXPECT_NE(missing.err.find("Unable to open the MDX file for reading."), std::string::npos);
+}
+
+TEST_F(Cli, OutputThatCannotBeWrittenFailsAndKeepsNoPartialFile) {
+    const std::string model = file("crate.mdx", smallModel());
+    const Result r = runCli({model, "-o", (dir / "missing" / "x.md3").string()});
+    EXPECT_EQ(r.code, cli::kExitCannotWrite);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST_F(Cli, InfoAsTextAndJson) {
+    const std::string model = file("crate.mdx", smallModel());
+    Result r = runCli({"--info", model});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Model: Crate\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +1 +Spin Fast +2000 +2100\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +2 +Crate  2 +4 +2 +1\n)"))) << r.out;
+    EXPECT_NE(r.out.find("Bones: 1\nHelpers: 0\nGeoset animations: 0\n"), std::string::npos);
+
+    r = runCli({"--info", model, "--json"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find(R"({"index": 1, "name": "Spin Fast", "start": 2000, "end": 2100})"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"({"index": 0, "name": "Crate  0", "vertices": 4, "triangles": 2, "matrixGroups": 1})"),
+              std::string::npos);
+    EXPECT_NE(r.out.find(R"("bones": 1,)"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "crate.md3"));
+}
+
+TEST(CliUsage, HelpVersionAndWrongCommandLines) {
+    Result r = runCli({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("--sequence"), std::string::npos);
+    EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+    r = runCli({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("tessaline-convert ") + TESS_VERSION + "\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"m.mdx", "--json"}, {"--info", "m.mdx", "-o", "x.md3"}, {"m.mdx", "--frobnicate"}}) {
+        r = runCli(args);
+        EXPECT_EQ(r.code, cli::kExitUsage) << (args.empty() ? "(none)" : args.back());
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+TEST(CliProcess, ExitStatusReachesTheShell) {
+    EXPECT_EQ(shell(std::string(TESS_CONVERT_EXE) + " --version >/dev/null 2>&1").second, 0);
+    EXPECT_EQ(shell(std::string(TESS_CONVERT_EXE) + " /nonexistent/x.mdx 2>/dev/null").second, cli::kExitBadInput);
+}
+
+// The sample's MD3 as an independent reader sees it: assimp's MD3 importer refuses a file whose
+// offsets or frame count are wrong, and reports per surface its triangles (it expands the indexed
+// vertices to three per triangle). It does not report the frame count, which the header gives.
+TEST_F(Cli, SampleIsReadByAssimpWithTheSameCounts) {
+    const fs::path sample = fs::path(TESS_SOURCE_DIR) / "examples" / "windmill.mdx";
+    if (!fs::exists(sample)) GTEST_SKIP() << "examples/windmill.mdx is not there";
+    if (shell("command -v assimp >/dev/null 2>&1").second != 0) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+
+    const fs::path md3 = dir / "windmill.md3";
+    const Result r = runCli({sample.string(), "-o", md3.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Result literal = runCli({sample.string(), "-o", (dir / "literal.md3").string(), "--literal-pose"});
+    ASSERT_EQ(literal.code, 0);
+    EXPECT_EQ(shell("cmp -s '" + md3.string() + "' '" + (dir / "literal.md3").string() + "'").second, 0)
+        << "the fast posing path wrote other bytes than the literal one";
+
+    // What we wrote, by surface: triangles, and the frame count from the header.
+    const Result info = runCli({"--info", sample.string(), "--json"});
+    std::vector<int> triangles;
+    const std::regex tri(R"("triangles": (\d+))");
+    for (auto it = std::sregex_iterator(info.out.begin(), info.out.end(), tri); it != std::sregex_iterator(); ++it)
+        triangles.push_back(std::stoi((*it)[1]));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"((\d+) surfaces, (\d+) frames)")));
+    ASSERT_EQ(std::stoi(m[1]), static_cast<int>(triangles.size()));
+    EXPECT_GT(std::stoi(m[2]), 0);
+
+    const auto [report, status] = shell("assimp info '" + md3.string() + "' -r 2>&1");
+    ASSERT_EQ(status, 0) << report;
+    ASSERT_TRUE(std::regex_search(report, m, std::regex(R"(Meshes:\s+(\d+))")));
+    EXPECT_EQ(std::stoi(m[1]), static_cast<int>(triangles.size()));
+    std::vector<int> seenTriangles;
+    const std::regex mesh(R"(\n\s+\d+ \([^)]*\): \[(\d+) / \d+ / (\d+) \|)");
+    for (auto it = std::sregex_iterator(report.begin(), report.end(), mesh); it != std::sregex_iterator(); ++it) {
+        const int vertices = std::stoi((*it)[1]), faces = std::stoi((*it)[2]);
+        EXPECT_EQ(vertices, 3 * faces);
+        seenTriangles.push_back(faces);
+    }
+    std::sort(triangles.begin(), triangles.end());
+    std::sort(seenTriangles.begin(), seenTriangles.end());
+    EXPECT_EQ(seenTriangles, triangles) << report;
+}
+
+}  // namespace
+}  // namespace tess::test
