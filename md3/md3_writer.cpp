@@ -251,6 +251,10 @@ void Md3Writer::writeTexCoords(int32_t geosetIndex) {
 
 void Md3Writer::writeVertexFrames(int32_t geosetIndex) {
     const int32_t frames = currentFrameCount();
+    if (frameWriter_) {
+        clampedValues_ += frameWriter_(geosetIndex, frames, *sink_);
+        return;
+    }
     for (int32_t j = 0; j < frames; ++j)
         writeVertexFrame(geosetIndex, md3SampleTime(j, frames, model->sequenceStart, model->sequenceEnd));
 }

@@ -56,6 +56,13 @@ public:
 
     void setPoser(Poser poser) { poser_ = std::move(poser); }
 
+    // Writes one surface's vertex frames in place of posing and encoding them frame by frame: the
+    // frames x the geoset's vertex records, frame after frame, into the sink, leaving the bytes and
+    // the model exactly as the frame-by-frame path would. Called once per surface, right after the
+    // sequence has been selected for it; returns the number of coordinates clamped.
+    using VertexFrameWriter = std::function<int64_t(int32_t geosetIndex, int32_t frames, Md3Sink& sink)>;
+    void setVertexFrameWriter(VertexFrameWriter writer) { frameWriter_ = std::move(writer); }
+
     // Writes the whole file. geosetSelected holds one byte per geoset (nonzero: export it; missing
     // bytes count as zero); geosetCount is the model's geoset count. E_FAIL when the output could not
     // be created, a write failed, or the file would not fit the format's 32-bit offsets; an existing
@@ -105,6 +112,7 @@ private:
     std::array<uint8_t, kMd3ShaderSize> shaderRecord{};
     std::unique_ptr<Md3Sink> sink_;
     Poser poser_;
+    VertexFrameWriter frameWriter_;
     std::vector<uint8_t> scratch_;  // one frame of vertex records, reused
 
     int32_t frameCount_ = 0;
