@@ -1,0 +1,62 @@
+#pragma once
+// MD3 vertex frames posed once for every surface of an export.
+//
+// Each surface of an export selects the sequence afresh and poses the same sample times, so every
+// surface sees the same poses. Here each frame is posed once (with FastPoser) and the vertex
+// records of every selected geoset are taken from it: the first surface's go straight to the sink,
+// the others' are kept until their surface is written, which holds at most the file's own size.
+// The bytes, the clamped counts and the model's state when the export ends (cursors, animationTime,
+// vertices) are those of posing every surface frame by frame.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "anim/fast_pose.h"
+#include "md3/md3_sink.h"
+#include "md3/md3_writer.h"
+#include "model/mdx_model.h"
+
+namespace tess {
+
+class FastVertexFrames {
+public:
+    // geosetSelected: the selection the writer's writeFile receives (one byte per geoset).
+    FastVertexFrames(MdxModel& model, std::span<const uint8_t> geosetSelected);
+
+    // Plugs this object into the writer as its vertex-frame writer; it must outlive writeFile.
+    void attach(Md3Writer& writer);
+
+    // Md3Writer::VertexFrameWriter: the vertex frames of one surface.
+    int64_t write(int32_t geosetIndex, int32_t frames, Md3Sink& sink);
+
+private:
+    // Cursor state that selecting the sequence resets and posing advances.
+    struct Cursors {
+        int32_t key[4];
+        int32_t next[4];
+        float factor[3];
+    };
+    struct Surface {
+        int32_t geoset = 0;
+        std::vector<uint8_t> records;  // frames x vertices x 8 bytes, for surfaces after the first
+        int64_t clamped = 0;
+        bool written = false;
+    };
+
+    void replay(size_t first, int32_t frames, Md3Sink& sink);
+    int64_t poseFrameByFrame(int32_t geosetIndex, int32_t frames, Md3Sink& sink);
+    size_t vertexCount(int32_t geosetIndex) const;
+    int64_t encode(int32_t geosetIndex, uint8_t* out) const;
+    void saveCursors();
+    void restoreCursors();
+
+    MdxModel& model_;
+    FastPoser poser_;
+    std::vector<Surface> surfaces_;
+    std::vector<uint8_t> scratch_;  // one frame of the first surface
+    std::vector<Cursors> cursors_;
+    int32_t animationTime_ = 0;
+    int32_t frames_ = -1;  // -1 until the poses have been replayed
+};
+
+}  // namespace tess
