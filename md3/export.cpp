@@ -1,6 +1,9 @@
 #include "md3/export.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "anim/fast_export.h"
 
 namespace tess {
 
@@ -27,7 +30,15 @@ ExportSummary exportMd3(MdxModel& model, const std::string& outputPath, int32_t 
     const auto surfaceCount = static_cast<int32_t>(std::count_if(selected.begin(), selected.end(), [](uint8_t b) { return b != 0; }));
 
     Md3Writer writer(md3ModelName(model), outputPath, &model, sequences > 0 ? sequenceIndex : 0, shaderText, surfaceCount);
-    if (poser) writer.setPoser(poser);
+    // Without a poser every frame is posed once for all surfaces; with one, each surface poses its
+    // frames through it, as the writer does on its own.
+    std::optional<FastVertexFrames> fast;
+    if (poser) {
+        writer.setPoser(poser);
+    } else {
+        fast.emplace(model, selected);
+        fast->attach(writer);
+    }
     summary.result = writer.writeFile(selected, model.geosetCount);
     summary.surfaces = writer.surfacesWritten();
     summary.frames = writer.frameCount();

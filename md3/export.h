@@ -29,8 +29,10 @@ std::string md3ModelName(const MdxModel& model);
 // selection byte is nonzero, over the sequence at sequenceIndex, with shaderText as every surface's
 // shader (empty: none). A sequence index that names no sequence is refused unless the model has no
 // sequences at all, which exports its bind pose as one frame. The model is left with the sequence
-// selected and posed at the last frame written. poser replaces the model's own poseAtTime (see
-// Md3Writer::setPoser).
+// selected and posed at the last frame written. Without a poser each frame is posed once for all
+// surfaces (anim/fast_export.h); a poser, such as the model's own poseAtTime for the literal
+// reference, poses every frame of every surface instead (see Md3Writer::setPoser). Both give the
+// same bytes.
 ExportSummary exportMd3(MdxModel& model, const std::string& outputPath, int32_t sequenceIndex,
                         const std::string& shaderText, std::span<const uint8_t> geosetSelected,
                         const Md3Writer::Poser& poser = {});
