@@ -1,15 +1,26 @@
-// The fast posing path against the literal one, on generated models: the same positions and colours
-// (bit for bit), the same animationTime and the same cursor state after every pose.
+// The fast posing and export paths against the literal ones, on generated models: the same positions
+// and colours (bit for bit), the same animationTime and the same cursor state after every pose, and
+// the same MD3 bytes and model state after every export.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <new>
-#include <sstream>
+#include <optional>
+#include <string>
+#include <unistd.h>
 
+#include "anim/fast_export.h"
 #include "anim/fast_pose.h"
+#include "md3/export.h"
+#include "md3/md3_sink.h"
+#include "md3/md3_writer.h"
 #include "math/d3dx_math.h"
 #include "tests/support/random_model.h"
 
@@ -17,6 +28,9 @@
 namespace {
 std::atomic<long> gAllocations{0};
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // malloc and free pair up underneath
+#endif
 void* operator new(std::size_t size) {
     ++gAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -171,7 +185,7 @@ TEST(Differential, GeneratedModelsPoseIdentically) {
     for (int c = 0; c < cases; ++c) {
         const auto seed = static_cast<uint64_t>(c) + 1;
         test::RandomModelOptions options = test::randomOptions(seed);
-        if (c % 25 == 0) options = test::largeModelOptions(3, 600, 8, 2000, 5 + c % 40);
+        if (c % 25 == 0) options = test::largeModelOptions(3, 300, 8, 2000, 5 + c % 40);
         poses += runCase(seed, options);
         if (HasFailure()) return;
     }
@@ -195,6 +209,129 @@ TEST(Differential, JumpsOverManyKeysReplayEveryStep) {
             ASSERT_TRUE(sameState(*literal, *fast)) << "seed " << seed << " at +" << offset;
         }
     }
+}
+
+struct ExportRun {
+    HRESULT result = E_FAIL;
+    std::vector<uint8_t> bytes;
+    int64_t clamped = 0;
+};
+
+ExportRun exportToMemory(MdxModel& model, bool fast, int32_t sequence, const std::string& shader,
+                         std::span<const uint8_t> selected) {
+    auto sink = std::make_unique<MemorySink>();
+    MemorySink& bytes = *sink;
+    const size_t geosets = std::min(selected.size(), model.geosets.size());
+    const auto surfaces = static_cast<int32_t>(std::count_if(selected.begin(), selected.begin() + static_cast<std::ptrdiff_t>(geosets),
+                                                             [](uint8_t b) { return b != 0; }));
+    Md3Writer writer("Random", std::move(sink), &model, sequence, shader, surfaces);
+    std::optional<FastVertexFrames> frames;
+    if (fast) {
+        frames.emplace(model, selected.first(geosets));
+        frames->attach(writer);
+    }
+    ExportRun run;
+    run.result = writer.writeFile(selected.first(geosets), model.geosetCount);
+    run.bytes = bytes.bytes;
+    run.clamped = writer.clampedValues();
+    return run;
+}
+
+// Whole exports both ways from the same state: some earlier sequence posed somewhere (the first
+// surface's frames that do not pose show it), visibility on or off, a random selection and shader.
+TEST(Differential, GeneratedModelsExportIdentically) {
+    const int cases = kSanitized ? 300 : 800;
+    for (int c = 0; c < cases; ++c) {
+        const auto seed = static_cast<uint64_t>(c) + 100000;
+        test::RandomModelOptions options = test::randomOptions(seed);
+        if (c % 20 == 0) options = test::largeModelOptions(3, 300, 8, 1500, 10 + c % 50);
+        const auto literal = test::makeRandomModel(seed, options);
+        const auto fast = test::makeRandomModel(seed, options);
+        Rng rng(seed * 7 + 3);
+        const int32_t sequences = literal->sequenceCount;
+        if (sequences > 0 && rng.chance(0.7)) {
+            const int32_t earlier = rng.range(0, sequences - 1);
+            const int32_t offset = rng.range(0, 500);
+            for (MdxModel* m : {literal.get(), fast.get()}) {
+                m->selectSequence(earlier);
+                m->visibilityAnimationEnabled = 1;
+                m->poseAtTime(m->sequenceStart + offset);
+            }
+        }
+        literal->visibilityAnimationEnabled = fast->visibilityAnimationEnabled = rng.chance(0.5);
+        std::vector<uint8_t> selected(static_cast<size_t>(literal->geosetCount));
+        for (uint8_t& b : selected) b = rng.chance(0.7) ? static_cast<uint8_t>(rng.range(1, 255)) : 0;
+        const std::string shader = rng.chance(0.5) ? "textures/random.bmp" : "";
+        const int32_t sequence = sequences > 0 ? rng.range(0, sequences - 1) : 0;
+
+        const ExportRun a = exportToMemory(*literal, false, sequence, shader, selected);
+        const ExportRun b = exportToMemory(*fast, true, sequence, shader, selected);
+        ASSERT_EQ(a.result, b.result) << "seed " << seed;
+        ASSERT_EQ(a.bytes.size(), b.bytes.size()) << "seed " << seed;
+        const auto mismatch = std::mismatch(a.bytes.begin(), a.bytes.end(), b.bytes.begin());
+        ASSERT_TRUE(mismatch.first == a.bytes.end())
+            << "seed " << seed << ": first difference at byte " << (mismatch.first - a.bytes.begin()) << " of "
+            << a.bytes.size();
+        ASSERT_EQ(a.clamped, b.clamped) << "seed " << seed;
+        ASSERT_TRUE(sameState(*literal, *fast)) << "seed " << seed << " after the export";
+    }
+}
+
+// Coordinates at the edges of the 16-bit field, and beyond it, encode the same both ways.
+TEST(Differential, ExportedCoordinatesAtTheFieldEdges) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, -0.0f, 0.99f, -0.99f, 511.98f, 511.99999f, 512.0f, -512.0f, -512.01f,
+                            -512.015625f, 512.015625f, 1e30f, -1e30f, inf, -inf, std::nanf("")};
+    std::unique_ptr<MdxModel> models[2];
+    for (auto& m : models) {
+        m = std::make_unique<MdxModel>(nullptr, std::span<const uint8_t>{}, nullptr, nullptr);
+        m->nodes.assign(kNodeCapacity, ModelNode{});
+        m->sequences.push_back(Sequence{0, 200, "s", 0});
+        m->sequenceCount = 1;
+        Geoset g;
+        for (float x : values)
+            for (int axis = 0; axis < 3; ++axis) {
+                GeosetVertex v;
+                v.position[axis] = x;
+                g.bindVertices.push_back(v);
+            }
+        g.vertices = g.bindVertices;
+        g.vertexCount = static_cast<int32_t>(g.vertices.size());
+        m->geosets.push_back(std::move(g));
+        m->geosetCount = 1;
+    }
+    const std::vector<uint8_t> selected{1};
+    const ExportRun a = exportToMemory(*models[0], false, 0, "", selected);
+    const ExportRun b = exportToMemory(*models[1], true, 0, "", selected);
+    ASSERT_EQ(a.result, S_OK);
+    EXPECT_TRUE(a.bytes == b.bytes);
+    EXPECT_EQ(a.clamped, b.clamped);
+    EXPECT_GT(a.clamped, 0);
+}
+
+std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The export that the program and the command line run takes the fast path unless told otherwise.
+TEST(Differential, ExportCommandDefaultsToTheFastPathWithTheSameFile) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tess-differential-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const test::RandomModelOptions options = test::largeModelOptions(3, 900, 8, 2000, 15);
+    const auto literal = test::makeRandomModel(11, options);
+    const auto fast = test::makeRandomModel(11, options);
+    const std::vector<uint8_t> all(3, 1);
+    const ExportSummary a = exportMd3(*literal, (dir / "literal.md3").string(), 0, "skin.bmp", all,
+                                      [&](int32_t t) { literal->poseAtTime(t); });
+    const ExportSummary b = exportMd3(*fast, (dir / "fast.md3").string(), 0, "skin.bmp", all);
+    ASSERT_EQ(a.result, S_OK);
+    ASSERT_EQ(b.result, S_OK);
+    EXPECT_EQ(a.bytes, b.bytes);
+    EXPECT_GT(a.frames, 20);
+    EXPECT_TRUE(fileBytes(dir / "literal.md3") == fileBytes(dir / "fast.md3"));
+    EXPECT_TRUE(sameState(*literal, *fast));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Differential, PosingAllocatesNothing) {

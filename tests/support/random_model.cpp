@@ -96,6 +96,8 @@ float randomAlpha(Rng& rng, const RandomModelOptions& o) {
 std::vector<Interval> makeSequences(Rng& rng, const RandomModelOptions& o, MdxModel& m) {
     std::vector<Interval> out;
     int32_t t = rng.range(0, 1) ? 0 : rng.range(1, 3000);
+    // Far along the time line, float sample times no longer land on every millisecond.
+    if (o.malformed && rng.chance(0.15)) t = rng.range(1 << 24, 1 << 30);
     const int32_t count = std::max(0, o.sequenceCount);
     for (int32_t i = 0; i < count; ++i) {
         int32_t length = o.sequenceLength;
