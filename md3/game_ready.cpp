@@ -355,7 +355,9 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
         const size_t v = geoset.vertexCount <= 0 ? 0
                                                  : std::min({static_cast<size_t>(geoset.vertexCount),
                                                              geoset.vertices.size(), geoset.bindVertices.size()});
-        if (v == 0) continue;  // nothing to draw, and a surface the skins would have to name
+        const size_t indexTotal =
+            geoset.indexCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.indexCount), geoset.indices.size());
+        if (v == 0 || indexTotal < 3) continue;  // draws nothing: no surface for the skins to name
         GeosetSamples& source = sources.emplace_back();
         source.geoset = static_cast<int32_t>(g);
         source.vertexCount = v;
@@ -430,6 +432,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
             report.warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
                                       " refer to vertices the geoset does not have and were left out.");
         const size_t triangleCount = corners.size() / 3;
+        if (triangleCount == 0) continue;
 
         // A triangle whose corners are not hidden in the same frames gets corners of its own, so
         // it can collapse while its neighbours stay.
@@ -631,7 +634,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
         report.warnings.push_back(std::to_string(clamped) +
                                   " coordinates lie outside the 16-bit range and were clamped; a scale of " +
                                   formatScale(report.largestUnclampedScale) + " or less avoids that.");
-    if (surfaces.empty()) report.warnings.push_back("No geoset with vertices was exported: the model has no surfaces.");
+    if (surfaces.empty()) report.warnings.push_back("No geoset with triangles was exported: the model has no surfaces.");
 
     image.animationCfg = md3::animationCfgText(report.sequences);
     image.frameGroups = md3::frameGroupsText(report.sequences);

@@ -98,11 +98,13 @@ std::vector<MeshPart> splitMesh(int32_t vertexCount, std::span<const int32_t> tr
         parts.push_back(std::move(part));
     }
 
-    // Vertices that no triangle uses still belong to the model's positions.
-    for (size_t v = 0; v < V; ++v) {
+    // Vertices that no triangle uses are kept where a part has room; a part of its own would be a
+    // surface without triangles, which draws nothing and which some readers refuse.
+    size_t room = 0;
+    for (size_t v = 0; v < V && room < parts.size(); ++v) {
         if (rowStart[v + 1] != rowStart[v]) continue;
-        if (parts.empty() || static_cast<int32_t>(parts.back().vertices.size()) >= maxVertices) parts.emplace_back();
-        parts.back().vertices.push_back(static_cast<int32_t>(v));
+        while (room < parts.size() && static_cast<int32_t>(parts[room].vertices.size()) >= maxVertices) ++room;
+        if (room < parts.size()) parts[room].vertices.push_back(static_cast<int32_t>(v));
     }
     return parts;
 }

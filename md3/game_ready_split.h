@@ -16,7 +16,8 @@ struct MeshPart {
 // triangles holds three vertex indices per triangle, each below vertexCount. A mesh within both
 // limits comes back as one part with every vertex in source order and every triangle in source
 // order. Otherwise every triangle lands in exactly one part, and vertices that no triangle uses are
-// added where there is room, so no position is lost. maxVertices must be at least 3, maxTriangles 1.
+// added to parts that have room (the rest are left out: no part is made without triangles).
+// maxVertices must be at least 3, maxTriangles 1.
 // Linear in the mesh's size whatever its shape.
 std::vector<MeshPart> splitMesh(int32_t vertexCount, std::span<const int32_t> triangles, int32_t maxVertices,
                                 int32_t maxTriangles);

@@ -241,8 +241,34 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
                         frameOutside[static_cast<size_t>(f)] = 1;
                 }
             }
-            if (!anyNormal)
-                c.add(S::Wrong, label + ": every normal is zero, so the engine lights it as if every normal pointed up.");
+            // Zero bytes decode to straight up, which is right for a flat surface facing up and
+            // for nothing else.
+            if (!anyNormal && trianglesOk && checkedFrames > 0) {
+                bool tilted = false;
+                const auto corner = [&](int32_t v, int k) {
+                    return readI16(image, static_cast<uint64_t>(at + ofsXyz + int64_t{v} * md3::kVertexSize + 2 * k));
+                };
+                for (int64_t t = 0; t < numTriangles && !tilted; ++t) {
+                    int32_t idx[3];
+                    bool valid = true;
+                    for (int k = 0; k < 3; ++k) {
+                        idx[k] = readI32(image, static_cast<uint64_t>(at + ofsTri + 12 * t + 4 * k));
+                        valid = valid && idx[k] >= 0 && idx[k] < numVerts;
+                    }
+                    if (!valid) continue;
+                    double e1[3], e2[3];
+                    for (int k = 0; k < 3; ++k) {
+                        e1[k] = corner(idx[1], k) - corner(idx[0], k);
+                        e2[k] = corner(idx[2], k) - corner(idx[0], k);
+                    }
+                    const double nx = e1[1] * e2[2] - e1[2] * e2[1], ny = e1[2] * e2[0] - e1[0] * e2[2];
+                    const double nz = e1[0] * e2[1] - e1[1] * e2[0];
+                    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+                    tilted = length > 0 && std::fabs(nz) < 0.9 * length;
+                }
+                if (tilted)
+                    c.add(S::Wrong, label + ": every normal is zero, so the engine lights it as if every normal pointed up.");
+            }
         }
 
         at += sEnd;

@@ -23,6 +23,7 @@ struct Md3Desc {
     std::vector<SurfaceDesc> surfaces = {SurfaceDesc{}};
     bool zeroNormals = false;
     bool zeroBounds = false;
+    bool flat = false;  // every vertex at z = 0
 };
 
 void put32(std::vector<uint8_t>& out, int32_t v) {
@@ -40,7 +41,8 @@ void patch32(std::vector<uint8_t>& out, size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
-// Vertex v of frame f sits at (v % 8, v / 8 % 8, f % 8) model units.
+// Vertex v of frame f sits at (v % 8, v / 8 % 8, (v * v + f) % 8) model units, inside the bounds
+// (0, 0, 0)..(7, 7, 7) of every frame.
 std::vector<uint8_t> buildMd3(const Md3Desc& d) {
     std::vector<uint8_t> out;
     out.insert(out.end(), {'I', 'D', 'P', '3'});
@@ -56,8 +58,8 @@ std::vector<uint8_t> buildMd3(const Md3Desc& d) {
     put32(out, 108 + 56 * d.frames);
     put32(out, 0);  // ofsEnd, patched below
     for (int32_t f = 0; f < d.frames; ++f) {
-        const float hi = d.zeroBounds ? 0.f : 7.f, z = d.zeroBounds ? 0.f : static_cast<float>(f % 8);
-        for (float v : {0.f, 0.f, z, hi, hi, z, hi / 2, hi / 2, z, d.zeroBounds ? 0.f : 5.f}) putF(out, v);
+        const float hi = d.zeroBounds ? 0.f : 7.f, mid = hi / 2, radius = d.zeroBounds ? 0.f : 6.1f;
+        for (float v : {0.f, 0.f, 0.f, hi, hi, hi, mid, mid, mid, radius}) putF(out, v);
         putName(out, "frame", 16);
     }
     for (const SurfaceDesc& s : d.surfaces) {
@@ -77,7 +79,7 @@ std::vector<uint8_t> buildMd3(const Md3Desc& d) {
         for (int32_t v = 0; v < s.vertices; ++v) putF(out, 0), putF(out, 0);
         for (int32_t f = 0; f < d.frames; ++f) {
             for (int32_t v = 0; v < s.vertices; ++v) {
-                for (int32_t c : {v % 8, v / 8 % 8, f % 8}) {
+                for (int32_t c : {v % 8, v / 8 % 8, d.flat ? 0 : (v * v + f) % 8}) {
                     const auto q = static_cast<uint16_t>(c * 64);
                     out.push_back(static_cast<uint8_t>(q));
                     out.push_back(static_cast<uint8_t>(q >> 8));
@@ -143,6 +145,8 @@ TEST(Md3Check, EngineLimits) {
              d.surfaces = {{.name = "Body_1"}, {.name = "body"}};
          }, {}, true, false, Md3Severity::Wrong, "both become \"body\""},
         {"zero normals", [](Md3Desc& d) { d.zeroNormals = true; }, {}, true, false, Md3Severity::Wrong, "normal"},
+        {"zero normals on a flat surface facing up", [](Md3Desc& d) { d.zeroNormals = d.flat = true; }, {}, true, true,
+         Md3Severity::Warning, ""},
         {"zero bounds", [](Md3Desc& d) { d.zeroBounds = true; }, {}, true, false, Md3Severity::Wrong, "bounds"},
         {"triangle corner past the vertices", {}, [](std::vector<uint8_t>& b) { patch32(b, 108 + 2 * 56 + 108, 3); },
          true, false, Md3Severity::Wrong, "refer to vertices"},

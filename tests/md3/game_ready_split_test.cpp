@@ -49,8 +49,11 @@ int64_t checkSplit(const Mesh& mesh, const std::vector<MeshPart>& parts, int32_t
     for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3)
         expected.insert({mesh.triangles[t], mesh.triangles[t + 1], mesh.triangles[t + 2]});
     std::vector<int32_t> copies(static_cast<size_t>(mesh.vertexCount), 0);
+    std::vector<uint8_t> referenced(static_cast<size_t>(mesh.vertexCount), 0);
+    for (int32_t v : mesh.triangles) referenced[static_cast<size_t>(v)] = 1;
     int64_t total = 0;
     for (const MeshPart& p : parts) {
+        EXPECT_FALSE(p.triangles.empty()) << what << ": a part without triangles";
         EXPECT_LE(static_cast<int32_t>(p.vertices.size()), maxV) << what;
         EXPECT_LE(static_cast<int32_t>(p.triangles.size() / 3), maxT) << what;
         std::set<int32_t> inPart(p.vertices.begin(), p.vertices.end());
@@ -71,16 +74,28 @@ int64_t checkSplit(const Mesh& mesh, const std::vector<MeshPart>& parts, int32_t
             ++copies[static_cast<size_t>(p.vertices[i])];
             // A copy no triangle of its part uses is only allowed for a vertex no triangle uses at all.
             if (!used[i]) {
-                const bool referenced = std::count(mesh.triangles.begin(), mesh.triangles.end(), p.vertices[i]) > 0;
-                EXPECT_FALSE(referenced) << what << ": vertex " << p.vertices[i] << " copied where it is not used";
+                EXPECT_FALSE(referenced[static_cast<size_t>(p.vertices[i])])
+                    << what << ": vertex " << p.vertices[i] << " copied where it is not used";
             }
         }
         total += static_cast<int64_t>(p.vertices.size());
     }
     EXPECT_EQ(got, expected) << what << ": triangles lost, added or changed";
-    for (int32_t v = 0; v < mesh.vertexCount; ++v)
-        EXPECT_GE(copies[static_cast<size_t>(v)], 1) << what << ": vertex " << v << " lost";
-    return total - mesh.vertexCount;
+    int64_t unusedKept = 0;
+    for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+        if (referenced[static_cast<size_t>(v)]) {
+            EXPECT_GE(copies[static_cast<size_t>(v)], 1) << what << ": vertex " << v << " lost";
+        } else {
+            EXPECT_LE(copies[static_cast<size_t>(v)], 1) << what << ": unused vertex " << v << " repeated";
+            unusedKept += copies[static_cast<size_t>(v)];
+        }
+    }
+    // Unused vertices fill the parts' spare room before any is left out.
+    int64_t room = 0;
+    for (const MeshPart& p : parts) room += maxV - static_cast<int64_t>(p.vertices.size());
+    const int64_t unused = std::count(referenced.begin(), referenced.end(), uint8_t{0});
+    EXPECT_TRUE(unusedKept == unused || room == 0) << what;
+    return total - unusedKept - (mesh.vertexCount - unused);
 }
 
 TEST(SplitMesh, AMeshWithinTheLimitsStaysAsItIs) {
@@ -108,7 +123,8 @@ TEST(SplitMesh, KeepsEveryTriangleAndVertexWithinBothLimits) {
         {"triangle soup", soup(3000), 0, 10},
         {"fan around one vertex", fan(5000), 0, 3},
         {"degenerate triangles", degenerate, 0, 2},
-        {"unused vertices", grid(40, 40), 1500, 3},
+        {"unused vertices, all fitting", grid(40, 40), 150, 2},
+        {"unused vertices, more than fit", grid(40, 40), 1500, 2},
     };
     for (const Case& c : cases) {
         Mesh m = c.mesh;
