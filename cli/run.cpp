@@ -4,7 +4,6 @@
 #include <ostream>
 #include <vector>
 
-#include "anim/fast_pose.h"
 #include "cli/cli.h"
 #include "cli/info.h"
 #include "md3/export.h"
@@ -171,12 +170,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     model.selectSequence(sequence);
 
     const std::string output = options.output.empty() ? defaultOutput(options.model) : options.output;
+    // By default each frame is posed once for every surface; the reference path poses every frame
+    // of every surface through the model itself. Both write the same bytes.
     Md3Writer::Poser poser;
-    std::unique_ptr<FastPoser> fast;
-    if (!options.literalPose) {
-        fast = std::make_unique<FastPoser>(model);
-        poser = [&fast](int32_t t) { fast->poseAtTime(t); };
-    }
+    if (options.literalPose) poser = [&model](int32_t t) { model.poseAtTime(t); };
     const ExportSummary s = exportMd3(model, output, sequence, options.shader, selected, poser);
     if (failed(s.result)) {
         error(err) << s.error << "\n";
