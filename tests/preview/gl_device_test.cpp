@@ -1,0 +1,447 @@
+// Pictures drawn by the OpenGL device into an offscreen framebuffer, checked against what the
+// fixed-function pipeline's formulas give. Needs an X display with OpenGL 3.3 (Xvfb and Mesa do).
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "math/d3dx_math.h"
+#include "model/messages.h"
+#include "platform/file_io.h"
+#include "preview/dialog_state.h"
+#include "preview/gl/gl_device.h"
+#include "preview/gl/offscreen_surface.h"
+#include "tests/preview/preview_fixtures.h"
+
+namespace tess {
+namespace {
+
+constexpr int kSize = 128;
+constexpr float kAmbient = 80.0f / 255.0f;  // global ambient 0xFF505050, material ambient 1
+constexpr float kLightDiffuse = 2.0f;
+const D3DXVECTOR3 kLightPosition{100, 100, -500};
+
+bool displayAvailable() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool ok = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return ok;
+}
+
+QGuiApplication* guiApplication() {
+    static int argc = 1;
+    static char name[] = "tess_preview_gl_tests";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QGuiApplication> app = [] {
+        if (!displayAvailable()) return std::unique_ptr<QGuiApplication>();
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }();
+    return app.get();
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Frame {
+public:
+    explicit Frame(RgbaImage image) : image_(std::move(image)) {}
+    Rgb at(int x, int y) const {
+        const uint8_t* p = image_.pixels.data() + (size_t(y) * image_.width + size_t(x)) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    bool is(int x, int y, Rgb c) const {
+        const Rgb p = at(x, y);
+        return p.r == c.r && p.g == c.g && p.b == c.b;
+    }
+    // Pixels that differ from the colour, and their centroid.
+    int countOther(Rgb c, double* cx = nullptr, double* cy = nullptr) const {
+        int n = 0;
+        double sx = 0, sy = 0;
+        for (int y = 0; y < int(image_.height); ++y)
+            for (int x = 0; x < int(image_.width); ++x)
+                if (!is(x, y, c)) {
+                    ++n;
+                    sx += x;
+                    sy += y;
+                }
+        if (cx && n) *cx = sx / n;
+        if (cy && n) *cy = sy / n;
+        return n;
+    }
+    const RgbaImage& image() const { return image_; }
+    bool operator==(const Frame& other) const { return image_.pixels == other.image_.pixels; }
+    bool save(const std::string& path) const {
+        QImage picture(image_.pixels.data(), int(image_.width), int(image_.height), QImage::Format_RGBA8888);
+        return picture.save(QString::fromStdString(path));
+    }
+
+private:
+    RgbaImage image_;
+};
+
+// The fixed-function colour of a vertex: ambient plus the point light's diffuse on the vertex colour.
+// Rigid view matrices keep distances and angles, so world space gives the same result as view space.
+std::array<float, 3> litColor(D3DXVECTOR3 p, D3DXVECTOR3 n, std::array<float, 3> vertexColor) {
+    const double lx = kLightPosition.x - p.x, ly = kLightPosition.y - p.y, lz = kLightPosition.z - p.z;
+    const double distance = std::sqrt(lx * lx + ly * ly + lz * lz);
+    const double ndotl = std::max(0.0, (n.x * lx + n.y * ly + n.z * lz) / distance);
+    std::array<float, 3> c{};
+    for (int i = 0; i < 3; ++i)
+        c[i] = float(std::min(1.0, kAmbient + vertexColor[i] * kLightDiffuse * ndotl * (distance <= 5000 ? 1 : 0)));
+    return c;
+}
+
+class GlPreview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!guiApplication()) GTEST_SKIP() << "no X display can be opened; run under xvfb-run";
+        surface_ = std::make_unique<gl::OffscreenSurface>(kSize, kSize);
+        ASSERT_TRUE(surface_->valid()) << "the display offers no OpenGL 3.3 context";
+        state_ = std::make_unique<MainDialogState>(
+            PreviewServices{.direct3DCreate = [] { return std::make_unique<gl::GlDirect3D>(); },
+                            .timeGetTime = [this] { return clockMs_; },
+                            .fatalError = [](const char* text, const char*) { ADD_FAILURE() << text; }});
+        ASSERT_EQ(state_->InitD3D(*surface_), S_OK);
+    }
+    void TearDown() override {
+        state_.reset();  // everything made on the device goes before the surface
+        surface_.reset();
+    }
+
+    IDevice& device() { return *state_->m_pDevice; }
+    Frame frame() {
+        auto image = gl::readFrame(state_->m_pDevice.get());
+        EXPECT_TRUE(image.has_value());
+        EXPECT_EQ(image->width, uint32_t(surface_->pixelWidth()));
+        return Frame(std::move(*image));
+    }
+
+    // One frame of a quad in the plane z = 0 of the world (corners bottom-left, bottom-right,
+    // top-right, top-left), seen from (0, 0, -300) with the preview's projection. The model is
+    // turned by -0.6 about y and the world matrix turns it back, so the normals go through it.
+    Frame drawQuad(const std::array<D3DXVECTOR3, 4>& corners, uint32_t argb, ITexture* texture = nullptr) {
+        D3DXMATRIX world, back, view, projection;
+        D3DXMatrixRotationY(&world, 0.6f);
+        D3DXMatrixRotationY(&back, -0.6f);
+        const D3DXVECTOR3 eye{0, 0, -300}, at{0, 0, 0}, up{0, 1, 0};
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 0.785398163f, 1.0f, 1.0f, 50000.0f);
+
+        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        const float normalIn[3] = {0, 0, -1};
+        float normal[3];
+        transformPoint(back, normalIn, normal);  // no translation in a pure rotation
+        std::array<PreviewVertex, 4> vertices{};
+        for (int i = 0; i < 4; ++i) {
+            const float p[3] = {corners[i].x, corners[i].y, corners[i].z};
+            float m[3];
+            transformPoint(back, p, m);
+            vertices[i] = {m[0], m[1], m[2], normal[0], normal[1], normal[2], argb, uv[i][0], uv[i][1]};
+        }
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        auto vb = device().createVertexBuffer(sizeof vertices, 0, kPreviewVertexFvf, Pool::Default);
+        auto ib = device().createIndexBuffer(sizeof indices, 0, IndexFormat::Index16, Pool::Managed);
+        void* data = nullptr;
+        EXPECT_EQ(vb->lock(0, sizeof vertices, &data, 0), S_OK);
+        std::memcpy(data, vertices.data(), sizeof vertices);
+        vb->unlock();
+        EXPECT_EQ(ib->lock(0, sizeof indices, &data, 0), S_OK);
+        std::memcpy(data, indices, sizeof indices);
+        ib->unlock();
+
+        IDevice& d = device();
+        d.clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        d.beginScene();
+        d.setTransform(TransformType::World, world);
+        d.setTransform(TransformType::View, view);
+        d.setTransform(TransformType::Projection, projection);
+        d.setRenderState(RenderState::CullMode, CULL_NONE);
+        d.setTexture(0, texture);
+        Material material{};
+        material.diffuse = {1, 1, 1, 0};
+        material.ambient = {1, 1, 1, 0};
+        material.power = 200;
+        d.setMaterial(material);
+        d.setFVF(kPreviewVertexFvf);
+        d.setIndices(ib.get());
+        d.setStreamSource(0, vb.get(), 0, sizeof(PreviewVertex));
+        EXPECT_EQ(d.drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2), S_OK);
+        d.endScene();
+        d.present();
+        return frame();
+    }
+
+    // Opens builder bytes the way the window does.
+    void open(const std::vector<uint8_t>& bytes) {
+        state_->m_pModel = test::loadModel(state_->m_pDevice.get(), bytes);
+        state_->m_pGeosetSelected.assign(size_t(state_->m_pModel->geosetCount), 1);
+        state_->m_pModel->selectSequence(0);
+        state_->m_nSequenceStart = state_->m_pModel->sequenceStart;
+        state_->m_nSequenceEnd = state_->m_pModel->sequenceEnd;
+        state_->m_nCurrentTime = state_->m_nSequenceStart;
+    }
+
+    std::unique_ptr<gl::OffscreenSurface> surface_;
+    std::unique_ptr<MainDialogState> state_;
+    uint32_t clockMs_ = 0;
+};
+
+const std::array<D3DXVECTOR3, 4> kSquare = {{{-30, -30, 0}, {30, -30, 0}, {30, 30, 0}, {-30, 30, 0}}};
+constexpr uint32_t kBrown = 0xFF4C331A;  // a vertex colour that the light does not saturate
+const std::array<float, 3> kBrownRgb = {0x4C / 255.0f, 0x33 / 255.0f, 0x1A / 255.0f};
+
+// The centre pixel lies on the diagonal from corner 0 to corner 2, half way, in a quad that faces the
+// eye squarely: its colour is the mean of those two corners' colours.
+std::array<float, 3> centreColor(std::array<float, 3> vertexColor) {
+    const D3DXVECTOR3 n{0, 0, -1};
+    const auto a = litColor(kSquare[0], n, vertexColor), b = litColor(kSquare[2], n, vertexColor);
+    return {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+}
+
+TEST_F(GlPreview, AQuadFacingTheLightHasTheFixedFunctionColour) {
+    const Frame f = drawQuad(kSquare, kBrown);
+    const auto expected = centreColor(kBrownRgb);
+    const Rgb got = f.at(kSize / 2, kSize / 2);
+    EXPECT_NEAR(got.r, expected[0] * 255, 1.5);
+    EXPECT_NEAR(got.g, expected[1] * 255, 1.5);
+    EXPECT_NEAR(got.b, expected[2] * 255, 1.5);
+    RecordProperty("centre", std::to_string(got.r) + " " + std::to_string(got.g) + " " + std::to_string(got.b) +
+                                 " expected " + std::to_string(expected[0] * 255) + " " +
+                                 std::to_string(expected[1] * 255) + " " + std::to_string(expected[2] * 255));
+    // Brighter towards the light (up and right of the quad), darker away from it.
+    EXPECT_GT(f.at(kSize / 2 + 12, kSize / 2 - 12).r, f.at(kSize / 2 - 12, kSize / 2 + 12).r);
+    EXPECT_TRUE(f.is(2, 2, {0, 0, 0}));
+}
+
+TEST_F(GlPreview, TheAlphaTestDropsFragmentsBelowFiveAndBlendsTheRest) {
+    const Rgb opaque = drawQuad(kSquare, kBrown).at(kSize / 2, kSize / 2);
+    struct Case {
+        uint32_t alpha;
+        bool drawn;
+    };
+    for (const Case& c : {Case{0, false}, Case{4, false}, Case{5, true}, Case{128, true}}) {
+        const Frame f = drawQuad(kSquare, (c.alpha << 24) | (kBrown & 0xFFFFFF));
+        const Rgb p = f.at(kSize / 2, kSize / 2);
+        if (!c.drawn) {
+            EXPECT_EQ(f.countOther({0, 0, 0}), 0) << "alpha " << c.alpha;
+            continue;
+        }
+        // Over black, source alpha blending leaves alpha x the opaque colour.
+        EXPECT_NEAR(p.r, opaque.r * c.alpha / 255.0, 1.5) << "alpha " << c.alpha;
+        EXPECT_GT(p.r, 0) << "alpha " << c.alpha;
+    }
+}
+
+TEST_F(GlPreview, ATextureModulatesTheLitColourAndItsAlphaIsTested) {
+    // 8 x 8: the left half opaque (B 50, G 100, R 200), the right half fully transparent.
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) pixels.insert(pixels.end(), {50, 100, 200, uint8_t(x < 4 ? 255 : 0)});
+    const auto file = test::bitmap(8, 8, pixels);
+    auto texture = device().createTextureFromFileInMemory(file);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width(), 8u);
+
+    const Frame f = drawQuad(kSquare, kBrown, texture.get());
+    // A quarter of the way across the quad: left half. Lit colour there, times the texel.
+    const D3DXVECTOR3 n{0, 0, -1};
+    const auto a = litColor({-15, -30, 0}, n, kBrownRgb), b = litColor({-15, 30, 0}, n, kBrownRgb);
+    const int x = kSize / 2 - 8, y = kSize / 2;  // 15 of 30 units is about 8 pixels here
+    const Rgb got = f.at(x, y);
+    EXPECT_NEAR(got.r, (a[0] + b[0]) / 2 * 200, 3.0);
+    EXPECT_NEAR(got.g, (a[1] + b[1]) / 2 * 100, 3.0);
+    EXPECT_NEAR(got.b, (a[2] + b[2]) / 2 * 50, 3.0);
+    EXPECT_TRUE(f.is(kSize / 2 + 8, y, {0, 0, 0})) << "transparent texels are cut by the alpha test";
+
+    // Without a texture the diffuse alone remains.
+    const Rgb plain = drawQuad(kSquare, kBrown, nullptr).at(x, y);
+    EXPECT_NEAR(plain.r, (a[0] + b[0]) / 2 * 255, 1.5);
+}
+
+TEST_F(GlPreview, TheClearColourFillsAFrameWithoutAModel) {
+    state_->m_crBackground = makeColorRef(10, 200, 30);
+    ASSERT_EQ(state_->RenderPreview(), S_OK);
+    const Frame f = frame();
+    EXPECT_EQ(f.countOther({10, 200, 30}), 0);
+    EXPECT_EQ(surface_->framesPresented(), 1);
+}
+
+TEST_F(GlPreview, TheModelAppearsWhereTheMatricesProjectIt) {
+    state_->m_crBackground = makeColorRef(0, 0, 64);
+    // A small square off the centre of the model: model x 30, z 40, facing the camera side.
+    test::GeosetDesc g = test::square(30, 40, 0, 8);
+    for (auto& v : g.vertices) v = {v[0], 0, v[1]};  // into the model's x-z plane (z is up)
+    g.normals = {{0, -1, 0}, {0, -1, 0}, {0, -1, 0}, {0, -1, 0}};
+    open(test::modelBytes({g}));
+    state_->RenderPreview();
+    const Frame f = frame();
+
+    // Where the preview's matrices put the square's centre (y negated as the preview vertices are).
+    D3DXMATRIX world, view, projection, wv, wvp;
+    D3DXMatrixRotationYawPitchRoll(&world, 0, -1.5707964f, 2.0943952f);
+    const D3DXVECTOR3 eye{0, 150, -300}, at{0, 50, 0}, up{0, 1, 0};
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 0.785398163f, 1, 1, 50000);
+    D3DXMatrixMultiply(&wv, &world, &view);
+    D3DXMatrixMultiply(&wvp, &wv, &projection);
+    const float c[4] = {30, -0.0f, 40, 1};
+    float clip[4];
+    for (int j = 0; j < 4; ++j) clip[j] = c[0] * wvp.m[0][j] + c[1] * wvp.m[1][j] + c[2] * wvp.m[2][j] + wvp.m[3][j];
+    const double px = (clip[0] / clip[3] + 1) / 2 * kSize, py = (1 - clip[1] / clip[3]) / 2 * kSize;
+
+    double cx = 0, cy = 0;
+    const int covered = f.countOther({0, 0, 64}, &cx, &cy);
+    EXPECT_GT(covered, 4);
+    EXPECT_LT(covered, 400);
+    RecordProperty("centroid", std::to_string(cx) + " " + std::to_string(cy) + " projected " + std::to_string(px) + " " + std::to_string(py));
+    EXPECT_NEAR(cx, px, 0.4) << "covered " << covered << ", centroid " << cx << ", " << cy;
+    EXPECT_NEAR(cy, py, 0.4) << "projected " << px << ", " << py;
+}
+
+TEST_F(GlPreview, AFullyFadedGeosetDisappears) {
+    state_->m_crBackground = makeColorRef(20, 20, 20);
+    test::GeosetDesc g = test::square(0, 60, 0, 40);
+    for (auto& v : g.vertices) v = {v[0], 0, v[1]};
+    open(test::modelBytes({g}, 0.0f));
+    state_->m_bGeosetVisibility = true;
+    state_->RenderPreview();
+    EXPECT_EQ(frame().countOther({20, 20, 20}), 0);
+    state_->m_bGeosetVisibility = false;
+    state_->RenderPreview();
+    EXPECT_GT(frame().countOther({20, 20, 20}), 100);
+}
+
+// A small mill: a lit box for the tower, and four sails on a bone that turns once a second.
+std::vector<uint8_t> builderMill() {
+    auto box = [](test::Vec3 lo, test::Vec3 hi, int32_t objectId) {
+        test::GeosetDesc g;
+        const struct Face {
+            int axis;
+            float sign;
+        } faces[] = {{0, -1}, {0, 1}, {1, -1}, {1, 1}, {2, -1}, {2, 1}};
+        for (const Face& face : faces) {
+            const int u = (face.axis + 1) % 3, v = (face.axis + 2) % 3;
+            const auto base = uint16_t(g.vertices.size());
+            for (int k = 0; k < 4; ++k) {
+                test::Vec3 p{};
+                p[face.axis] = face.sign < 0 ? lo[face.axis] : hi[face.axis];
+                p[u] = (k == 1 || k == 2) ? hi[u] : lo[u];
+                p[v] = (k >= 2) ? hi[v] : lo[v];
+                test::Vec3 n{};
+                n[face.axis] = face.sign;
+                g.vertices.push_back(p);
+                g.normals.push_back(n);
+                g.uvs.push_back({k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 0.0f : 1.0f});
+                g.vertexGroups.push_back(0);
+            }
+            g.indices.insert(g.indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base,
+                                               uint16_t(base + 2), uint16_t(base + 3)});
+        }
+        g.matrixGroups = {{objectId}};
+        return g;
+    };
+    test::GeosetDesc tower = box({-12, -12, 0}, {12, 12, 90}, 0);
+    test::GeosetDesc sails = box({-3, -20, 80}, {3, -16, 84}, 1);
+    for (const auto& [lo, hi] : {std::pair<test::Vec3, test::Vec3>{{-4, -20, 84}, {4, -18, 130}},
+                                 {{-4, -20, 34}, {4, -18, 80}},
+                                 {{3, -20, 78}, {50, -18, 86}},
+                                 {{-50, -20, 78}, {-3, -18, 86}}}) {
+        test::GeosetDesc blade = box(lo, hi, 1);
+        const auto base = uint16_t(sails.vertices.size());
+        for (auto i : blade.indices) sails.indices.push_back(uint16_t(base + i));
+        sails.vertices.insert(sails.vertices.end(), blade.vertices.begin(), blade.vertices.end());
+        sails.normals.insert(sails.normals.end(), blade.normals.begin(), blade.normals.end());
+        sails.uvs.insert(sails.uvs.end(), blade.uvs.begin(), blade.uvs.end());
+        sails.vertexGroups.insert(sails.vertexGroups.end(), blade.vertexGroups.begin(), blade.vertexGroups.end());
+    }
+    test::QuaternionTrack turn{.interpolation = 1};
+    for (int k = 0; k <= 4; ++k) {
+        const float half = float(k) * 0.785398163f;  // a quarter turn about y per key
+        turn.keys.push_back({k * 250, {0, std::sin(half), 0, std::cos(half)}});
+    }
+    return test::MdxBuilder()
+        .model("Mill")
+        .sequences({{.name = "Turn", .start = 0, .end = 1000}})
+        .geosets({tower, sails})
+        .bones({{.name = "Tower", .objectId = 0}, {.name = "Sails", .objectId = 1, .rotation = turn}})
+        .pivots({{0, 0, 0}, {0, -18, 82}})
+        .build();
+}
+
+TEST_F(GlPreview, TheSampleModelIsLitTexturedAndAnimated) {
+    const std::filesystem::path examples = TESS_SOURCE_DIR "/examples";
+    auto sample = readWholeFile((examples / "windmill.mdx").string());
+    const std::vector<uint8_t> bytes = sample ? *sample : builderMill();
+    surface_->resize(512, 512);
+    state_->m_crBackground = makeColorRef(40, 44, 52);
+    open(bytes);
+    ASSERT_GT(state_->m_pModel->geosetCount, 0);
+
+    // A texture: the sample's own when there is one, else a checker.
+    std::string texturePath = (examples / "windmill.bmp").string();
+    test::TempDir dir;
+    if (!std::filesystem::exists(texturePath)) {
+        std::vector<uint8_t> checker;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool light = ((x / 8) + (y / 8)) % 2 == 0;
+                checker.insert(checker.end(), {uint8_t(light ? 230 : 60), uint8_t(light ? 200 : 90),
+                                               uint8_t(light ? 180 : 150), 255});
+            }
+        texturePath = dir.write("checker.bmp", test::bitmap(64, 64, checker));
+    }
+    ASSERT_NE(state_->LoadTexture(0, texturePath), messages::kErrorLoading);
+
+    const Rgb background{40, 44, 52};
+    const std::string out = TESS_BINARY_DIR;
+    auto renderAt = [&](int32_t time, int32_t mode) {
+        state_->m_nTextureMode = mode;
+        state_->m_nCurrentTime = time - state_->m_nSpeed;
+        state_->RenderPreview();
+        return frame();
+    };
+    // Posing needs non-decreasing times: select the sequence again before going back.
+    const Frame plain = renderAt(100, 0);
+    state_->m_pModel->selectSequence(0);
+    const Frame early = renderAt(100, 1);
+    const Frame later = renderAt(400, 1);
+    EXPECT_TRUE(plain.save(out + "/preview_sample_untextured.png"));
+    EXPECT_TRUE(early.save(out + "/preview_sample_100ms.png"));
+    EXPECT_TRUE(later.save(out + "/preview_sample_400ms.png"));
+
+    // Lit: the model covers a good part of the frame; faces towards the light are bright (the light's
+    // diffuse of 2 saturates white), faces away from it keep little more than the ambient.
+    const int covered = plain.countOther(background);
+    EXPECT_GT(covered, 512 * 512 / 50);
+    int bright = 0, dim = 0;
+    std::set<int> shades;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            if (plain.is(x, y, background)) continue;
+            const int r = plain.at(x, y).r;
+            bright += r >= 250;
+            dim += r < 160;
+            if (!early.is(x, y, background)) shades.insert(early.at(x, y).r);
+        }
+    EXPECT_GT(bright, covered / 10);
+    EXPECT_GT(dim, covered / 50);
+    EXPECT_GT(shades.size(), 50u) << "a textured model shows the texture's many shades";
+    // Textured: the texture changes the picture; animated: the frames differ.
+    EXPECT_FALSE(plain == early);
+    EXPECT_FALSE(early == later);
+}
+
+}  // namespace
+}  // namespace tess
