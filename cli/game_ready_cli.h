@@ -1,0 +1,28 @@
+#pragma once
+// tessaline-convert's game-ready export (--game-ready, --scale, --sequences) and the MD3 check
+// (--check), on top of the plain conversion in run.cpp.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "model/mdx_model.h"
+
+namespace tess::cli {
+
+// True when the file starts like an MDX file ("MDLX"); --check then checks what the conversion writes.
+bool looksLikeMdx(const std::string& path);
+
+// Checks an MD3 file and prints what the engine would refuse or get wrong. kExitOk when nothing
+// is refused or wrong (warnings allowed), kExitCheckFailed otherwise, kExitBadInput when the file
+// cannot be read.
+int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err);
+
+// Writes the game-ready MD3 of the loaded model: the sequences of --sequences, else `sequence`
+// (a model without sequences gives its bind pose), the geosets of `selected`. Prints the summary and
+// every warning.
+int exportGameReady(MdxModel& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
+                    const std::string& output, std::ostream& out, std::ostream& err);
+
+}  // namespace tess::cli
