@@ -13,6 +13,7 @@ enum ExitCode : int {
     kExitBadInput = 3,      // the model cannot be read, is no MDX file, or has another version
     kExitUnknownChoice = 4, // no such sequence or geoset
     kExitCannotWrite = 5,   // the output could not be written
+    kExitCheckFailed = 6,   // --check: the engine would refuse the MD3 or get some of it wrong
 };
 
 struct Options {
@@ -24,6 +25,10 @@ struct Options {
     std::string geosets;     // e.g. "0,1,3" or "0-2,5"; empty: every geoset
     std::string shader;      // every surface's shader name; empty: none
     bool literalPose = false;  // pose with the reference path instead of the fast one (same bytes)
+    bool gameReady = false;    // write an MD3 that engines load, light and cull correctly
+    double scale = 1.0;        // with gameReady: positions multiplied before quantisation
+    std::string sequences;     // with gameReady: "all" or a list of indices, ranges and names
+    bool check = false;        // check the MD3 file MODEL, or the MD3 that the conversion writes
 };
 
 // Parses the command line. Returns an exit code when the program should end at once (--help,

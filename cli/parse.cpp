@@ -16,17 +16,33 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     app.add_flag("--json", options.json, "with --info: print the description as JSON")->needs(info);
     app.add_option("-o,--output", options.output, "the MD3 file to write (default: MODEL with the extension .md3)")
         ->excludes(info);
-    app.add_option("--sequence", options.sequence, "the sequence to bake, by index or name (default: 0)")
-        ->excludes(info);
+    auto* sequence = app.add_option("--sequence", options.sequence, "the sequence to bake, by index or name (default: 0)")
+                         ->excludes(info);
     app.add_option("--geosets", options.geosets, "the geosets to export, e.g. 0,1,3 or 0-2,5 (default: all)")
         ->excludes(info);
     app.add_option("--shader", options.shader, "the shader name of every surface (default: none)")->excludes(info);
     app.add_flag("--literal-pose", options.literalPose,
                  "pose every frame with the reference path (slower; writes the same bytes)")
         ->excludes(info);
+    auto* gameReady = app.add_flag("--game-ready", options.gameReady,
+                                   "write an MD3 that engines load, light and cull correctly: surfaces split to "
+                                   "999 vertices and 1999 triangles, normals, frame bounds, visibility")
+                          ->excludes(info);
+    app.add_option("--scale", options.scale, "with --game-ready: multiply positions by S (default: 1)")
+        ->check(CLI::PositiveNumber)
+        ->needs(gameReady);
+    app.add_option("--sequences", options.sequences,
+                   "with --game-ready: the sequences to bake one after another, \"all\" or e.g. 0,2-4,Walk; "
+                   "writes frame tables beside the MD3")
+        ->needs(gameReady)
+        ->excludes(sequence);
+    app.add_flag("--check", options.check,
+                 "check the MD3 file MODEL for what engines refuse or get wrong; with an MDX MODEL, check the MD3 "
+                 "that the conversion writes")
+        ->excludes(info);
     app.footer(
         "Exit status: 0 done, 2 wrong command line, 3 the model cannot be read, 4 no such sequence or geoset,\n"
-        "5 the output cannot be written.");
+        "5 the output cannot be written, 6 --check found what engines refuse or get wrong.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/game_ready_cli.h"
 #include "cli/info.h"
 #include "md3/export.h"
 #include "model/mdx_model.h"
@@ -143,6 +144,7 @@ std::string defaultOutput(const std::string& model) {
 }  // namespace
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
+    if (options.check && !looksLikeMdx(options.model)) return checkMd3File(options.model, out, err);
     HeadlessDevice device;
     StringListBox geosetList, animationList;
     MdxModel model(&device, options.model, &geosetList, &animationList);
@@ -170,6 +172,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     model.selectSequence(sequence);
 
     const std::string output = options.output.empty() ? defaultOutput(options.model) : options.output;
+    if (options.gameReady) {
+        const int code = exportGameReady(model, options, sequence, selected, output, out, err);
+        return code == kExitOk && options.check ? checkMd3File(output, out, err) : code;
+    }
     // By default each frame is posed once for every surface; the reference path poses every frame
     // of every surface through the model itself. Both write the same bytes.
     Md3Writer::Poser poser;
@@ -189,6 +195,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         warning(err) << s.clampedValues << " coordinate values lie beyond the MD3 range of -512 to 512 units and were clamped\n";
     if (s.droppedTriangles > 0)
         warning(err) << s.droppedTriangles << " triangles name vertices their geoset does not have and were left out\n";
+    if (options.check) return checkMd3File(output, out, err);
     return kExitOk;
 }
 
