@@ -42,12 +42,14 @@ QGuiApplication* guiApplication() {
     static int argc = 1;
     static char name[] = "tess_preview_gl_tests";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app = [] {
-        if (!displayAvailable()) return std::unique_ptr<QGuiApplication>();
+    // Kept to the end of the process: destroying it unloads the OpenGL driver, after which the leak
+    // checker can no longer name what the driver holds until exit.
+    static QGuiApplication* app = [] {
+        if (!displayAvailable()) return static_cast<QGuiApplication*>(nullptr);
         qputenv("QT_QPA_PLATFORM", "xcb");
-        return std::make_unique<QGuiApplication>(argc, argv);
+        return new QGuiApplication(argc, argv);
     }();
-    return app.get();
+    return app;
 }
 
 struct Rgb {
