@@ -632,7 +632,8 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
                                   " frames; the MD3 format holds at most 1024.");
     if (clamped > 0)
         report.warnings.push_back(std::to_string(clamped) +
-                                  " coordinates lie outside the 16-bit range and were clamped; a scale of " +
+                                  " coordinate values lie outside the 16-bit range (about 512 units either way) and were "
+                                  "clamped; a scale of " +
                                   formatScale(report.largestUnclampedScale) + " or less avoids that.");
     if (surfaces.empty()) report.warnings.push_back("No geoset with triangles was exported: the model has no surfaces.");
 

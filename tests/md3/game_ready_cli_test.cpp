@@ -1,0 +1,146 @@
+// tessaline-convert's --game-ready, --scale, --sequences and --check, through the program's own main.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "game_ready_support.h"
+#include "tests/support/mdx_builder.h"
+
+namespace tess {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+Result convert(std::vector<std::string> args) {
+    args.insert(args.begin(), "tessaline-convert");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int code = cli::main(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+class GameReadyCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tess-game-ready-cli-XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+        test::GeosetDesc g;
+        g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {700, 0, 0}};
+        g.normals.assign(4, {0, 0, 1});
+        g.indices = {0, 1, 2, 1, 3, 2};
+        g.matrixGroups = {{0}};
+        const std::vector<uint8_t> bytes =
+            test::MdxBuilder()
+                .model("Unit")
+                .sequences({{.name = "Stand", .start = 0, .end = 1000},
+                            {.name = "Walk", .start = 1000, .end = 1500},
+                            {.name = "Death", .start = 2000, .end = 2200, .nonLooping = 1},
+                            {.name = "Blink", .start = 3000, .end = 3010}})
+                .geosets({g})
+                .bones({{.name = "Root", .objectId = 0}})
+                .pivots({{0, 0, 0}})
+                .build();
+        model = (dir / "unit.mdx").string();
+        std::ofstream(model, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::vector<uint8_t> read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path dir;
+    std::string model;
+};
+
+TEST_F(GameReadyCli, ConvertsChecksAndWritesFrameTables) {
+    const std::string md3 = (dir / "unit.md3").string();
+    Result r = convert({model, "--game-ready", "--sequences", "all", "--scale", "0.5", "--check"});
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_NE(r.out.find("Wrote " + md3 + " (game-ready): 1 surface, 26 frames in 4 sequences"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("the engine loads this file"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "unit.animation.cfg"));
+    EXPECT_TRUE(fs::exists(dir / "unit.md3.framegroups"));
+    const test::ParsedMd3 parsed = test::parseMd3(read(md3));
+    EXPECT_EQ(parsed.surfaces[0].at(0, 3)[0], 350 * 64) << "scaled by one half";
+
+    // The plain export's file is what --check was made for.
+    const std::string plain = (dir / "plain.md3").string();
+    r = convert({model, "-o", plain, "--check"});
+    EXPECT_EQ(r.code, cli::kExitCheckFailed) << r.out << r.err;
+    EXPECT_NE(r.out.find("every normal is zero"), std::string::npos) << r.out;
+    r = convert({plain, "--check"});
+    EXPECT_EQ(r.code, cli::kExitCheckFailed);
+    r = convert({md3, "--check"});
+    EXPECT_EQ(r.code, cli::kExitOk) << r.out;
+
+    std::ofstream(dir / "junk.md3") << "IDP3 but nothing else";
+    r = convert({(dir / "junk.md3").string(), "--check"});
+    EXPECT_EQ(r.code, cli::kExitCheckFailed);
+    EXPECT_NE(r.out.find("the engine refuses this file"), std::string::npos) << r.out;
+    EXPECT_EQ(convert({(dir / "none.md3").string(), "--check"}).code, cli::kExitBadInput);
+}
+
+TEST_F(GameReadyCli, SequenceListsAndWarnings) {
+    const std::string md3 = (dir / "list.md3").string();
+    Result r = convert({model, "--game-ready", "-o", md3, "--sequences", "Death, 0-1"});
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    const std::string cfg = [&] {
+        std::ifstream in(dir / "list.animation.cfg");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_NE(cfg.find("0\t3\t0\t10\t// Death\n3\t15\t15\t14\t// Stand\n18\t7\t7\t12\t// Walk\n"), std::string::npos)
+        << cfg;
+    // The vertex at 700 units does not fit in any of the 25 frames; the warning names the scale
+    // that avoids clamping.
+    EXPECT_NE(r.err.find("warning: 25 coordinate values lie outside the 16-bit range (about 512 units either way) and "
+                         "were clamped; a scale of 0.7314 or less avoids that."),
+              std::string::npos)
+        << r.err;
+
+    // Without --sequences the single --sequence choice (default 0) is baked.
+    r = convert({model, "--game-ready", "-o", md3, "--sequence", "Blink"});
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_NE(r.out.find("1 frame in 1 sequence"), std::string::npos) << r.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* text;
+    } const cases[] = {
+        {{"--game-ready", "--sequences", "Run"}, cli::kExitUnknownChoice, "no sequence named \"Run\""},
+        {{"--game-ready", "--sequences", "2-9"}, cli::kExitUnknownChoice, "no sequence 9"},
+        {{"--game-ready", "--sequences", "0,,1"}, cli::kExitUsage, "empty entry"},
+        {{"--game-ready", "--shader", "/home/me/skin.tga"}, cli::kExitUsage, "absolute path"},
+        {{"--game-ready", "--shader", std::string(64, 's')}, cli::kExitUsage, "at most 63"},
+        {{"--game-ready", "--scale", "0"}, cli::kExitUsage, ""},
+        {{"--scale", "2"}, cli::kExitUsage, ""},
+        {{"--sequences", "all"}, cli::kExitUsage, ""},
+        {{"--game-ready", "--sequences", "all", "--sequence", "0"}, cli::kExitUsage, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {model, "-o", (dir / "refused.md3").string()});
+        r = convert(args);
+        EXPECT_EQ(r.code, c.code) << args[3] << " " << r.err;
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "refused.md3"));
+    }
+}
+
+}  // namespace
+}  // namespace tess
