@@ -21,6 +21,7 @@ uniform bool uHasNormal;
 uniform bool uHasDiffuse;
 uniform bool uLighting;
 
+uniform vec4 uMaterialDiffuse;
 uniform vec4 uMaterialAmbient;
 uniform vec4 uMaterialEmissive;
 uniform vec3 uGlobalAmbient;
@@ -45,12 +46,13 @@ void main() {
     gl_Position = clip;
     vTexCoord = inTexCoord;
 
-    // Colour vertex on: the vertex colour is the diffuse material, its alpha the output's alpha.
-    vec4 vertexColor = uHasDiffuse ? inDiffuse.bgra : vec4(1.0);
     if (!uLighting) {
-        vDiffuse = vertexColor;
+        vDiffuse = uHasDiffuse ? inDiffuse.bgra : vec4(1.0);
         return;
     }
+    // Colour vertex on: the vertex colour is the diffuse material, its alpha the output's alpha; a
+    // vertex without a colour falls back to the material's.
+    vec4 vertexColor = uHasDiffuse ? inDiffuse.bgra : uMaterialDiffuse;
     // Normals are not renormalised after the transform, like the emulated pipeline's default.
     vec3 normal = uHasNormal ? uNormalMatrix * inNormal : vec3(0.0);
     vec3 ambient = uGlobalAmbient;

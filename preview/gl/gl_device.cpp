@@ -372,7 +372,7 @@ public:
 private:
     static constexpr const char* kUniformNames[] = {
         "uWorld", "uView", "uProjection", "uNormalMatrix", "uPixelOffset", "uHasNormal", "uHasDiffuse",
-        "uLighting", "uMaterialAmbient", "uMaterialEmissive", "uGlobalAmbient", "uLightCount", "uLightType",
+        "uLighting", "uMaterialDiffuse", "uMaterialAmbient", "uMaterialEmissive", "uGlobalAmbient", "uLightCount", "uLightType",
         "uLightPosition", "uLightDirection", "uLightDiffuse", "uLightAmbient", "uLightAttenuation", "uTexture",
         "uHasTexture", "uColorOp", "uColorArg1", "uColorArg2", "uAlphaOp", "uAlphaArg1", "uAlphaArg2",
         "uAlphaTest", "uAlphaFunc", "uAlphaRef"};
@@ -591,6 +591,8 @@ void GlDevice::applyUniforms() {
     gl.glUniform1i(uniform("uHasNormal"), (fvf_ & FVF_NORMAL) != 0);
     gl.glUniform1i(uniform("uHasDiffuse"), (fvf_ & FVF_DIFFUSE) != 0);
     gl.glUniform1i(uniform("uLighting"), renderState(RenderState::Lighting, 1) != 0);
+    gl.glUniform4f(uniform("uMaterialDiffuse"), material_.diffuse.r, material_.diffuse.g, material_.diffuse.b,
+                   material_.diffuse.a);
     gl.glUniform4f(uniform("uMaterialAmbient"), material_.ambient.r, material_.ambient.g, material_.ambient.b,
                    material_.ambient.a);
     gl.glUniform4f(uniform("uMaterialEmissive"), material_.emissive.r, material_.emissive.g, material_.emissive.b,
