@@ -1,41 +1,18 @@
 #include "model/byte_cursor.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace tess {
 
-void ByteCursor::readBytes(void* destination, size_t n) {
+void ByteCursor::readPastTheEnd(void* destination, size_t n) {
     auto* out = static_cast<uint8_t*>(destination);
-    uint64_t available = std::min<uint64_t>(remaining(), n);
-    if (available > 0) std::memcpy(out, image_.data() + position_, static_cast<size_t>(available));
-    if (available < n) {
-        std::memset(out + available, 0, n - static_cast<size_t>(available));
-        truncated_ = true;
-    }
+    size_t available = static_cast<size_t>(std::min<uint64_t>(remaining(), n));
+    if (available > 0) std::memcpy(out, image_.data() + position_, available);
+    std::memset(out + available, 0, n - available);
+    truncated_ = true;
     advance(n);
 }
-
-uint8_t ByteCursor::readU8() {
-    uint8_t b = 0;
-    readBytes(&b, 1);
-    return b;
-}
-
-uint16_t ByteCursor::readU16() {
-    uint8_t b[2];
-    readBytes(b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-
-uint32_t ByteCursor::readU32() {
-    uint8_t b[4];
-    readBytes(b, 4);
-    return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
-}
-
-float ByteCursor::readF32() { return std::bit_cast<float>(readU32()); }
 
 const std::string& ByteCursor::readTag(size_t n) {
     currentTag_.resize(n);

@@ -10,7 +10,9 @@
 // Counts taken from the file are cut by countThatFits() to what the bytes up to a limit (the end
 // of the enclosing record, and never beyond the end of the image) can hold, so that no array is
 // allocated larger than the input justifies; cutting a count sets countsCut().
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,12 +41,19 @@ public:
     void putBack(uint64_t n) { position_ -= n < position_ ? n : position_; }
 
     // Copies n bytes to destination and moves past them; missing bytes are zeros.
-    void readBytes(void* destination, size_t n);
-    uint8_t readU8();
-    uint16_t readU16();
-    uint32_t readU32();
+    void readBytes(void* destination, size_t n) {
+        if (n <= remaining()) {
+            if (n > 0) std::memcpy(destination, image_.data() + position_, n);
+            position_ += n;
+        } else {
+            readPastTheEnd(destination, n);
+        }
+    }
+    uint8_t readU8() { return readLittleEndian<uint8_t>(); }
+    uint16_t readU16() { return readLittleEndian<uint16_t>(); }
+    uint32_t readU32() { return readLittleEndian<uint32_t>(); }
     int32_t readI32() { return static_cast<int32_t>(readU32()); }
-    float readF32();
+    float readF32() { return std::bit_cast<float>(readU32()); }
 
     // Reads an n-byte text field: currentTag() becomes the text up to its first NUL.
     const std::string& readTag(size_t n);
@@ -62,6 +71,17 @@ public:
     static uint64_t saturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
 private:
+    void readPastTheEnd(void* destination, size_t n);
+
+    template <typename T>
+    T readLittleEndian() {
+        uint8_t b[sizeof(T)];
+        readBytes(b, sizeof(T));
+        T value = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) value = static_cast<T>(value | (T{b[i]} << (8 * i)));
+        return value;
+    }
+
     std::span<const uint8_t> image_;
     uint64_t position_ = 0;
     bool truncated_ = false;
