@@ -493,55 +493,11 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
         evaluator.evaluate(surfaces[s], sources[surfaces[s].source], f, written);
     };
 
-    // --- frame records: bounds of what each frame draws ---
-    struct Bounds {
-        float minimum[3], maximum[3], origin[3], radius;
-    };
-    std::vector<Bounds> bounds(static_cast<size_t>(F));
-    for (size_t f = 0; f < F; ++f) {
-        int32_t lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
-        bool any = false;
-        for (size_t s = 0; s < surfaces.size(); ++s) {
-            evaluate(s, f);
-            for (const Sample& v : written)
-                for (int k = 0; k < 3; ++k) lo[k] = std::min<int32_t>(lo[k], v.xyz[k]), hi[k] = std::max<int32_t>(hi[k], v.xyz[k]);
-            any = any || !written.empty();
-        }
-        Bounds& b = bounds[f];
-        if (!any) {
-            b = {};
-            continue;
-        }
-        double centre[3];
-        for (int k = 0; k < 3; ++k) {
-            b.minimum[k] = static_cast<float>(lo[k] / md3::kXyzScale);
-            b.maximum[k] = static_cast<float>(hi[k] / md3::kXyzScale);
-            b.origin[k] = static_cast<float>((lo[k] + hi[k]) / (2 * md3::kXyzScale));  // exact: a multiple of 1/128
-            centre[k] = b.origin[k];
-        }
-        double farthest = 0;
-        for (size_t s = 0; s < surfaces.size(); ++s) {
-            evaluate(s, f);
-            for (const Sample& v : written) {
-                double d2 = 0;
-                for (int k = 0; k < 3; ++k) {
-                    const double d = v.xyz[k] / md3::kXyzScale - centre[k];
-                    d2 += d * d;
-                }
-                farthest = std::max(farthest, d2);
-            }
-        }
-        const double radius = std::sqrt(farthest);
-        float r = static_cast<float>(radius);
-        if (static_cast<double>(r) < radius) r = std::nextafter(r, std::numeric_limits<float>::infinity());
-        b.radius = r;
-    }
-
     // --- the file ---
     std::vector<uint8_t>& bytes = image.md3;
     bytes.reserve(static_cast<size_t>(fileSize));
     ByteSink out(bytes);
-    std::string modelName = options.modelName.empty() ? model.modelName : options.modelName;
+    const std::string modelName = options.modelName.empty() ? model.modelName : options.modelName;
     out.tag("IDP3");
     out.i32(md3::kVersion);
     out.name(modelName, md3::kNameSize);
@@ -556,14 +512,46 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     out.i32(static_cast<int32_t>(framesEnd));
     out.i32(static_cast<int32_t>(fileSize));
 
+    // Frame records: the bounds of what each frame draws, a sphere around their centre that holds
+    // every vertex, and the sequence's name.
     size_t f = 0;
     for (const SequencePlan& plan : plans) {
         for (size_t j = 0; j < plan.times.size(); ++j, ++f) {
-            const Bounds& b = bounds[f];
-            for (float v : b.minimum) out.f32(v);
-            for (float v : b.maximum) out.f32(v);
-            for (float v : b.origin) out.f32(v);
-            out.f32(b.radius);
+            int32_t lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
+            bool any = false;
+            for (size_t s = 0; s < surfaces.size(); ++s) {
+                evaluate(s, f);
+                for (const Sample& v : written)
+                    for (int k = 0; k < 3; ++k) lo[k] = std::min<int32_t>(lo[k], v.xyz[k]), hi[k] = std::max<int32_t>(hi[k], v.xyz[k]);
+                any = any || !written.empty();
+            }
+            float minimum[3] = {}, maximum[3] = {}, origin[3] = {}, radius = 0;
+            if (any) {
+                for (int k = 0; k < 3; ++k) {
+                    minimum[k] = static_cast<float>(lo[k] / md3::kXyzScale);
+                    maximum[k] = static_cast<float>(hi[k] / md3::kXyzScale);
+                    origin[k] = static_cast<float>((lo[k] + hi[k]) / (2 * md3::kXyzScale));  // exact: a multiple of 1/128
+                }
+                double farthest = 0;
+                for (size_t s = 0; s < surfaces.size(); ++s) {
+                    evaluate(s, f);
+                    for (const Sample& v : written) {
+                        double d2 = 0;
+                        for (int k = 0; k < 3; ++k) {
+                            const double d = v.xyz[k] / md3::kXyzScale - origin[k];
+                            d2 += d * d;
+                        }
+                        farthest = std::max(farthest, d2);
+                    }
+                }
+                const double exact = std::sqrt(farthest);
+                radius = static_cast<float>(exact);
+                if (static_cast<double>(radius) < exact) radius = std::nextafter(radius, std::numeric_limits<float>::infinity());
+            }
+            for (float v : minimum) out.f32(v);
+            for (float v : maximum) out.f32(v);
+            for (float v : origin) out.f32(v);
+            out.f32(radius);
             out.name(plan.frames.name, md3::kFrameNameSize);
         }
     }
