@@ -7,11 +7,13 @@
 #include <QImage>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "math/d3dx_math.h"
 #include "model/messages.h"
@@ -32,10 +34,16 @@ const D3DXVECTOR3 kLightPosition{100, 100, -500};
 bool displayAvailable() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return false;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool ok = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return ok;
+    // A virtual display shared by many test processes started at once can refuse a connection for a
+    // moment; only a display that stays unreachable counts as none.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const bool ok = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        if (ok) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 QGuiApplication* guiApplication() {
