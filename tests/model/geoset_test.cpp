@@ -238,6 +238,24 @@ TEST(MdxGeosets, HugeCountsAreCutToTheRecord) {
     }
 }
 
+// Each record's counts are cut to that record, so many records that each claim the rest of the
+// file cannot add up to more elements than the file holds.
+TEST(MdxGeosets, CountsOfManyRecordsTogetherStayWithinTheFile) {
+    GeosetDesc g = fullGeoset();
+    g.countOverride = {{"VRTX", 0x7FFFFFFFu}};
+    g.primitiveCounts = {0x7FFFFFFFu};
+    std::vector<uint8_t> bytes = MdxBuilder().geosets(std::vector<GeosetDesc>(200, g)).build();
+    auto m = loadModel(bytes);
+    ASSERT_EQ(m->geosetCount, 200);
+    size_t vertices = 0, indices = 0;
+    for (const Geoset& got : m->geosets) {
+        vertices += got.vertices.size();
+        indices += got.indices.size();
+    }
+    EXPECT_LE(vertices, bytes.size() / 12);
+    EXPECT_LE(indices, bytes.size() / 2);
+}
+
 TEST(MdxGeosets, MatrixGroupSizesTogetherStayWithinTheRecord) {
     GeosetDesc g = fullGeoset();
     // Right after GNDX, three groups that each claim two billion ids.

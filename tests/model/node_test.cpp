@@ -121,7 +121,7 @@ TEST(MdxTracks, TracksOutOfOrderCountAsAbsent) {
     // follows it is never looked for.
     NodeDesc bone{.objectId = 0,
                   .scaling = VectorTrack{.keys = {{.time = 0, .value = {3, 3, 3}}}},
-                  .extraAfterTracks = MdxBuilder::vectorTrack("KGTR", {.keys = {{.time = 0, .value = {1, 1, 1}}}}),
+                  .extraAfterTracks = MdxBuilder::vectorTrack("KGTR", {.keys = {{.time = 0, .value = {1, 1, 1}}, {.time = 9}}}),
                   .geosetAnimationId = 1};
     auto m = loadModel(MdxBuilder().geosetAnimations({{}, {}}).bones({bone, {.objectId = 5}}).build());
     ASSERT_EQ(m->nodeCount, 2);
