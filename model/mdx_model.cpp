@@ -51,6 +51,9 @@ void MdxModel::construct(IDevice* device_, IListBox* geosetList_, IListBox* anim
     geosetList = geosetList_;
     animationList = animationList_;
     report_ = LoadReport{};
+    // Consumers look nodes up by index 0 when an id is unknown, so even a model that never reads
+    // a file has its zero nodes.
+    nodes.assign(static_cast<size_t>(kNodeCapacity), zeroNode());
     if (!device) {
         report_.status = LoadStatus::NoDevice;
         return;

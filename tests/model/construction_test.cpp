@@ -53,6 +53,7 @@ TEST(MdxConstruction, WithoutADeviceNothingIsOpenedOrFilled) {
     EXPECT_EQ(model.indexBuffer, nullptr);
     EXPECT_EQ(model.geosetCount, 0);
     EXPECT_EQ(model.sequenceCount, 0);
+    EXPECT_EQ(model.nodeCount, 0);
     EXPECT_EQ(geosets.rows, kLeftoverRows);
     EXPECT_EQ(animations.rows, kLeftoverRows);
 
@@ -75,7 +76,8 @@ TEST(MdxConstruction, BufferFailureStopsBeforeTheFile) {
         EXPECT_EQ(model.loadReport().status, LoadStatus::BufferCreationFailed) << failVertex;
         EXPECT_EQ(device.calls.size(), 2u) << "both buffers are asked for";
         EXPECT_EQ(model.geosetCount, 0);
-        EXPECT_TRUE(model.nodes.empty());
+        EXPECT_EQ(model.nodeCount, 0);
+        EXPECT_EQ(model.nodes.size(), static_cast<size_t>(kNodeCapacity));
     }
 }
 

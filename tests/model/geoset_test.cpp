@@ -211,6 +211,33 @@ TEST(MdxGeosets, DamagedRecordSizeEndsTheWalk) {
     }
 }
 
+// A file that ends early keeps what was read: bytes beyond the end read as zeros, and no array
+// gets more elements than the bytes left could hold.
+TEST(MdxGeosets, FileCutInsideARecordKeepsWhatWasRead) {
+    std::vector<uint8_t> bytes = MdxBuilder().model("Box").geosets({fullGeoset()}).build();
+    // The record starts after the header (16), MODL (8 + 372), GEOS tag and size (8) and its own
+    // size (4); VRTX is 8 + 48 bytes, NRMS 8 + 48: cut after the second normal.
+    size_t normals = 16 + 380 + 8 + 4 + 56 + 8;
+    bytes.resize(normals + 24);
+    auto m = loadModel(bytes);
+    ASSERT_EQ(m->geosetCount, 1);
+    const Geoset& g = m->geosets[0];
+    EXPECT_TRUE(m->loadReport().truncated);
+    ASSERT_EQ(g.vertexCount, 4);
+    EXPECT_EQ(g.vertices[3].position[2], 10.0f);
+    EXPECT_EQ(g.vertices[1].normal[0], 1.0f);
+    EXPECT_EQ(g.vertices[2].normal[1], 0.0f);
+    EXPECT_EQ(g.indexCount, 0);
+    EXPECT_EQ(g.name, "Box  0");
+
+    // Cut inside the positions: only whole vertices that the file holds are kept.
+    bytes.resize(16 + 380 + 8 + 4 + 8 + 30);
+    auto cut = loadModel(bytes);
+    ASSERT_EQ(cut->geosetCount, 1);
+    EXPECT_EQ(cut->geosets[0].vertexCount, 2);
+    EXPECT_TRUE(cut->loadReport().countsCut);
+}
+
 // Counts far beyond the file are cut to what the record can hold: no huge allocation.
 TEST(MdxGeosets, HugeCountsAreCutToTheRecord) {
     struct Case {
