@@ -30,7 +30,8 @@ struct Sample {
 struct SequencePlan {
     int32_t index = -1;  // -1: the bind pose
     bool bindPose = false;
-    std::vector<int32_t> times;
+    int32_t start = 0, end = 0;
+    int64_t frameCount = 1;
     GameReadySequenceFrames frames;
 };
 
@@ -53,28 +54,44 @@ struct Surface {
     std::vector<int32_t> triangles;  // local indices, three per triangle, source corner order
 };
 
-// The sampling of the plain export: F = duration x 15 / 1000 truncated, sample j at
-// j / (F - 1) x duration + start rounded to float, then truncated to whole milliseconds; at least
-// one frame here, at the start.
-std::vector<int32_t> sampleTimes(int32_t start, int32_t end) {
-    const double duration = static_cast<double>(end) - static_cast<double>(start);
-    const double exact = duration * kFramesPerSecond * 0.001;
-    const int64_t count = exact >= 1 ? static_cast<int64_t>(exact) : 1;
-    std::vector<int32_t> times(static_cast<size_t>(count));
-    for (int64_t j = 0; j < count; ++j) {
-        double t = count == 1 ? static_cast<double>(start) : (static_cast<double>(j) / (static_cast<double>(count) - 1.0)) * duration + start;
-        t = std::trunc(static_cast<double>(static_cast<float>(t)));
-        t = std::clamp(t, static_cast<double>(start), static_cast<double>(std::max(start, end)));
-        times[static_cast<size_t>(j)] = static_cast<int32_t>(t);
-    }
-    return times;
+// The sampling of the plain export: F = duration x 15 / 1000 truncated (at least one frame here),
+// sample j at j / (F - 1) x duration + start rounded to float, then truncated to whole
+// milliseconds; a single frame samples the start.
+double exactFrameCount(int32_t start, int32_t end) {
+    return (static_cast<double>(end) - static_cast<double>(start)) * kFramesPerSecond * 0.001;
 }
 
-int16_t quantise(float value, double scale, int32_t& clamped) {
-    if (std::isnan(value)) {
-        ++clamped;
-        return 0;
+int32_t sampleTime(int32_t start, int32_t end, int64_t count, int64_t j) {
+    const double duration = static_cast<double>(end) - static_cast<double>(start);
+    double t = count == 1 ? static_cast<double>(start)
+                          : (static_cast<double>(j) / (static_cast<double>(count) - 1.0)) * duration + start;
+    t = std::trunc(static_cast<double>(static_cast<float>(t)));
+    // Rounding to float can step past the interval's ends near the limits of the int32 range.
+    t = std::clamp(t, static_cast<double>(start), static_cast<double>(std::max(start, end)));
+    return static_cast<int32_t>(t);
+}
+
+struct Quantiser {
+    double scale = 1;
+    int32_t clamped = 0;    // finite values beyond the field
+    int32_t nonFinite = 0;  // infinities and NaNs that posing produced
+    double maxPositive = 0, maxNegative = 0;  // of the finite values, unscaled
+
+    int16_t operator()(float value) {
+        if (!std::isfinite(value)) {
+            ++nonFinite;
+            return std::isnan(value) ? 0 : value > 0 ? 32767 : -32768;
+        }
+        maxPositive = std::max(maxPositive, static_cast<double>(value));
+        maxNegative = std::max(maxNegative, -static_cast<double>(value));
+        return quantise(value);
     }
+
+private:
+    int16_t quantise(float value);
+};
+
+int16_t Quantiser::quantise(float value) {
     const double q = std::trunc(static_cast<double>(value) * scale * md3::kXyzScale);
     if (q > 32767) {
         ++clamped;
@@ -310,7 +327,6 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     if (chosen.empty()) {
         SequencePlan& plan = plans.emplace_back();
         plan.bindPose = true;
-        plan.times = {0};
         plan.frames.name = "bind pose";
     }
     for (int32_t s : chosen) {
@@ -320,27 +336,25 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
         plan.frames.sequenceIndex = s;
         plan.frames.name = sequence.name;
         plan.frames.looping = sequence.nonLooping == 0;
+        plan.start = sequence.start;
+        plan.end = sequence.end;
         if (sequence.end < sequence.start) {
             // Posing ignores every time of such an interval; its one frame is the bind pose.
             plan.bindPose = true;
-            plan.times = {sequence.start};
             report.warnings.push_back("Sequence \"" + sequence.name +
                                       "\" ends before it starts; its one frame shows the bind pose.");
         } else {
-            const double exact =
-                (static_cast<double>(sequence.end) - sequence.start) * kFramesPerSecond * 0.001;
-            if (exact > static_cast<double>(std::numeric_limits<int32_t>::max()))
-                return failure("Sequence \"" + sequence.name + "\" is too long to sample.");
-            plan.times = sampleTimes(sequence.start, sequence.end);
-            if (plan.times.size() >= 2)
-                plan.frames.framesPerSecond = static_cast<double>(plan.times.size() - 1) * 1000.0 /
+            const double exact = exactFrameCount(sequence.start, sequence.end);
+            plan.frameCount = exact >= 1 ? static_cast<int64_t>(exact) : 1;  // at most 2^32 x 0.015
+            if (plan.frameCount >= 2)
+                plan.frames.framesPerSecond = static_cast<double>(plan.frameCount - 1) * 1000.0 /
                                               (static_cast<double>(sequence.end) - sequence.start);
         }
     }
     for (SequencePlan& plan : plans) {
         plan.frames.firstFrame = static_cast<int32_t>(std::min<int64_t>(totalFrames, std::numeric_limits<int32_t>::max()));
-        plan.frames.frameCount = static_cast<int32_t>(plan.times.size());
-        totalFrames += static_cast<int64_t>(plan.times.size());
+        plan.frames.frameCount = static_cast<int32_t>(std::min<int64_t>(plan.frameCount, std::numeric_limits<int32_t>::max()));
+        totalFrames += plan.frameCount;
     }
 
     // --- the geosets, and the size the file will have at least ---
@@ -375,13 +389,12 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     model.visibilityAnimationEnabled = options.bakeVisibility ? 1 : 0;
     FastPoser poser(model);
     poser.setCaptureVertexMatrices(true);
-    double maxPositive = 0, maxNegative = 0;
-    int32_t clamped = 0;
+    Quantiser quantise{.scale = options.scale};
     size_t frame = 0;
     for (const SequencePlan& plan : plans) {
         if (!plan.bindPose) model.selectSequence(plan.index);
-        for (int32_t time : plan.times) {
-            if (!plan.bindPose) poser.poseAtTime(time);
+        for (int64_t j = 0; j < plan.frameCount; ++j) {
+            if (!plan.bindPose) poser.poseAtTime(sampleTime(plan.start, plan.end, plan.frameCount, j));
             for (GeosetSamples& source : sources) {
                 const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
                 const std::span<const D3DXMATRIX> matrices =
@@ -391,12 +404,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
                 for (size_t v = 0; v < source.vertexCount; ++v) {
                     const GeosetVertex& bind = geoset.bindVertices[v];
                     const GeosetVertex& posed = plan.bindPose ? bind : geoset.vertices[v];
-                    for (int k = 0; k < 3; ++k) {
-                        const float x = posed.position[k];
-                        if (x > maxPositive) maxPositive = x;
-                        if (-x > maxNegative) maxNegative = -x;
-                        out[v].xyz[k] = quantise(x, options.scale, clamped);
-                    }
+                    for (int k = 0; k < 3; ++k) out[v].xyz[k] = quantise(posed.position[k]);
                     out[v].normal = posedNormal(bind.normal, haveMatrices ? &matrices[v] : nullptr);
                     if (!plan.bindPose && options.bakeVisibility && (posed.color >> 24) < kHiddenAlpha) {
                         if (source.hidden.empty()) source.hidden.assign(source.samples.size(), 0);
@@ -408,7 +416,6 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
         }
     }
     model.visibilityAnimationEnabled = savedVisibility;
-    if (std::isinf(maxPositive) || std::isinf(maxNegative)) maxPositive = maxNegative = 0;
 
     // --- surfaces ---
     std::vector<Surface> surfaces;
@@ -516,7 +523,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     // every vertex, and the sequence's name.
     size_t f = 0;
     for (const SequencePlan& plan : plans) {
-        for (size_t j = 0; j < plan.times.size(); ++j, ++f) {
+        for (int64_t j = 0; j < plan.frameCount; ++j, ++f) {
             int32_t lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
             bool any = false;
             for (size_t s = 0; s < surfaces.size(); ++s) {
@@ -609,8 +616,8 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     report.surfaceCount = static_cast<int32_t>(surfaces.size());
     report.frameCount = static_cast<int32_t>(F);
     report.fileSize = bytes.size();
-    report.clampedValues = clamped;
-    report.largestUnclampedScale = largestSafeScale(maxPositive, maxNegative);
+    report.clampedValues = quantise.clamped;
+    report.largestUnclampedScale = largestSafeScale(quantise.maxPositive, quantise.maxNegative);
     for (const SequencePlan& plan : plans) report.sequences.push_back(plan.frames);
     if (report.surfaceCount > md3::kMaxSurfaces)
         report.warnings.push_back("The model needs " + std::to_string(report.surfaceCount) +
@@ -618,11 +625,15 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     if (report.frameCount > md3::kMaxFrames)
         report.warnings.push_back("The model has " + std::to_string(report.frameCount) +
                                   " frames; the MD3 format holds at most 1024.");
-    if (clamped > 0)
-        report.warnings.push_back(std::to_string(clamped) +
+    if (quantise.clamped > 0)
+        report.warnings.push_back(std::to_string(quantise.clamped) +
                                   " coordinate values lie outside the 16-bit range (about 512 units either way) and were "
                                   "clamped; a scale of " +
                                   formatScale(report.largestUnclampedScale) + " or less avoids that.");
+    if (quantise.nonFinite > 0)
+        report.warnings.push_back(std::to_string(quantise.nonFinite) +
+                                  " coordinate values came out of the animation as no finite number; they were "
+                                  "written as 0 or as the field's largest value.");
     if (surfaces.empty()) report.warnings.push_back("No geoset with triangles was exported: the model has no surfaces.");
 
     image.animationCfg = md3::animationCfgText(report.sequences);

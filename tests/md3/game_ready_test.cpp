@@ -530,6 +530,36 @@ TEST(GameReady, ExportWritesTheFileAndItsFrameTables) {
     EXPECT_FALSE(std::filesystem::exists(refused)) << "nothing is written when the options are refused";
 }
 
+TEST(GameReady, HostileValuesAreRefusedOrContained) {
+    auto loaded = test::load(sequencesModel());
+    MdxModel& model = *loaded->model;
+
+    // 64 million frames of three vertices would pass 2 GiB: refused before anything is allocated.
+    model.sequences[0].start = std::numeric_limits<int32_t>::min();
+    model.sequences[0].end = std::numeric_limits<int32_t>::max();
+    GameReadyOptions first;
+    first.sequences = {0};
+    const GameReadyImage huge = buildGameReadyMd3(model, first);
+    EXPECT_EQ(huge.report.result, E_FAIL);
+    EXPECT_NE(huge.report.error.find("2 GiB"), std::string::npos) << huge.report.error;
+
+    // Positions that are no numbers are written inside the field and reported on their own.
+    Geoset& g = model.geosets[0];
+    g.bindVertices[1].position[0] = std::numeric_limits<float>::quiet_NaN();
+    g.bindVertices[2].position[1] = std::numeric_limits<float>::infinity();
+    first.sequences = {3};  // ends before it starts: the bind pose
+    const GameReadyImage odd = buildGameReadyMd3(model, first);
+    ASSERT_EQ(odd.report.result, S_OK) << odd.report.error;
+    const ParsedMd3 md3 = test::parseMd3(odd.md3);
+    EXPECT_EQ(md3.surfaces[0].at(0, 1)[0], 0);
+    EXPECT_EQ(md3.surfaces[0].at(0, 2)[1], 32767);
+    EXPECT_EQ(odd.report.clampedValues, 0);
+    EXPECT_NE(warnings(odd.report).find("2 coordinate values came out of the animation as no finite number"),
+              std::string::npos)
+        << warnings(odd.report);
+    EXPECT_TRUE(checkMd3(odd.md3).loads());
+}
+
 // A large generated model (one geoset of 30,000 vertices, a full skeleton, geoset animations)
 // converts within the engine's limits, and an independent reader accepts the result.
 TEST(GameReady, ALargeGeneratedModelFitsTheEngine) {
