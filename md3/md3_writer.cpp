@@ -165,6 +165,9 @@ HRESULT Md3Writer::writeFile(std::span<const uint8_t> geosetSelected, int32_t ge
     }
 
     putI32(headerRecord, 76, frames);
+    // The surfaces actually written, which is the count given at construction when the caller
+    // counted the selection as it should; a header that promised more would send readers astray.
+    putI32(headerRecord, 84, static_cast<int64_t>(selected.size()));
     putI32(headerRecord, 100, kMd3HeaderSize + int64_t{kMd3FrameSize} * frames);
     putI32(headerRecord, 104, total);
     sink_->write(headerRecord);

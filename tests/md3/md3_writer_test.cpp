@@ -176,6 +176,13 @@ TEST(Md3Writer, OnlySelectedGeosetsBecomeSurfacesNamedInOutputOrder) {
     EXPECT_EQ(i32At(b, surface + 84), 2);
     EXPECT_EQ(surface + static_cast<size_t>(i32At(b, surface + 104)), b.size());
 
+    // A surface count that disagrees with the selection does not make the header lie.
+    auto sink = std::make_unique<MemorySink>();
+    const MemorySink* bytes = sink.get();
+    Md3Writer miscounted("Box", std::move(sink), m.model.get(), 0, "", 5);
+    EXPECT_EQ(miscounted.writeFile(std::vector<uint8_t>{1, 0, 0, 0, 0, 0}, 6), S_OK);
+    EXPECT_EQ(i32At(bytes->bytes, 84), 1);
+
     // Nothing selected: header and frames only.
     const WrittenMd3 none = writeMd3(*m.model, 0, {0, 0, 0, 0, 0, 0});
     EXPECT_EQ(i32At(none.bytes, 84), 0);
