@@ -1,5 +1,6 @@
 #include "preview/texture_image.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -30,16 +31,95 @@ static_assert(STBI_MAX_DIMENSIONS == tess::kMaxTextureSide);
 
 namespace tess {
 
+namespace {
+
+// The decoder trusts the code counts of a JPEG Huffman table: more than 256 codes run past the end of
+// its table. Walk the markers the way it reads them and refuse such files before decoding.
+bool jpegHuffmanTablesFit(std::span<const uint8_t> b) {
+    if (b.size() < 2 || b[0] != 0xFF || b[1] != 0xD8) return true;  // not a JPEG
+    auto at = [&](size_t i) -> unsigned { return i < b.size() ? b[i] : 0u; };  // zero past the end, as it reads
+    size_t i = 2;
+    while (i + 1 < b.size()) {
+        if (b[i] != 0xFF) {  // entropy-coded data
+            ++i;
+            continue;
+        }
+        const unsigned marker = b[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        // Stuffed zero, restart markers and the markers without a length.
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (marker == 0xD9) return true;  // end of image
+        const size_t length = (at(i + 2) << 8) | at(i + 3);
+        if (marker != 0xC4) {
+            i += 2 + std::max<size_t>(length, 2);
+            continue;
+        }
+        // A table: class and id, 16 counts, then as many symbols; as many tables as the length holds.
+        int64_t left = int64_t(length) - 2;
+        size_t p = i + 4;
+        while (left > 0) {
+            unsigned codes = 0;
+            for (size_t k = 1; k <= 16; ++k) codes += at(p + k);
+            if (codes > 256) return false;
+            p += 17 + codes;
+            left -= 17 + int64_t(codes);
+            if (p > b.size()) return true;
+        }
+        i = p;
+    }
+    return true;
+}
+
+uint32_t le(std::span<const uint8_t> b, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | b[at + size_t(k)];
+    return v;
+}
+
+// The decoder reads zeros past the end of a file, so a cut-off uncompressed bitmap or TGA would come
+// out with black rows instead of failing. True when the pixels the headers announce are all there.
+bool uncompressedPixelsPresent(std::span<const uint8_t> b) {
+    if (b.size() >= 54 && b[0] == 'B' && b[1] == 'M') {
+        const uint32_t compression = le(b, 30, 4);
+        if (compression != 0 && compression != 3) return true;  // run-length data: its own checks
+        const uint64_t offset = le(b, 10, 4);
+        const uint64_t width = le(b, 18, 4);
+        const auto height = static_cast<int32_t>(le(b, 22, 4));
+        const uint64_t bits = le(b, 28, 2);
+        const uint64_t rows = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
+        const uint64_t stride = (width * bits + 31) / 32 * 4;
+        return offset + stride * rows <= b.size();
+    }
+    if (b.size() >= 18 && (b[2] == 2 || b[2] == 3) && b[1] <= 1) {  // uncompressed true colour or grey TGA
+        const uint64_t colorMap = b[1] ? uint64_t(le(b, 5, 2)) * ((b[7] + 7u) / 8) : 0;
+        const uint64_t pixels = uint64_t(le(b, 12, 2)) * le(b, 14, 2) * ((b[16] + 7u) / 8);
+        return 18 + uint64_t(b[0]) + colorMap + pixels <= b.size();
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<RgbaImage> decodeTextureImage(std::span<const uint8_t> fileImage) {
     if (fileImage.empty() || fileImage.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
     const auto* bytes = reinterpret_cast<const stbi_uc*>(fileImage.data());
     const int length = static_cast<int>(fileImage.size());
 
+    if (!jpegHuffmanTablesFit(fileImage) || !uncompressedPixelsPresent(fileImage)) return std::nullopt;
+
     // Look at the header first so that nothing is allocated for an image beyond the limits.
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(bytes, length, &w, &h, &channels)) return std::nullopt;
-    if (w <= 0 || h <= 0 || static_cast<uint32_t>(w) > kMaxTextureSide ||
-        static_cast<uint32_t>(h) > kMaxTextureSide || uint64_t(w) * uint64_t(h) > kMaxTexturePixels)
+    // A bitmap stored top-down reports a negative height here.
+    const int64_t width = w, height = h < 0 ? -int64_t(h) : h;
+    if (width <= 0 || height <= 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
+        uint64_t(width * height) > kMaxTexturePixels)
         return std::nullopt;
 
     stbi_uc* decoded = stbi_load_from_memory(bytes, length, &w, &h, &channels, 4);
