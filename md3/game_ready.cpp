@@ -1,31 +1,25 @@
 #include "md3/game_ready.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <numeric>
 
 #include "anim/fast_pose.h"
 #include "md3/frame_table.h"
+#include "md3/game_ready_frames.h"
 #include "md3/game_ready_layout.h"
 #include "md3/game_ready_split.h"
+#include "md3/game_ready_visibility.h"
 #include "model/messages.h"
 #include "platform/file_io.h"
 
 namespace tess {
 namespace {
 
-constexpr int32_t kFramesPerSecond = 15;
-constexpr uint8_t kHiddenAlpha = 5;  // alpha bytes below this are discarded by the preview's alpha test
-
-// One vertex in one frame, as it goes into the file.
-struct Sample {
-    int16_t xyz[3];
-    uint16_t normal;
-};
+using md3::GeosetFrames;
+using md3::VertexSample;
 
 struct SequencePlan {
     int32_t index = -1;  // -1: the bind pose
@@ -35,123 +29,15 @@ struct SequencePlan {
     GameReadySequenceFrames frames;
 };
 
-// What posing gave for one exported geoset.
-struct GeosetSamples {
-    int32_t geoset = 0;
-    size_t vertexCount = 0;
-    std::vector<Sample> samples;  // frame-major: frame f, vertex v at f * vertexCount + v
-    std::vector<uint8_t> hidden;  // same layout; empty when no vertex is ever hidden
-    std::vector<int32_t> corners; // the geoset's usable triangles, three geoset vertices each
-};
-
 struct Surface {
-    size_t source = 0;  // index into the GeosetSamples list
+    size_t source = 0;  // index into the GeosetFrames list
     std::string name;
-    // For each of the surface's vertices: the geoset vertex it copies, and for a private corner of a
-    // triangle whose corners are not hidden together, that triangle (else -1).
+    // For each of the surface's vertices: the geoset vertex it copies, and for a corner of its own
+    // of a triangle whose corners are not hidden together, that triangle (else -1).
     std::vector<int32_t> vertices;
     std::vector<int32_t> owners;
     std::vector<int32_t> triangles;  // local indices, three per triangle, source corner order
 };
-
-// The sampling of the plain export: F = duration x 15 / 1000 truncated (at least one frame here),
-// sample j at j / (F - 1) x duration + start rounded to float, then truncated to whole
-// milliseconds; a single frame samples the start.
-double exactFrameCount(int32_t start, int32_t end) {
-    return (static_cast<double>(end) - static_cast<double>(start)) * kFramesPerSecond * 0.001;
-}
-
-int32_t sampleTime(int32_t start, int32_t end, int64_t count, int64_t j) {
-    const double duration = static_cast<double>(end) - static_cast<double>(start);
-    double t = count == 1 ? static_cast<double>(start)
-                          : (static_cast<double>(j) / (static_cast<double>(count) - 1.0)) * duration + start;
-    t = std::trunc(static_cast<double>(static_cast<float>(t)));
-    // Rounding to float can step past the interval's ends near the limits of the int32 range.
-    t = std::clamp(t, static_cast<double>(start), static_cast<double>(std::max(start, end)));
-    return static_cast<int32_t>(t);
-}
-
-struct Quantiser {
-    double scale = 1;
-    int32_t clamped = 0;    // finite values beyond the field
-    int32_t nonFinite = 0;  // infinities and NaNs that posing produced
-    double maxPositive = 0, maxNegative = 0;  // of the finite values, unscaled
-
-    int16_t operator()(float value) {
-        if (!std::isfinite(value)) {
-            ++nonFinite;
-            return std::isnan(value) ? 0 : value > 0 ? 32767 : -32768;
-        }
-        maxPositive = std::max(maxPositive, static_cast<double>(value));
-        maxNegative = std::max(maxNegative, -static_cast<double>(value));
-        return quantise(value);
-    }
-
-private:
-    int16_t quantise(float value);
-};
-
-int16_t Quantiser::quantise(float value) {
-    const double q = std::trunc(static_cast<double>(value) * scale * md3::kXyzScale);
-    if (q > 32767) {
-        ++clamped;
-        return 32767;
-    }
-    if (q < -32768) {
-        ++clamped;
-        return -32768;
-    }
-    return static_cast<int16_t>(q);
-}
-
-// The bind normal turned as the surface around it turns: by the cofactor matrix of the bone
-// matrix's 3x3 part, which is that part itself for rotations and uniform scaling and stays right
-// when a scaling track stretches one axis more than another.
-uint16_t posedNormal(const float n[3], const D3DXMATRIX* m) {
-    if (!m) return md3::encodeNormal(n[0], n[1], n[2]);
-    const auto& a = m->m;
-    double row[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) row[i][j] = a[i][j];
-    const auto cross = [](const double* u, const double* v, double* out) {
-        out[0] = u[1] * v[2] - u[2] * v[1];
-        out[1] = u[2] * v[0] - u[0] * v[2];
-        out[2] = u[0] * v[1] - u[1] * v[0];
-    };
-    double c[3][3];
-    cross(row[1], row[2], c[0]);
-    cross(row[2], row[0], c[1]);
-    cross(row[0], row[1], c[2]);
-    const double det = row[0][0] * c[0][0] + row[0][1] * c[0][1] + row[0][2] * c[0][2];
-    const double sign = det < 0 ? -1.0 : 1.0;
-    double out[3];
-    for (int j = 0; j < 3; ++j) out[j] = sign * (n[0] * c[0][j] + n[1] * c[1][j] + n[2] * c[2][j]);
-    const double length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-    if (!(length > 1e-20) || !std::isfinite(length)) {
-        // A matrix that flattens the mesh to a line or a point: turn by the 3x3 part instead.
-        for (int j = 0; j < 3; ++j) out[j] = n[0] * row[0][j] + n[1] * row[1][j] + n[2] * row[2][j];
-        const double l2 = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-        if (!(l2 > 1e-20) || !std::isfinite(l2)) return md3::encodeNormal(n[0], n[1], n[2]);
-    }
-    return md3::encodeNormal(out[0], out[1], out[2]);
-}
-
-// The largest scale, to four significant digits and rounded down, whose quantised coordinates all
-// fit: x * s * 64 must stay below 32768 and above -32769 before truncation.
-double largestSafeScale(double maxPositive, double maxNegativeMagnitude) {
-    double limit = std::numeric_limits<double>::infinity();
-    if (maxPositive > 0) limit = std::min(limit, 32768.0 / (md3::kXyzScale * maxPositive));
-    if (maxNegativeMagnitude > 0) limit = std::min(limit, 32769.0 / (md3::kXyzScale * maxNegativeMagnitude));
-    if (!std::isfinite(limit) || limit <= 0) return 0;
-    const double step = std::pow(10.0, std::floor(std::log10(limit)) - 3);
-    double s = std::floor(limit / step) * step;
-    const auto fits = [&](double candidate) {
-        return std::trunc(maxPositive * candidate * md3::kXyzScale) <= 32767 &&
-               std::trunc(-maxNegativeMagnitude * candidate * md3::kXyzScale) >= -32768;
-    };
-    for (int i = 0; i < 4 && s > 0 && !fits(s); ++i) s -= step;
-    return s > 0 ? s : 0;
-}
 
 std::string formatScale(double s) {
     char text[32];
@@ -192,74 +78,6 @@ public:
 
 private:
     std::vector<uint8_t>& out_;
-};
-
-// Computes one surface's vertices in one frame as they are written: hidden vertices collapse
-// onto the centre of the hidden triangles they belong to, so those triangles have no area.
-class FrameEvaluator {
-public:
-    void evaluate(const Surface& surface, const GeosetSamples& source, size_t frame, std::vector<Sample>& out) {
-        const size_t n = surface.vertices.size();
-        out.resize(n);
-        const Sample* samples = source.samples.data() + frame * source.vertexCount;
-        for (size_t i = 0; i < n; ++i) out[i] = samples[static_cast<size_t>(surface.vertices[i])];
-        if (source.hidden.empty()) return;
-
-        const uint8_t* hidden = source.hidden.data() + frame * source.vertexCount;
-        const auto sourceTriangleHidden = [&](int32_t t) {
-            const int32_t* c = &source.corners[3 * static_cast<size_t>(t)];
-            return hidden[c[0]] || hidden[c[1]] || hidden[c[2]];
-        };
-        hiddenLocal_.assign(n, 0);
-        bool any = false;
-        for (size_t i = 0; i < n; ++i) {
-            const int32_t owner = surface.owners[i];
-            hiddenLocal_[i] = owner >= 0 ? sourceTriangleHidden(owner) : hidden[surface.vertices[i]];
-            any = any || hiddenLocal_[i];
-        }
-        if (!any) return;
-
-        parent_.resize(n);
-        std::iota(parent_.begin(), parent_.end(), 0);
-        const size_t triangleCount = surface.triangles.size() / 3;
-        for (size_t t = 0; t < triangleCount; ++t) {
-            const int32_t* c = &surface.triangles[3 * t];
-            if (hiddenLocal_[c[0]] && hiddenLocal_[c[1]] && hiddenLocal_[c[2]]) {
-                unite(static_cast<size_t>(c[0]), static_cast<size_t>(c[1]));
-                unite(static_cast<size_t>(c[0]), static_cast<size_t>(c[2]));
-            }
-        }
-        sum_.assign(n, {0, 0, 0, 0});
-        for (size_t i = 0; i < n; ++i) {
-            if (!hiddenLocal_[i]) continue;
-            auto& s = sum_[find(i)];
-            for (int k = 0; k < 3; ++k) s[k] += out[i].xyz[k];
-            ++s[3];
-        }
-        for (size_t i = 0; i < n; ++i) {
-            if (!hiddenLocal_[i]) continue;
-            const auto& s = sum_[find(i)];
-            for (int k = 0; k < 3; ++k)
-                out[i].xyz[k] = static_cast<int16_t>(std::llround(static_cast<double>(s[k]) / static_cast<double>(s[3])));
-        }
-    }
-
-private:
-    size_t find(size_t i) {
-        while (parent_[i] != i) {
-            parent_[i] = parent_[parent_[i]];
-            i = parent_[i];
-        }
-        return i;
-    }
-    void unite(size_t a, size_t b) {
-        a = find(a), b = find(b);
-        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
-    }
-
-    std::vector<uint8_t> hiddenLocal_;
-    std::vector<size_t> parent_;
-    std::vector<std::array<int64_t, 4>> sum_;
 };
 
 bool isAbsoluteGamePath(const std::string& s) {
@@ -344,7 +162,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
             report.warnings.push_back("Sequence \"" + sequence.name +
                                       "\" ends before it starts; its one frame shows the bind pose.");
         } else {
-            const double exact = exactFrameCount(sequence.start, sequence.end);
+            const double exact = md3::exactFrameCount(sequence.start, sequence.end);
             plan.frameCount = exact >= 1 ? static_cast<int64_t>(exact) : 1;  // at most 2^32 x 0.015
             if (plan.frameCount >= 2)
                 plan.frames.framesPerSecond = static_cast<double>(plan.frameCount - 1) * 1000.0 /
@@ -360,7 +178,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     // --- the geosets, and the size the file will have at least ---
     const size_t geosetsAvailable =
         model.geosetCount <= 0 ? 0 : std::min(static_cast<size_t>(model.geosetCount), model.geosets.size());
-    std::vector<GeosetSamples> sources;
+    std::vector<GeosetFrames> sources;
     uint64_t vertexTotal = 0;
     for (size_t g = 0; g < geosetsAvailable; ++g) {
         if (!options.geosetSelected.empty() && (g >= options.geosetSelected.size() || !options.geosetSelected[g]))
@@ -372,7 +190,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
         const size_t indexTotal =
             geoset.indexCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.indexCount), geoset.indices.size());
         if (v == 0 || indexTotal < 3) continue;  // draws nothing: no surface for the skins to name
-        GeosetSamples& source = sources.emplace_back();
+        GeosetFrames& source = sources.emplace_back();
         source.geoset = static_cast<int32_t>(g);
         source.vertexCount = v;
         vertexTotal += v;
@@ -382,31 +200,31 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     if (totalFrames > std::numeric_limits<int32_t>::max() || lowerBound > std::numeric_limits<int32_t>::max())
         return failure("The model would need an MD3 file larger than 2 GiB, which the format cannot address; "
                        "export fewer sequences or geosets.");
-    for (GeosetSamples& source : sources) source.samples.resize(source.vertexCount * static_cast<size_t>(totalFrames));
+    for (GeosetFrames& source : sources) source.samples.resize(source.vertexCount * static_cast<size_t>(totalFrames));
 
     // --- posing ---
     const int32_t savedVisibility = model.visibilityAnimationEnabled;
     model.visibilityAnimationEnabled = options.bakeVisibility ? 1 : 0;
     FastPoser poser(model);
     poser.setCaptureVertexMatrices(true);
-    Quantiser quantise{.scale = options.scale};
+    md3::Quantiser quantise{.scale = options.scale};
     size_t frame = 0;
     for (const SequencePlan& plan : plans) {
         if (!plan.bindPose) model.selectSequence(plan.index);
         for (int64_t j = 0; j < plan.frameCount; ++j) {
-            if (!plan.bindPose) poser.poseAtTime(sampleTime(plan.start, plan.end, plan.frameCount, j));
-            for (GeosetSamples& source : sources) {
+            if (!plan.bindPose) poser.poseAtTime(md3::sampleTime(plan.start, plan.end, plan.frameCount, j));
+            for (GeosetFrames& source : sources) {
                 const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
                 const std::span<const D3DXMATRIX> matrices =
                     plan.bindPose ? std::span<const D3DXMATRIX>{} : poser.vertexMatrices(source.geoset);
                 const bool haveMatrices = matrices.size() >= source.vertexCount;
-                Sample* out = source.samples.data() + frame * source.vertexCount;
+                VertexSample* out = source.samples.data() + frame * source.vertexCount;
                 for (size_t v = 0; v < source.vertexCount; ++v) {
                     const GeosetVertex& bind = geoset.bindVertices[v];
                     const GeosetVertex& posed = plan.bindPose ? bind : geoset.vertices[v];
                     for (int k = 0; k < 3; ++k) out[v].xyz[k] = quantise(posed.position[k]);
-                    out[v].normal = posedNormal(bind.normal, haveMatrices ? &matrices[v] : nullptr);
-                    if (!plan.bindPose && options.bakeVisibility && (posed.color >> 24) < kHiddenAlpha) {
+                    out[v].normal = md3::posedNormal(bind.normal, haveMatrices ? &matrices[v] : nullptr);
+                    if (!plan.bindPose && options.bakeVisibility && (posed.color >> 24) < md3::kHiddenAlpha) {
                         if (source.hidden.empty()) source.hidden.assign(source.samples.size(), 0);
                         source.hidden[frame * source.vertexCount + v] = 1;
                     }
@@ -420,7 +238,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     // --- surfaces ---
     std::vector<Surface> surfaces;
     for (size_t si = 0; si < sources.size(); ++si) {
-        GeosetSamples& source = sources[si];
+        GeosetFrames& source = sources[si];
         const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
         const size_t indexTotal =
             geoset.indexCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.indexCount), geoset.indices.size());
@@ -438,34 +256,11 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
         if (dropped)
             report.warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
                                       " refer to vertices the geoset does not have and were left out.");
-        const size_t triangleCount = corners.size() / 3;
-        if (triangleCount == 0) continue;
+        if (corners.empty()) continue;
 
-        // A triangle whose corners are not hidden in the same frames gets corners of its own, so
-        // it can collapse while its neighbours stay.
-        std::vector<int32_t> vertexSource(source.vertexCount);
-        std::iota(vertexSource.begin(), vertexSource.end(), 0);
-        std::vector<int32_t> owner(source.vertexCount, -1);
-        std::vector<int32_t> expanded = corners;
-        if (!source.hidden.empty()) {
-            for (size_t t = 0; t < triangleCount; ++t) {
-                const int32_t* c = &corners[3 * t];
-                bool mixed = false;
-                for (size_t f = 0; f < static_cast<size_t>(totalFrames) && !mixed; ++f) {
-                    const uint8_t* h = source.hidden.data() + f * source.vertexCount;
-                    mixed = h[c[0]] != h[c[1]] || h[c[0]] != h[c[2]];
-                }
-                if (!mixed) continue;
-                for (int k = 0; k < 3; ++k) {
-                    expanded[3 * t + static_cast<size_t>(k)] = static_cast<int32_t>(vertexSource.size());
-                    vertexSource.push_back(c[k]);
-                    owner.push_back(static_cast<int32_t>(t));
-                }
-            }
-        }
-
-        const std::vector<md3::MeshPart> parts = md3::splitMesh(static_cast<int32_t>(vertexSource.size()), expanded,
-                                                                md3::kMaxVertices, md3::kMaxTriangles);
+        const md3::SeparatedMesh mesh = md3::separateMixedTriangles(source, static_cast<size_t>(totalFrames));
+        const std::vector<md3::MeshPart> parts = md3::splitMesh(static_cast<int32_t>(mesh.vertexSource.size()),
+                                                                mesh.triangles, md3::kMaxVertices, md3::kMaxTriangles);
         for (size_t p = 0; p < parts.size(); ++p) {
             const md3::MeshPart& part = parts[p];
             Surface& surface = surfaces.emplace_back();
@@ -475,8 +270,8 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
             surface.vertices.reserve(part.vertices.size());
             surface.owners.reserve(part.vertices.size());
             for (int32_t e : part.vertices) {
-                surface.vertices.push_back(vertexSource[static_cast<size_t>(e)]);
-                surface.owners.push_back(owner[static_cast<size_t>(e)]);
+                surface.vertices.push_back(mesh.vertexSource[static_cast<size_t>(e)]);
+                surface.owners.push_back(mesh.owners[static_cast<size_t>(e)]);
             }
             surface.triangles = part.triangles;
         }
@@ -494,10 +289,11 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
         return failure("The model would need an MD3 file larger than 2 GiB, which the format cannot address; "
                        "export fewer sequences or geosets.");
 
-    FrameEvaluator evaluator;
-    std::vector<Sample> written;
+    md3::FrameVertices frameVertices;
+    std::vector<VertexSample> written;
     const auto evaluate = [&](size_t s, size_t f) {
-        evaluator.evaluate(surfaces[s], sources[surfaces[s].source], f, written);
+        const Surface& surface = surfaces[s];
+        frameVertices.evaluate(surface.vertices, surface.owners, surface.triangles, sources[surface.source], f, written);
     };
 
     // --- the file ---
@@ -528,7 +324,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
             bool any = false;
             for (size_t s = 0; s < surfaces.size(); ++s) {
                 evaluate(s, f);
-                for (const Sample& v : written)
+                for (const VertexSample& v : written)
                     for (int k = 0; k < 3; ++k) lo[k] = std::min<int32_t>(lo[k], v.xyz[k]), hi[k] = std::max<int32_t>(hi[k], v.xyz[k]);
                 any = any || !written.empty();
             }
@@ -542,7 +338,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
                 double farthest = 0;
                 for (size_t s = 0; s < surfaces.size(); ++s) {
                     evaluate(s, f);
-                    for (const Sample& v : written) {
+                    for (const VertexSample& v : written) {
                         double d2 = 0;
                         for (int k = 0; k < 3; ++k) {
                             const double d = v.xyz[k] / md3::kXyzScale - origin[k];
@@ -565,7 +361,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
 
     for (size_t s = 0; s < surfaces.size(); ++s) {
         const Surface& surface = surfaces[s];
-        const GeosetSamples& source = sources[surface.source];
+        const GeosetFrames& source = sources[surface.source];
         const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
         const uint32_t V = static_cast<uint32_t>(surface.vertices.size());
         const uint32_t T = static_cast<uint32_t>(surface.triangles.size() / 3);
@@ -600,7 +396,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
         }
         for (size_t fr = 0; fr < F; ++fr) {
             evaluate(s, fr);
-            for (const Sample& v : written) {
+            for (const VertexSample& v : written) {
                 out.i16(v.xyz[0]);
                 out.i16(v.xyz[1]);
                 out.i16(v.xyz[2]);
@@ -617,7 +413,7 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     report.frameCount = static_cast<int32_t>(F);
     report.fileSize = bytes.size();
     report.clampedValues = quantise.clamped;
-    report.largestUnclampedScale = largestSafeScale(quantise.maxPositive, quantise.maxNegative);
+    report.largestUnclampedScale = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
     for (const SequencePlan& plan : plans) report.sequences.push_back(plan.frames);
     if (report.surfaceCount > md3::kMaxSurfaces)
         report.warnings.push_back("The model needs " + std::to_string(report.surfaceCount) +

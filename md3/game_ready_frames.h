@@ -1,0 +1,56 @@
+#pragma once
+// The values of the game-ready export's vertex frames: when frames are sampled, how positions are
+// scaled and quantised, and how normals follow their bone.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "math/d3dx_types.h"
+
+namespace tess::md3 {
+
+inline constexpr int32_t kFramesPerSecond = 15;
+// Alpha bytes below this are discarded by the preview's alpha test: such a vertex is not seen.
+inline constexpr uint8_t kHiddenAlpha = 5;
+
+// One vertex in one frame, as it goes into the file.
+struct VertexSample {
+    int16_t xyz[3];
+    uint16_t normal;
+};
+
+// What posing gave for one exported geoset, every frame one after another.
+struct GeosetFrames {
+    int32_t geoset = 0;
+    size_t vertexCount = 0;
+    std::vector<VertexSample> samples;  // frame f, vertex v at f * vertexCount + v
+    std::vector<uint8_t> hidden;        // same layout, 1 = hidden; empty when no vertex is ever hidden
+    std::vector<int32_t> corners;       // the geoset's usable triangles, three vertex indices each
+};
+
+// The plain export's sampling: F = duration x 15 / 1000 (truncated later, at least one frame
+// here); frame j at j / (F - 1) x duration + start, rounded to float, then truncated to whole
+// milliseconds; a single frame samples the start.
+double exactFrameCount(int32_t start, int32_t end);
+int32_t sampleTime(int32_t start, int32_t end, int64_t frameCount, int64_t frame);
+
+// Positions times the scale times 64, truncated toward zero and clamped to 16 bits (never
+// wrapped), keeping count of what did not fit.
+struct Quantiser {
+    double scale = 1;
+    int32_t clamped = 0;    // finite values beyond the field
+    int32_t nonFinite = 0;  // infinities and NaNs that posing produced: NaN gives 0
+    double maxPositive = 0, maxNegative = 0;  // of the finite values, unscaled
+
+    int16_t operator()(float value);
+};
+
+// The largest scale, to four significant digits and rounded down, that clamps none of the values
+// (maxPositive and maxNegative as a Quantiser found them); 0 when any scale would do.
+double largestUnclampedScale(double maxPositive, double maxNegative);
+
+// The bind normal turned as the surface around it turns with the bone matrix m (row vectors,
+// p' = p x m), encoded; without a matrix the bind normal itself.
+uint16_t posedNormal(const float normal[3], const D3DXMATRIX* m);
+
+}  // namespace tess::md3
