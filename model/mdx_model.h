@@ -112,7 +112,7 @@ struct LoadReport {
     HeaderCheck header = HeaderCheck::NotMdx;
     uint32_t version = 0;     // as read, when the header was "MDLXVERS"
     bool magicFound = false;  // the file starts with "MDLX" (with NotMdx: VERS is not the first chunk)
-    bool truncated = false;   // some read ran past the end of the file; what was read is kept
+    bool truncated = false;   // the file ends before what it describes; what was read is kept
     bool countsCut = false;   // some count claimed more than its record or the file holds; it was cut
     uint64_t fileSize = 0;
 };
