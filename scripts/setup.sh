@@ -12,7 +12,7 @@ PACKAGES=(
   # desktop program and preview: Qt 6 Widgets with OpenGL
   qt6-base-dev libqt6opengl6-dev libgl-dev
   # headless display with Mesa's software OpenGL for GUI and render tests
-  xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core libxcb1-dev
   # image decoding for preview textures
   libstb-dev
   # command-line parsing
