@@ -1,9 +1,14 @@
 #include "anim/fast_export.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
-#include "anim/key_cursor.h"
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "anim/fast_records.h"
 
 namespace tess {
 
@@ -13,24 +18,34 @@ size_t clampedCount(int32_t count, size_t available) {
     return count <= 0 ? 0 : std::min(static_cast<size_t>(count), available);
 }
 
-// md3Coordinate, with the common case inline: x * 64 is exact in float as in double, so inside the
-// 16-bit range its truncation is the same value.
-inline uint16_t coordinate(float x, int64_t& clamped) {
-    const float scaled = x * 64.0f;
-    if (scaled > -32769.0f && scaled < 32768.0f) return static_cast<uint16_t>(static_cast<int32_t>(scaled));
-    bool out = false;
-    const int16_t q = md3Coordinate(x, out);
-    clamped += out;
-    return static_cast<uint16_t>(q);
+bool posesAt(const MdxModel& model, int32_t time) {
+    const int64_t relative = static_cast<int64_t>(time) - model.sequenceStart;
+    return relative >= 0 && relative <= static_cast<int64_t>(model.sequenceEnd) - model.sequenceStart;
+}
+
+// Room for the records kept until their surface is written. Large stores ask for huge pages: the
+// records are written once and read once, and faulting in small pages would cost more than
+// encoding them.
+uint8_t* allocateStore(size_t bytes) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (bytes < 2 * kHugePage) return static_cast<uint8_t*>(std::malloc(bytes));
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    auto* p = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p) ::madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return p;
 }
 
 }  // namespace
+
+void FastVertexFrames::Free::operator()(uint8_t* p) const { std::free(p); }
 
 FastVertexFrames::FastVertexFrames(MdxModel& model, std::span<const uint8_t> geosetSelected)
     : model_(model), poser_(model) {
     const size_t total = std::min(clampedCount(model.geosetCount, model.geosets.size()), geosetSelected.size());
     for (size_t i = 0; i < total; ++i)
-        if (geosetSelected[i]) surfaces_.push_back(Surface{static_cast<int32_t>(i), {}, 0, false});
+        if (geosetSelected[i]) surfaces_.push_back(Surface{static_cast<int32_t>(i), 0, nullptr, 0, false});
     cursors_.resize(model.nodes.size());
 }
 
@@ -45,20 +60,11 @@ size_t FastVertexFrames::vertexCount(int32_t geosetIndex) const {
     return clampedCount(geoset.vertexCount, geoset.vertices.size());
 }
 
-int64_t FastVertexFrames::encode(int32_t geosetIndex, uint8_t* out) const {
-    const Geoset& geoset = model_.geosets[static_cast<size_t>(geosetIndex)];
+int64_t FastVertexFrames::encode(int32_t geosetIndex, uint8_t* out, size_t from) const {
+    const GeosetVertex* vertices = model_.geosets[static_cast<size_t>(geosetIndex)].vertices.data();
     const size_t n = vertexCount(geosetIndex);
-    const GeosetVertex* vertices = geoset.vertices.data();
     int64_t clamped = 0;
-    for (size_t v = 0; v < n; ++v, out += kMd3VertexSize) {
-        const uint16_t x = coordinate(vertices[v].position[0], clamped);
-        const uint16_t y = coordinate(vertices[v].position[1], clamped);
-        const uint16_t z = coordinate(vertices[v].position[2], clamped);
-        out[0] = static_cast<uint8_t>(x), out[1] = static_cast<uint8_t>(x >> 8);
-        out[2] = static_cast<uint8_t>(y), out[3] = static_cast<uint8_t>(y >> 8);
-        out[4] = static_cast<uint8_t>(z), out[5] = static_cast<uint8_t>(z >> 8);
-        out[6] = out[7] = 0;
-    }
+    for (size_t v = from; v < n; ++v) fast::encodeRecord(vertices[v].position, out + v * kMd3VertexSize, clamped);
     return clamped;
 }
 
@@ -71,7 +77,7 @@ int64_t FastVertexFrames::write(int32_t geosetIndex, int32_t frames, Md3Sink& si
             replay(static_cast<size_t>(it - surfaces_.begin()), frames, sink);
         } catch (const std::bad_alloc&) {
             // Too large to keep: every surface poses its own frames, which needs one frame of memory.
-            for (Surface& s : surfaces_) std::vector<uint8_t>().swap(s.records);
+            store_.reset();
             frames_ = -1;
             surfaces_.clear();
             return poseFrameByFrame(geosetIndex, frames, sink);
@@ -83,48 +89,84 @@ int64_t FastVertexFrames::write(int32_t geosetIndex, int32_t frames, Md3Sink& si
     // The writer has just selected the sequence again; the frame-by-frame path would now pose the
     // same frames and end where the replay ended.
     restoreCursors();
-    sink.write(it->records);
-    std::vector<uint8_t>().swap(it->records);
+    sink.write(std::span<const uint8_t>(it->records, it->frameBytes * static_cast<size_t>(frames)));
+    it->records = nullptr;
     it->written = true;
+    if (std::none_of(surfaces_.begin(), surfaces_.end(), [](const Surface& s) { return s.records; })) store_.reset();
     return it->clamped;
 }
 
 void FastVertexFrames::replay(size_t first, int32_t frames, Md3Sink& sink) {
-    for (size_t k = 0; k < surfaces_.size(); ++k)
-        if (k != first)
-            surfaces_[k].records.assign(vertexCount(surfaces_[k].geoset) * kMd3VertexSize * static_cast<size_t>(frames), 0);
+    size_t kept = 0;
+    for (size_t k = 0; k < surfaces_.size(); ++k) {
+        surfaces_[k].frameBytes = vertexCount(surfaces_[k].geoset) * kMd3VertexSize;
+        if (k != first) kept += surfaces_[k].frameBytes * static_cast<size_t>(frames);
+    }
+    if (kept > 0) {
+        store_.reset(allocateStore(kept));
+        if (!store_) throw std::bad_alloc();
+        uint8_t* at = store_.get();
+        for (size_t k = 0; k < surfaces_.size(); ++k) {
+            if (k == first) continue;
+            surfaces_[k].records = at;
+            at += surfaces_[k].frameBytes * static_cast<size_t>(frames);
+        }
+    }
     Surface& direct = surfaces_[first];
-    scratch_.assign(vertexCount(direct.geoset) * kMd3VertexSize, 0);
+    scratch_.assign(direct.frameBytes, 0);
+    const auto frameOf = [&](size_t k, int32_t j) {
+        return k == first ? scratch_.data() : surfaces_[k].records + surfaces_[k].frameBytes * static_cast<size_t>(j);
+    };
     frames_ = frames;
 
     const int32_t start = model_.sequenceStart, end = model_.sequenceEnd;
-    int32_t leading = 0;  // frames before the first that poses
+    std::vector<int32_t> times(static_cast<size_t>(frames));
+    int32_t firstPosed = -1, lastPosed = -1;
     for (int32_t j = 0; j < frames; ++j) {
-        const int32_t time = md3PoseTime(md3SampleTime(j, frames, start, end));
-        const int64_t relative = static_cast<int64_t>(time) - model_.sequenceStart;
-        const bool posed = relative >= 0 && relative <= static_cast<int64_t>(model_.sequenceEnd) - model_.sequenceStart;
-        poser_.poseAtTime(time);
-        if (!posed && leading == j) ++leading;
+        times[static_cast<size_t>(j)] = md3PoseTime(md3SampleTime(j, frames, start, end));
+        if (!posesAt(model_, times[static_cast<size_t>(j)])) continue;
+        if (firstPosed < 0) firstPosed = j;
+        lastPosed = j;
+    }
 
-        direct.clamped += encode(direct.geoset, scratch_.data());
-        sink.write(scratch_);
-        if (leading > j) continue;
-        for (size_t k = 0; k < surfaces_.size(); ++k) {
-            if (k == first) continue;
-            Surface& s = surfaces_[k];
-            const size_t frameBytes = vertexCount(s.geoset) * kMd3VertexSize;
-            s.clamped += encode(s.geoset, s.records.data() + frameBytes * static_cast<size_t>(j));
+    std::vector<uint8_t*> targets(model_.geosets.size(), nullptr);
+    std::vector<int64_t> clamped(model_.geosets.size(), 0);
+    std::vector<int64_t> frameClamped(surfaces_.size(), 0);  // of each surface's latest frame
+    for (int32_t j = 0; j < frames; ++j) {
+        const int32_t time = times[static_cast<size_t>(j)];
+        const bool posed = posesAt(model_, time);
+        if (posed && j != lastPosed) {
+            // The model's vertices are not needed until the last pose: records straight from the pose.
+            for (size_t k = 0; k < surfaces_.size(); ++k) {
+                targets[static_cast<size_t>(surfaces_[k].geoset)] = frameOf(k, j);
+                clamped[static_cast<size_t>(surfaces_[k].geoset)] = 0;
+            }
+            poser_.poseRecords(time, targets, clamped);
+            for (size_t k = 0; k < surfaces_.size(); ++k) {
+                const int32_t g = surfaces_[k].geoset;
+                // Vertices that posing does not rewrite keep what the model holds.
+                frameClamped[k] = clamped[static_cast<size_t>(g)] + encode(g, frameOf(k, j), poser_.posedVertexCount(g));
+            }
+        } else {
+            poser_.poseAtTime(time);  // the last pose in full, leaving the model's vertices; otherwise only animationTime
+            for (size_t k = 0; k < surfaces_.size(); ++k) {
+                if (k != first && j < firstPosed) continue;  // filled once the replay is done
+                if (posed || j < firstPosed || firstPosed < 0)
+                    frameClamped[k] = encode(surfaces_[k].geoset, frameOf(k, j));
+                else if (k != first)  // no pose since the last frame: the same records again
+                    std::copy_n(frameOf(k, j - 1), surfaces_[k].frameBytes, frameOf(k, j));
+            }
         }
+        for (size_t k = 0; k < surfaces_.size(); ++k)
+            if (k == first || j >= firstPosed) surfaces_[k].clamped += frameClamped[k];
+        sink.write(scratch_);
     }
     // Frames before the first pose show the vertices as their surface found them: the first surface
     // the state before the export, every later one the state the surface before it left, which is
     // the state now.
     for (size_t k = 0; k < surfaces_.size(); ++k) {
         if (k == first) continue;
-        Surface& s = surfaces_[k];
-        const size_t frameBytes = vertexCount(s.geoset) * kMd3VertexSize;
-        for (int32_t j = 0; j < leading; ++j)
-            s.clamped += encode(s.geoset, s.records.data() + frameBytes * static_cast<size_t>(j));
+        for (int32_t j = 0; j < firstPosed; ++j) surfaces_[k].clamped += encode(surfaces_[k].geoset, frameOf(k, j));
     }
     saveCursors();
 }

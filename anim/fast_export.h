@@ -8,6 +8,7 @@
 // The bytes, the clamped counts and the model's state when the export ends (cursors, animationTime,
 // vertices) are those of posing every surface frame by frame.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -38,7 +39,8 @@ private:
     };
     struct Surface {
         int32_t geoset = 0;
-        std::vector<uint8_t> records;  // frames x vertices x 8 bytes, for surfaces after the first
+        size_t frameBytes = 0;       // one frame of its vertex records
+        uint8_t* records = nullptr;  // every frame, in store_, for the surfaces after the first
         int64_t clamped = 0;
         bool written = false;
     };
@@ -46,12 +48,17 @@ private:
     void replay(size_t first, int32_t frames, Md3Sink& sink);
     int64_t poseFrameByFrame(int32_t geosetIndex, int32_t frames, Md3Sink& sink);
     size_t vertexCount(int32_t geosetIndex) const;
-    int64_t encode(int32_t geosetIndex, uint8_t* out) const;
+    // The records of the model's vertices as they stand, from vertex `from` on.
+    int64_t encode(int32_t geosetIndex, uint8_t* out, size_t from = 0) const;
     void saveCursors();
     void restoreCursors();
 
     MdxModel& model_;
     FastPoser poser_;
+    struct Free {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t, Free> store_;  // the kept records of every surface but the first
     std::vector<Surface> surfaces_;
     std::vector<uint8_t> scratch_;  // one frame of the first surface
     std::vector<Cursors> cursors_;

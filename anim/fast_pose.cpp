@@ -20,6 +20,7 @@
 
 #include "anim/key_cursor.h"
 #include "anim/node_chain.h"
+#include "anim/fast_records.h"
 #include "anim/node_transform.h"
 #include "anim/pose.h"
 #include "math/d3dx_math.h"
@@ -103,6 +104,13 @@ struct FastPoser::State {
     explicit State(MdxModel& m);
     void beginPose();
     void poseAll();
+    void poseRecords(std::span<uint8_t* const> records, std::span<int64_t> clamped);
+    size_t posedVertexCount(size_t g) const {
+        const Geoset& geoset = model.geosets[g];
+        return geoset.vertexCount <= 0 ? 0
+                                       : std::min({static_cast<size_t>(geoset.vertexCount), geoset.vertices.size(),
+                                                   geoset.bindVertices.size()});
+    }
 
     template <class Key>
     bool stepOwn(const TrackFields<Key>& f, int32_t index, D3DXMATRIX& out);
@@ -301,10 +309,7 @@ void FastPoser::State::poseAll() {
     D3DXMATRIX scratch;
     for (size_t g = 0; g < groupNode.size(); ++g) {
         Geoset& geoset = model.geosets[g];
-        const size_t vertexTotal =
-            geoset.vertexCount <= 0
-                ? 0
-                : std::min({static_cast<size_t>(geoset.vertexCount), geoset.vertices.size(), geoset.bindVertices.size()});
+        const size_t vertexTotal = posedVertexCount(g);
         const std::array<int16_t, 256>& nodeOfGroup = groupNode[g];
         const GeosetVertex* bind = geoset.bindVertices.data();
         GeosetVertex* out = geoset.vertices.data();
@@ -321,6 +326,46 @@ void FastPoser::State::poseAll() {
     }
 }
 
+// poseAll without writing the model: the records of the wanted geosets, and for the others only
+// what their vertices do to the cursors (nothing, once their nodes have settled).
+void FastPoser::State::poseRecords(std::span<uint8_t* const> records, std::span<int64_t> clamped) {
+    beginPose();
+    const bool visibility = model.visibilityAnimationEnabled != 0;
+    D3DXMATRIX scratch;
+    for (size_t g = 0; g < groupNode.size(); ++g) {
+        const Geoset& geoset = model.geosets[g];
+        const size_t vertexTotal = posedVertexCount(g);
+        const std::array<int16_t, 256>& nodeOfGroup = groupNode[g];
+        const GeosetVertex* bind = geoset.bindVertices.data();
+        uint8_t* out = g < records.size() ? records[g] : nullptr;
+        if (!out) {
+            for (size_t v = 0; v < vertexTotal; ++v) {
+                const int32_t node = nodeOfGroup[bind[v].vertexGroup];
+                if (node < 0) continue;
+                if (boneStamp[static_cast<size_t>(node)] != pose) boneOf(node, scratch);
+                if (visibility && colourStamp[static_cast<size_t>(node)] != pose) colourOf(node);
+            }
+            continue;
+        }
+        // In locals: the byte stores below could otherwise alias every member.
+        const uint32_t now = pose;
+        const uint32_t* settled = boneStamp.data();
+        const uint32_t* coloured = colourStamp.data();
+        const D3DXMATRIX* bones = bone.data();
+        int64_t count = 0;
+        for (size_t v = 0; v < vertexTotal; ++v, out += kMd3VertexSize) {
+            const int32_t node = nodeOfGroup[bind[v].vertexGroup];
+            const D3DXMATRIX* m = &kIdentity;
+            if (node >= 0) {
+                m = settled[node] == now ? &bones[node] : &boneOf(node, scratch);
+                if (visibility && coloured[node] != now) colourOf(node);
+            }
+            fast::transformAndEncode(*m, bind[v].position, out, count);
+        }
+        if (g < clamped.size()) clamped[g] += count;
+    }
+}
+
 FastPoser::FastPoser(MdxModel& model) : model_(model), state_(std::make_unique<State>(model)) {}
 FastPoser::~FastPoser() = default;
 
@@ -332,18 +377,24 @@ void FastPoser::poseAtTime(int32_t timeMs) {
     state_->poseAll();
 }
 
+bool FastPoser::poseRecords(int32_t timeMs, std::span<uint8_t* const> records, std::span<int64_t> clamped) {
+    const int64_t relative = static_cast<int64_t>(timeMs) - model_.sequenceStart;
+    model_.animationTime = anim::wrapSub(timeMs, model_.sequenceStart);
+    if (relative < 0 || relative > static_cast<int64_t>(model_.sequenceEnd) - model_.sequenceStart) return false;
+    state_->poseRecords(records, clamped);
+    return true;
+}
+
+size_t FastPoser::posedVertexCount(int32_t geosetIndex) const {
+    if (geosetIndex < 0 || static_cast<size_t>(geosetIndex) >= state_->groupNode.size()) return 0;
+    return state_->posedVertexCount(static_cast<size_t>(geosetIndex));
+}
+
 void FastPoser::setCaptureVertexMatrices(bool on) {
     state_->capture = on;
     if (!on) return;
     state_->matrices.resize(state_->groupNode.size());
-    for (size_t g = 0; g < state_->groupNode.size(); ++g) {
-        const Geoset& geoset = model_.geosets[g];
-        const size_t vertexTotal =
-            geoset.vertexCount <= 0
-                ? 0
-                : std::min({static_cast<size_t>(geoset.vertexCount), geoset.vertices.size(), geoset.bindVertices.size()});
-        state_->matrices[g].resize(vertexTotal, kIdentity);
-    }
+    for (size_t g = 0; g < state_->groupNode.size(); ++g) state_->matrices[g].resize(state_->posedVertexCount(g), kIdentity);
 }
 
 std::span<const D3DXMATRIX> FastPoser::vertexMatrices(int32_t geosetIndex) const {

@@ -41,6 +41,15 @@ public:
     // index is out of range.
     std::span<const D3DXMATRIX> vertexMatrices(int32_t geosetIndex) const;
 
+    // For the MD3 export: the same pose as poseAtTime(timeMs), every cursor step and animationTime
+    // included, but the model's vertices are left as they are. The posed positions of each geoset g
+    // with records[g] set are written there as MD3 vertex records (8 bytes for each of its
+    // posedVertexCount vertices), and clamped[g] grows by the coordinates clamped to 16 bits. False,
+    // with nothing written, when the time lies outside the sequence (poseAtTime poses nothing then).
+    bool poseRecords(int32_t timeMs, std::span<uint8_t* const> records, std::span<int64_t> clamped);
+    // The vertices of the geoset that posing rewrites.
+    size_t posedVertexCount(int32_t geosetIndex) const;
+
     MdxModel& model() const { return model_; }
 
     struct State;  // precomputed bindings and per-pose caches (anim/fast_pose.cpp)
