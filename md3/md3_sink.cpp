@@ -10,6 +10,12 @@ FileSink::FileSink(const std::string& destination, size_t blockSize)
 void FileSink::write(std::span<const uint8_t> bytes) {
     if (!file_.isOpen() || finished_) return;
     total_ += bytes.size();
+    // A block or more goes straight to the file, after what is already buffered.
+    if (bytes.size() >= blockSize_) {
+        flush();
+        file_.write(bytes);
+        return;
+    }
     while (!bytes.empty()) {
         const size_t room = blockSize_ - block_.size();
         const size_t n = bytes.size() < room ? bytes.size() : room;
