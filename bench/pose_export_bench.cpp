@@ -1,0 +1,207 @@
+// Posing and MD3 export, literal against fast, on generated models, with the plain cost of writing
+// the same bytes to a file as the floor. Prints the ratios at the end of the run.
+//
+//   build/<dir>/bench/tess_bench                 all of it (the literal export takes about a minute)
+//   build/<dir>/bench/tess_bench --benchmark_filter=Fast|Write    without the literal runs
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "anim/fast_pose.h"
+#include "md3/export.h"
+#include "platform/file_io.h"
+#include "tests/support/random_model.h"
+
+namespace tess {
+namespace {
+
+// 20 geosets, 20,000 vertices, bones 8 deep, one 10-second sequence (150 frames), keys about every
+// 50 ms on every track (denser than the frames).
+MdxModel& exportModel() {
+    static const auto model = test::makeRandomModel(2024, test::largeModelOptions(20, 20000, 8, 10000, 50));
+    return *model;
+}
+
+// 50,000 vertices in 10 geosets, bones 8 deep.
+MdxModel& poseModel() {
+    static const auto model = test::makeRandomModel(4048, test::largeModelOptions(10, 50000, 8, 10000, 50));
+    return *model;
+}
+
+const std::filesystem::path& outputDirectory() {
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("tessaline-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+const std::vector<uint8_t> kAllGeosets(20, 1);
+
+uint64_t exportedBytes = 0;
+
+void BM_ExportLiteral(benchmark::State& state) {
+    MdxModel& model = exportModel();
+    const std::string path = (outputDirectory() / "literal.md3").string();
+    for (auto _ : state) {
+        const ExportSummary s =
+            exportMd3(model, path, 0, "", kAllGeosets, [&](int32_t t) { model.poseAtTime(t); });
+        if (s.result != S_OK) state.SkipWithError("export failed");
+        state.SetBytesProcessed(static_cast<int64_t>(s.bytes) * static_cast<int64_t>(state.iterations()));
+    }
+}
+
+void BM_ExportFast(benchmark::State& state) {
+    MdxModel& model = exportModel();
+    const std::string path = (outputDirectory() / "fast.md3").string();
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        const ExportSummary s = exportMd3(model, path, 0, "", kAllGeosets);
+        if (s.result != S_OK) state.SkipWithError("export failed");
+        bytes = s.bytes;
+    }
+    exportedBytes = bytes;
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * static_cast<int64_t>(state.iterations()));
+}
+
+// Resident memory in bytes from /proc/self/status ("VmRSS:", "VmHWM:"), 0 when unavailable.
+uint64_t residentBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    uint64_t kb = 0;
+    while (status >> key) {
+        if (key == field + ":" && status >> kb) return kb * 1024;
+        status.ignore(1 << 16, '\n');
+    }
+    return 0;
+}
+
+// Extra memory of one fast export: the peak resident size during it above the size before it.
+// Writing 5 to clear_refs resets the peak (Linux).
+int64_t measureExportMemory() {
+    MdxModel& model = exportModel();
+    const std::string path = (outputDirectory() / "memory.md3").string();
+    exportMd3(model, path, 0, "", kAllGeosets);  // warm: the sink's block and the page cache
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const uint64_t before = residentBytes("VmRSS");
+    const ExportSummary s = exportMd3(model, path, 0, "", kAllGeosets);
+    const uint64_t peak = residentBytes("VmHWM");
+    if (before == 0 || peak == 0 || s.result != S_OK) return -1;
+    exportedBytes = s.bytes;
+    return static_cast<int64_t>(peak) - static_cast<int64_t>(before);
+}
+
+// The floor: the same number of bytes written to a file in 1 MiB blocks, through the same
+// replace-when-complete file writer the export uses.
+void BM_WriteSameBytes(benchmark::State& state) {
+    if (exportedBytes == 0) {
+        // Size of the export, if the fast export did not run first.
+        const ExportSummary s = exportMd3(exportModel(), (outputDirectory() / "size.md3").string(), 0, "", kAllGeosets);
+        exportedBytes = s.bytes;
+    }
+    const std::vector<uint8_t> block(size_t{1} << 20, 0x5A);
+    const std::string path = (outputDirectory() / "plain.bin").string();
+    for (auto _ : state) {
+        AtomicFileWriter file(path);
+        for (uint64_t left = exportedBytes; left > 0;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+            file.write(std::span<const uint8_t>(block.data(), n));
+            left -= n;
+        }
+        if (failed(file.commit())) state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(exportedBytes) * static_cast<int64_t>(state.iterations()));
+}
+
+// One pose per iteration, the time advancing by one 20 ms preview tick and looping at the end.
+template <bool Fast>
+void posePerTick(benchmark::State& state) {
+    MdxModel& model = poseModel();
+    FastPoser poser(model);
+    model.visibilityAnimationEnabled = 1;
+    model.selectSequence(0);
+    int32_t t = model.sequenceStart;
+    for (auto _ : state) {
+        if (Fast)
+            poser.poseAtTime(t);
+        else
+            model.poseAtTime(t);
+        t += 20;
+        if (t > model.sequenceEnd) {
+            model.selectSequence(0);
+            t = model.sequenceStart;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50000);
+}
+void BM_Pose50kLiteral(benchmark::State& state) { posePerTick<false>(state); }
+void BM_Pose50kFast(benchmark::State& state) { posePerTick<true>(state); }
+
+BENCHMARK(BM_ExportLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportFast)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Pose50kLiteral)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Pose50kFast)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Remembers the mean real time per iteration of every benchmark run.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+void printRatios(const std::map<std::string, double>& s) {
+    // Run names carry their settings ("BM_ExportFast/min_time:2.000"); match the function's name.
+    const auto get = [&](const std::string& name) {
+        for (const auto& [run, seconds] : s)
+            if (run == name || run.rfind(name + "/", 0) == 0) return seconds;
+        return 0.0;
+    };
+    const double literalExport = get("BM_ExportLiteral");
+    const double fastExport = get("BM_ExportFast");
+    const double plainWrite = get("BM_WriteSameBytes");
+    const double literalPose = get("BM_Pose50kLiteral");
+    const double fastPose = get("BM_Pose50kFast");
+    std::printf("\n");
+    if (fastExport > 0 && literalExport > 0)
+        std::printf("export, literal / fast:            %8.1fx   (target >= 100x)\n", literalExport / fastExport);
+    if (fastExport > 0 && plainWrite > 0)
+        std::printf("export fast / plain write:         %8.2fx   (target <= 3x)\n", fastExport / plainWrite);
+    if (const int64_t extra = measureExportMemory(); extra >= 0)
+        std::printf("export output %.2f MB, extra resident memory at peak %.2f MB (output %+.2f MB)\n",
+                    static_cast<double>(exportedBytes) / 1e6, static_cast<double>(extra) / 1e6,
+                    (static_cast<double>(extra) - static_cast<double>(exportedBytes)) / 1e6);
+    if (fastPose > 0)
+        std::printf("pose of 50,000 vertices, fast:     %8.3f ms (target < 2 ms)\n", fastPose * 1e3);
+    if (fastPose > 0 && literalPose > 0)
+        std::printf("pose, literal / fast:              %8.1fx\n", literalPose / fastPose);
+}
+
+}  // namespace
+}  // namespace tess
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    tess::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    tess::printRatios(reporter.seconds);
+    std::error_code ec;
+    std::filesystem::remove_all(tess::outputDirectory(), ec);
+    benchmark::Shutdown();
+    return 0;
+}
