@@ -83,7 +83,7 @@ QWidget* makeControl(const ControlTemplate& c, QDialog& dialog, const PreviewFac
             list->setSelectionMode(c.kind == K::MultiSelectList ? QAbstractItemView::MultiSelection
                                                                 : QAbstractItemView::SingleSelection);
             list->setSortingEnabled(false);
-            list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             list->setUniformItemSizes(true);
             widget = list;
@@ -129,10 +129,21 @@ QWidget* makeControl(const ControlTemplate& c, QDialog& dialog, const PreviewFac
             }
             widget->setFocusPolicy(Qt::NoFocus);
             break;
-        case K::GroupBox:
-            widget = new QGroupBox(QString::fromUtf8(c.text), &dialog);
-            widget->setFocusPolicy(Qt::NoFocus);
+        case K::GroupBox: {
+            auto* group = new QGroupBox(QString::fromUtf8(c.text), &dialog);
+            group->setFocusPolicy(Qt::NoFocus);
+            // The frame runs through the middle of the title, which sits on it near the left end,
+            // so the template's controls keep their places inside it.
+            const int half = QFontMetrics(dialog.font()).height() / 2;
+            group->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
+                                                " margin-top: %1px; }"
+                                                "QGroupBox::title { subcontrol-origin: margin;"
+                                                " subcontrol-position: top left; left: %2px; padding: 0 2px; }")
+                                     .arg(half)
+                                     .arg(half));
+            widget = group;
             break;
+        }
         case K::Label:
         case K::CentredText: {
             auto* label = new QLabel(QString::fromUtf8(c.text), &dialog);

@@ -95,7 +95,7 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
     // The attachments and the start values, as the framework's dialog initialisation does; the
     // preview device needs the window on screen and follows in OnInitDialog.
     UpdateData(false);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
+    PaintColorSwatch();
 }
 
 CMainDialog::~CMainDialog() {

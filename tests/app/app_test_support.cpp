@@ -141,9 +141,8 @@ void WindowTest::createWindow(bool openGl) {
     dlg = std::make_unique<CMainDialog>(nullptr, ui, std::move(services));
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-    // Focus moves between controls only reach an active window.
-    dlg->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    // The window is not activated: tests run side by side on one display, and activation would
+    // move between their windows. Focus events a test needs are sent to the control itself.
 }
 
 QString WindowTest::writeFile(const QString& name, const std::vector<uint8_t>& bytes) const {

@@ -114,6 +114,19 @@ TEST_F(ExportCommand, GameReadyEntryWritesTheGameReadyFile) {
     const GameReadyImage image = buildGameReadyMd3(model, options);
     EXPECT_EQ(bytesOf(dir.filePath("game.md3")), image.md3);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(animationCfgPath(dir.filePath("game.md3").toStdString()))));
+
+    // A texture whose name the engine cannot use is refused with the export's own reason.
+    const std::string longName = std::string(70, 'w') + ".bmp";
+    ui.answerOpen(writeFile(QString::fromStdString(longName), bmp32({{1, 2, 3, 255}})));
+    click(IDC_LOAD_TEXTURE1);
+    click(IDC_USE_TEXTURE1);
+    ui.answerSave(dir.filePath("refused.md3"), 1);
+    click(IDC_CONVERT_MD3);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.toStdString(), checkGameShaderName(longName));
+    EXPECT_EQ(ui.boxes[0].caption, messages::kExportErrorCaption);
+    EXPECT_FALSE(QFile::exists(dir.filePath("refused.md3")));
+    EXPECT_TRUE(dlg->isPreviewTimerRunning());
 }
 
 TEST_F(ExportCommand, FailureIsReportedWithThePreviewPausedThenResumed) {

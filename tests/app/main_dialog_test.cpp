@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLabel>
@@ -231,12 +233,19 @@ TEST_F(MainDialogCommands, SpeedIsClampedAndNonIntegersArePrompted) {
         }
     }
 
-    // Leaving the edit for another control reads it too.
-    speedEdit()->setFocus();
+    // Leaving the edit for another control reads it too; another window taking over does not.
     speedEdit()->setText("250");
-    QTest::keyClick(speedEdit(), Qt::Key_Tab);
+    QFocusEvent windowChange(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(speedEdit(), &windowChange);
+    EXPECT_EQ(dlg->m_nSpeed, 100);
+    EXPECT_EQ(speedEdit()->text(), "250");
+    QFocusEvent tabbedAway(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(speedEdit(), &tabbedAway);
     EXPECT_EQ(dlg->m_nSpeed, 100);
     EXPECT_EQ(speedEdit()->text(), "100");
+    speedEdit()->setText("7");
+    QApplication::sendEvent(speedEdit(), &tabbedAway);
+    EXPECT_EQ(dlg->m_nSpeed, 7);
 }
 
 TEST_F(MainDialogCommands, AFailedReadLeavesTheLaterBindingsUnread) {
