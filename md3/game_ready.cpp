@@ -93,6 +93,297 @@ GameReadyImage failure(std::string message) {
     return image;
 }
 
+
+constexpr uint64_t kMaxFileSize = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+constexpr const char* kTooLarge =
+    "The model would need an MD3 file larger than 2 GiB, which the format cannot address; export fewer sequences or "
+    "geosets.";
+
+// The frames of each chosen sequence, one sequence after another; the bind pose when none is chosen.
+std::vector<SequencePlan> planSequences(const MdxModel& model, const std::vector<int32_t>& chosen,
+                                        std::vector<std::string>& warnings) {
+    std::vector<SequencePlan> plans;
+    if (chosen.empty()) {
+        SequencePlan& plan = plans.emplace_back();
+        plan.bindPose = true;
+        plan.frames.name = "bind pose";
+    }
+    for (int32_t s : chosen) {
+        const Sequence& sequence = model.sequences[static_cast<size_t>(s)];
+        SequencePlan& plan = plans.emplace_back();
+        plan.index = s;
+        plan.frames.sequenceIndex = s;
+        plan.frames.name = sequence.name;
+        plan.frames.looping = sequence.nonLooping == 0;
+        plan.start = sequence.start;
+        plan.end = sequence.end;
+        if (sequence.end < sequence.start) {
+            // Posing ignores every time of such an interval; its one frame is the bind pose.
+            plan.bindPose = true;
+            warnings.push_back("Sequence \"" + sequence.name + "\" ends before it starts; its one frame shows the bind pose.");
+        } else {
+            const double exact = md3::exactFrameCount(sequence.start, sequence.end);
+            plan.frameCount = exact >= 1 ? static_cast<int64_t>(exact) : 1;  // at most 2^32 x 0.015
+            if (plan.frameCount >= 2)
+                plan.frames.framesPerSecond = static_cast<double>(plan.frameCount - 1) * 1000.0 /
+                                              (static_cast<double>(sequence.end) - sequence.start);
+        }
+    }
+    int64_t first = 0;
+    for (SequencePlan& plan : plans) {
+        plan.frames.firstFrame = static_cast<int32_t>(std::min<int64_t>(first, std::numeric_limits<int32_t>::max()));
+        plan.frames.frameCount = static_cast<int32_t>(std::min<int64_t>(plan.frameCount, std::numeric_limits<int32_t>::max()));
+        first += plan.frameCount;
+    }
+    return plans;
+}
+
+// The selected geosets that have something to draw; a geoset without triangles would only be a
+// surface for the skins to name.
+std::vector<GeosetFrames> exportedGeosets(const MdxModel& model, const std::vector<uint8_t>& selected) {
+    const size_t available =
+        model.geosetCount <= 0 ? 0 : std::min(static_cast<size_t>(model.geosetCount), model.geosets.size());
+    std::vector<GeosetFrames> sources;
+    for (size_t g = 0; g < available; ++g) {
+        if (!selected.empty() && (g >= selected.size() || !selected[g])) continue;
+        const Geoset& geoset = model.geosets[g];
+        const size_t v = geoset.vertexCount <= 0 ? 0
+                                                 : std::min({static_cast<size_t>(geoset.vertexCount),
+                                                             geoset.vertices.size(), geoset.bindVertices.size()});
+        const size_t indexTotal =
+            geoset.indexCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.indexCount), geoset.indices.size());
+        if (v == 0 || indexTotal < 3) continue;
+        GeosetFrames& source = sources.emplace_back();
+        source.geoset = static_cast<int32_t>(g);
+        source.vertexCount = v;
+    }
+    return sources;
+}
+
+// Poses every frame once and keeps, for each exported geoset, every vertex's quantised position,
+// encoded normal and visibility.
+void poseFrames(MdxModel& model, const std::vector<SequencePlan>& plans, bool bakeVisibility, md3::Quantiser& quantise,
+                std::vector<GeosetFrames>& sources) {
+    const int32_t savedVisibility = model.visibilityAnimationEnabled;
+    model.visibilityAnimationEnabled = bakeVisibility ? 1 : 0;
+    FastPoser poser(model);
+    poser.setCaptureVertexMatrices(true);
+    size_t frame = 0;
+    for (const SequencePlan& plan : plans) {
+        if (!plan.bindPose) model.selectSequence(plan.index);
+        for (int64_t j = 0; j < plan.frameCount; ++j, ++frame) {
+            if (!plan.bindPose) poser.poseAtTime(md3::sampleTime(plan.start, plan.end, plan.frameCount, j));
+            for (GeosetFrames& source : sources) {
+                const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
+                const std::span<const D3DXMATRIX> matrices =
+                    plan.bindPose ? std::span<const D3DXMATRIX>{} : poser.vertexMatrices(source.geoset);
+                const bool haveMatrices = matrices.size() >= source.vertexCount;
+                VertexSample* out = source.samples.data() + frame * source.vertexCount;
+                for (size_t v = 0; v < source.vertexCount; ++v) {
+                    const GeosetVertex& bind = geoset.bindVertices[v];
+                    const GeosetVertex& posed = plan.bindPose ? bind : geoset.vertices[v];
+                    for (int k = 0; k < 3; ++k) out[v].xyz[k] = quantise(posed.position[k]);
+                    out[v].normal = md3::posedNormal(bind.normal, haveMatrices ? &matrices[v] : nullptr);
+                    if (!plan.bindPose && bakeVisibility && (posed.color >> 24) < md3::kHiddenAlpha) {
+                        if (source.hidden.empty()) source.hidden.assign(source.samples.size(), 0);
+                        source.hidden[frame * source.vertexCount + v] = 1;
+                    }
+                }
+            }
+        }
+    }
+    model.visibilityAnimationEnabled = savedVisibility;
+}
+
+// Each geoset's usable triangles, split into surfaces within the engine's limits. Surfaces are
+// named after their geoset ("mesh3", or "mesh3p1", "mesh3p2", ... when it was split): lowercase,
+// without a trailing "_X", so the engine keeps every name as it is and they stay unique.
+std::vector<Surface> buildSurfaces(const MdxModel& model, std::vector<GeosetFrames>& sources, size_t frameCount,
+                                   std::vector<std::string>& warnings) {
+    std::vector<Surface> surfaces;
+    for (size_t si = 0; si < sources.size(); ++si) {
+        GeosetFrames& source = sources[si];
+        const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
+        const size_t indexTotal =
+            geoset.indexCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.indexCount), geoset.indices.size());
+        std::vector<int32_t>& corners = source.corners;
+        corners.reserve(indexTotal / 3 * 3);
+        size_t dropped = 0;
+        for (size_t t = 0; t + 3 <= indexTotal; t += 3) {
+            const uint16_t a = geoset.indices[t], b = geoset.indices[t + 1], c = geoset.indices[t + 2];
+            if (a >= source.vertexCount || b >= source.vertexCount || c >= source.vertexCount) {
+                ++dropped;
+                continue;
+            }
+            corners.insert(corners.end(), {a, b, c});
+        }
+        if (dropped)
+            warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
+                               " refer to vertices the geoset does not have and were left out.");
+        if (corners.empty()) continue;
+
+        const md3::SeparatedMesh mesh = md3::separateMixedTriangles(source, frameCount);
+        const std::vector<md3::MeshPart> parts = md3::splitMesh(static_cast<int32_t>(mesh.vertexSource.size()),
+                                                                mesh.triangles, md3::kMaxVertices, md3::kMaxTriangles);
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const md3::MeshPart& part = parts[p];
+            Surface& surface = surfaces.emplace_back();
+            surface.source = si;
+            surface.name = "mesh" + std::to_string(source.geoset);
+            if (parts.size() > 1) surface.name += "p" + std::to_string(p + 1);
+            surface.vertices.reserve(part.vertices.size());
+            surface.owners.reserve(part.vertices.size());
+            for (int32_t e : part.vertices) {
+                surface.vertices.push_back(mesh.vertexSource[static_cast<size_t>(e)]);
+                surface.owners.push_back(mesh.owners[static_cast<size_t>(e)]);
+            }
+            surface.triangles = part.triangles;
+        }
+    }
+    return surfaces;
+}
+
+// Lays out the file: header, frame records, surfaces. Vertex frames are evaluated on the fly from
+// the samples (three times per surface and frame: for the bounds, the radius and the records), so
+// nothing beside the samples and the image is held.
+class ImageWriter {
+public:
+    ImageWriter(const MdxModel& model, const std::vector<SequencePlan>& plans, const std::vector<GeosetFrames>& sources,
+                const std::vector<Surface>& surfaces, const std::string& shader, uint64_t frameCount)
+        : model_(model), plans_(plans), sources_(sources), surfaces_(surfaces), shader_(shader), frames_(frameCount),
+          triangleOffset_(md3::kSurfaceHeaderSize + (shader.empty() ? 0 : md3::kShaderSize)) {}
+
+    uint64_t fileSize() const {
+        uint64_t size = md3::kHeaderSize + md3::kFrameSize * frames_;
+        for (const Surface& s : surfaces_)
+            size += triangleOffset_ + md3::kTriangleSize * (s.triangles.size() / 3) +
+                    md3::kTexCoordSize * s.vertices.size() + md3::kVertexSize * s.vertices.size() * frames_;
+        return size;
+    }
+
+    void write(const std::string& modelName, std::vector<uint8_t>& bytes) {
+        const uint64_t size = fileSize();
+        bytes.reserve(static_cast<size_t>(size));
+        ByteSink out(bytes);
+        out.tag("IDP3");
+        out.i32(md3::kVersion);
+        out.name(modelName, md3::kNameSize);
+        out.i32(0);  // flags
+        out.i32(static_cast<int32_t>(frames_));
+        out.i32(0);  // tags
+        out.i32(static_cast<int32_t>(surfaces_.size()));
+        out.i32(0);  // skins
+        const auto framesEnd = static_cast<int32_t>(md3::kHeaderSize + md3::kFrameSize * frames_);
+        out.i32(static_cast<int32_t>(md3::kHeaderSize));
+        out.i32(framesEnd);  // where tags would start
+        out.i32(framesEnd);
+        out.i32(static_cast<int32_t>(size));
+        size_t f = 0;
+        for (const SequencePlan& plan : plans_)
+            for (int64_t j = 0; j < plan.frameCount; ++j) writeFrame(out, f++, plan.frames.name);
+        for (size_t s = 0; s < surfaces_.size(); ++s) writeSurface(out, s);
+    }
+
+private:
+    const std::vector<VertexSample>& evaluate(size_t surface, size_t frame) {
+        const Surface& s = surfaces_[surface];
+        frameVertices_.evaluate(s.vertices, s.owners, s.triangles, sources_[s.source], frame, written_);
+        return written_;
+    }
+
+    // The bounds of what the frame draws, their centre, and a radius from it that holds every vertex.
+    void writeFrame(ByteSink& out, size_t f, const std::string& name) {
+        int32_t lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
+        bool any = false;
+        for (size_t s = 0; s < surfaces_.size(); ++s) {
+            for (const VertexSample& v : evaluate(s, f))
+                for (int k = 0; k < 3; ++k) lo[k] = std::min<int32_t>(lo[k], v.xyz[k]), hi[k] = std::max<int32_t>(hi[k], v.xyz[k]);
+            any = any || !written_.empty();
+        }
+        float minimum[3] = {}, maximum[3] = {}, origin[3] = {}, radius = 0;
+        if (any) {
+            for (int k = 0; k < 3; ++k) {
+                minimum[k] = static_cast<float>(lo[k] / md3::kXyzScale);
+                maximum[k] = static_cast<float>(hi[k] / md3::kXyzScale);
+                origin[k] = static_cast<float>((lo[k] + hi[k]) / (2 * md3::kXyzScale));  // exact: a multiple of 1/128
+            }
+            double farthest = 0;
+            for (size_t s = 0; s < surfaces_.size(); ++s) {
+                for (const VertexSample& v : evaluate(s, f)) {
+                    double d2 = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const double d = v.xyz[k] / md3::kXyzScale - origin[k];
+                        d2 += d * d;
+                    }
+                    farthest = std::max(farthest, d2);
+                }
+            }
+            const double exact = std::sqrt(farthest);
+            radius = static_cast<float>(exact);
+            if (static_cast<double>(radius) < exact) radius = std::nextafter(radius, std::numeric_limits<float>::infinity());
+        }
+        for (float v : minimum) out.f32(v);
+        for (float v : maximum) out.f32(v);
+        for (float v : origin) out.f32(v);
+        out.f32(radius);
+        out.name(name, md3::kFrameNameSize);
+    }
+
+    void writeSurface(ByteSink& out, size_t s) {
+        const Surface& surface = surfaces_[s];
+        const Geoset& geoset = model_.geosets[static_cast<size_t>(sources_[surface.source].geoset)];
+        const auto V = static_cast<uint32_t>(surface.vertices.size());
+        const auto T = static_cast<uint32_t>(surface.triangles.size() / 3);
+        const uint32_t stOffset = triangleOffset_ + md3::kTriangleSize * T;
+        const uint32_t xyzOffset = stOffset + md3::kTexCoordSize * V;
+        out.tag("IDP3");
+        out.name(surface.name, md3::kNameSize);
+        out.i32(0);  // flags
+        out.i32(static_cast<int32_t>(frames_));
+        out.i32(shader_.empty() ? 0 : 1);
+        out.i32(static_cast<int32_t>(V));
+        out.i32(static_cast<int32_t>(T));
+        out.i32(static_cast<int32_t>(triangleOffset_));
+        out.i32(static_cast<int32_t>(md3::kSurfaceHeaderSize));
+        out.i32(static_cast<int32_t>(stOffset));
+        out.i32(static_cast<int32_t>(xyzOffset));
+        out.i32(static_cast<int32_t>(xyzOffset + md3::kVertexSize * V * frames_));
+        if (!shader_.empty()) {
+            out.name(shader_, md3::kNameSize);
+            out.i32(0);
+        }
+        // Reversed winding, as the plain export writes it.
+        for (uint32_t t = 0; t < T; ++t) {
+            out.i32(surface.triangles[3 * t + 2]);
+            out.i32(surface.triangles[3 * t + 1]);
+            out.i32(surface.triangles[3 * t]);
+        }
+        for (int32_t v : surface.vertices) {
+            const GeosetVertex& vertex = geoset.bindVertices[static_cast<size_t>(v)];
+            out.f32(vertex.texCoord[0]);
+            out.f32(vertex.texCoord[1]);
+        }
+        for (size_t f = 0; f < frames_; ++f) {
+            for (const VertexSample& v : evaluate(s, f)) {
+                out.i16(v.xyz[0]);
+                out.i16(v.xyz[1]);
+                out.i16(v.xyz[2]);
+                out.u16(v.normal);
+            }
+        }
+    }
+
+    const MdxModel& model_;
+    const std::vector<SequencePlan>& plans_;
+    const std::vector<GeosetFrames>& sources_;
+    const std::vector<Surface>& surfaces_;
+    const std::string& shader_;
+    const uint64_t frames_;
+    const uint32_t triangleOffset_;
+    md3::FrameVertices frameVertices_;
+    std::vector<VertexSample> written_;
+};
+
 }  // namespace
 
 std::string checkGameShaderName(const std::string& shader) {
@@ -122,11 +413,8 @@ std::string animationCfgPath(const std::string& outputPath) {
 std::string frameGroupsPath(const std::string& outputPath) { return outputPath + ".framegroups"; }
 
 GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& options) {
-    // --- the options ---
-    if (!std::isfinite(options.scale) || options.scale <= 0)
-        return failure("The scale must be a number above zero.");
+    if (!std::isfinite(options.scale) || options.scale <= 0) return failure("The scale must be a number above zero.");
     if (std::string why = checkGameShaderName(options.shader); !why.empty()) return failure(why);
-
     const size_t sequencesAvailable =
         model.sequenceCount <= 0 ? 0 : std::min(static_cast<size_t>(model.sequenceCount), model.sequences.size());
     std::vector<int32_t> chosen = options.sequences;
@@ -138,280 +426,35 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
 
     GameReadyImage image;
     GameReadyReport& report = image.report;
+    const std::vector<SequencePlan> plans = planSequences(model, chosen, report.warnings);
+    uint64_t frameCount = 0;
+    for (const SequencePlan& plan : plans) frameCount += static_cast<uint64_t>(plan.frameCount);
 
-    // --- the frames ---
-    std::vector<SequencePlan> plans;
-    int64_t totalFrames = 0;
-    if (chosen.empty()) {
-        SequencePlan& plan = plans.emplace_back();
-        plan.bindPose = true;
-        plan.frames.name = "bind pose";
-    }
-    for (int32_t s : chosen) {
-        const Sequence& sequence = model.sequences[static_cast<size_t>(s)];
-        SequencePlan& plan = plans.emplace_back();
-        plan.index = s;
-        plan.frames.sequenceIndex = s;
-        plan.frames.name = sequence.name;
-        plan.frames.looping = sequence.nonLooping == 0;
-        plan.start = sequence.start;
-        plan.end = sequence.end;
-        if (sequence.end < sequence.start) {
-            // Posing ignores every time of such an interval; its one frame is the bind pose.
-            plan.bindPose = true;
-            report.warnings.push_back("Sequence \"" + sequence.name +
-                                      "\" ends before it starts; its one frame shows the bind pose.");
-        } else {
-            const double exact = md3::exactFrameCount(sequence.start, sequence.end);
-            plan.frameCount = exact >= 1 ? static_cast<int64_t>(exact) : 1;  // at most 2^32 x 0.015
-            if (plan.frameCount >= 2)
-                plan.frames.framesPerSecond = static_cast<double>(plan.frameCount - 1) * 1000.0 /
-                                              (static_cast<double>(sequence.end) - sequence.start);
-        }
-    }
-    for (SequencePlan& plan : plans) {
-        plan.frames.firstFrame = static_cast<int32_t>(std::min<int64_t>(totalFrames, std::numeric_limits<int32_t>::max()));
-        plan.frames.frameCount = static_cast<int32_t>(std::min<int64_t>(plan.frameCount, std::numeric_limits<int32_t>::max()));
-        totalFrames += plan.frameCount;
-    }
-
-    // --- the geosets, and the size the file will have at least ---
-    const size_t geosetsAvailable =
-        model.geosetCount <= 0 ? 0 : std::min(static_cast<size_t>(model.geosetCount), model.geosets.size());
-    std::vector<GeosetFrames> sources;
+    // Refused before anything is allocated: the samples alone are as large as the vertex frames.
+    std::vector<GeosetFrames> sources = exportedGeosets(model, options.geosetSelected);
     uint64_t vertexTotal = 0;
-    for (size_t g = 0; g < geosetsAvailable; ++g) {
-        if (!options.geosetSelected.empty() && (g >= options.geosetSelected.size() || !options.geosetSelected[g]))
-            continue;
-        const Geoset& geoset = model.geosets[g];
-        const size_t v = geoset.vertexCount <= 0 ? 0
-                                                 : std::min({static_cast<size_t>(geoset.vertexCount),
-                                                             geoset.vertices.size(), geoset.bindVertices.size()});
-        const size_t indexTotal =
-            geoset.indexCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.indexCount), geoset.indices.size());
-        if (v == 0 || indexTotal < 3) continue;  // draws nothing: no surface for the skins to name
-        GeosetFrames& source = sources.emplace_back();
-        source.geoset = static_cast<int32_t>(g);
-        source.vertexCount = v;
-        vertexTotal += v;
-    }
-    const uint64_t lowerBound = md3::kHeaderSize + static_cast<uint64_t>(totalFrames) * md3::kFrameSize +
-                                vertexTotal * md3::kVertexSize * static_cast<uint64_t>(totalFrames);
-    if (totalFrames > std::numeric_limits<int32_t>::max() || lowerBound > std::numeric_limits<int32_t>::max())
-        return failure("The model would need an MD3 file larger than 2 GiB, which the format cannot address; "
-                       "export fewer sequences or geosets.");
-    for (GeosetFrames& source : sources) source.samples.resize(source.vertexCount * static_cast<size_t>(totalFrames));
+    for (const GeosetFrames& source : sources) vertexTotal += source.vertexCount;
+    if (frameCount > kMaxFileSize ||
+        md3::kHeaderSize + (md3::kFrameSize + md3::kVertexSize * vertexTotal) * frameCount > kMaxFileSize)
+        return failure(kTooLarge);
+    for (GeosetFrames& source : sources) source.samples.resize(source.vertexCount * static_cast<size_t>(frameCount));
 
-    // --- posing ---
-    const int32_t savedVisibility = model.visibilityAnimationEnabled;
-    model.visibilityAnimationEnabled = options.bakeVisibility ? 1 : 0;
-    FastPoser poser(model);
-    poser.setCaptureVertexMatrices(true);
     md3::Quantiser quantise{.scale = options.scale};
-    size_t frame = 0;
-    for (const SequencePlan& plan : plans) {
-        if (!plan.bindPose) model.selectSequence(plan.index);
-        for (int64_t j = 0; j < plan.frameCount; ++j) {
-            if (!plan.bindPose) poser.poseAtTime(md3::sampleTime(plan.start, plan.end, plan.frameCount, j));
-            for (GeosetFrames& source : sources) {
-                const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
-                const std::span<const D3DXMATRIX> matrices =
-                    plan.bindPose ? std::span<const D3DXMATRIX>{} : poser.vertexMatrices(source.geoset);
-                const bool haveMatrices = matrices.size() >= source.vertexCount;
-                VertexSample* out = source.samples.data() + frame * source.vertexCount;
-                for (size_t v = 0; v < source.vertexCount; ++v) {
-                    const GeosetVertex& bind = geoset.bindVertices[v];
-                    const GeosetVertex& posed = plan.bindPose ? bind : geoset.vertices[v];
-                    for (int k = 0; k < 3; ++k) out[v].xyz[k] = quantise(posed.position[k]);
-                    out[v].normal = md3::posedNormal(bind.normal, haveMatrices ? &matrices[v] : nullptr);
-                    if (!plan.bindPose && options.bakeVisibility && (posed.color >> 24) < md3::kHiddenAlpha) {
-                        if (source.hidden.empty()) source.hidden.assign(source.samples.size(), 0);
-                        source.hidden[frame * source.vertexCount + v] = 1;
-                    }
-                }
-            }
-            ++frame;
-        }
-    }
-    model.visibilityAnimationEnabled = savedVisibility;
+    poseFrames(model, plans, options.bakeVisibility, quantise, sources);
+    const std::vector<Surface> surfaces = buildSurfaces(model, sources, static_cast<size_t>(frameCount), report.warnings);
 
-    // --- surfaces ---
-    std::vector<Surface> surfaces;
-    for (size_t si = 0; si < sources.size(); ++si) {
-        GeosetFrames& source = sources[si];
-        const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
-        const size_t indexTotal =
-            geoset.indexCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.indexCount), geoset.indices.size());
-        std::vector<int32_t>& corners = source.corners;
-        corners.reserve(indexTotal / 3 * 3);
-        size_t dropped = 0;
-        for (size_t t = 0; t + 3 <= indexTotal; t += 3) {
-            const uint16_t a = geoset.indices[t], b = geoset.indices[t + 1], c = geoset.indices[t + 2];
-            if (a >= source.vertexCount || b >= source.vertexCount || c >= source.vertexCount) {
-                ++dropped;
-                continue;
-            }
-            corners.insert(corners.end(), {a, b, c});
-        }
-        if (dropped)
-            report.warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
-                                      " refer to vertices the geoset does not have and were left out.");
-        if (corners.empty()) continue;
+    ImageWriter writer(model, plans, sources, surfaces, options.shader, frameCount);
+    if (writer.fileSize() > kMaxFileSize) return failure(kTooLarge);
+    writer.write(options.modelName.empty() ? model.modelName : options.modelName, image.md3);
 
-        const md3::SeparatedMesh mesh = md3::separateMixedTriangles(source, static_cast<size_t>(totalFrames));
-        const std::vector<md3::MeshPart> parts = md3::splitMesh(static_cast<int32_t>(mesh.vertexSource.size()),
-                                                                mesh.triangles, md3::kMaxVertices, md3::kMaxTriangles);
-        for (size_t p = 0; p < parts.size(); ++p) {
-            const md3::MeshPart& part = parts[p];
-            Surface& surface = surfaces.emplace_back();
-            surface.source = si;
-            surface.name = "mesh" + std::to_string(source.geoset);
-            if (parts.size() > 1) surface.name += "p" + std::to_string(p + 1);
-            surface.vertices.reserve(part.vertices.size());
-            surface.owners.reserve(part.vertices.size());
-            for (int32_t e : part.vertices) {
-                surface.vertices.push_back(mesh.vertexSource[static_cast<size_t>(e)]);
-                surface.owners.push_back(mesh.owners[static_cast<size_t>(e)]);
-            }
-            surface.triangles = part.triangles;
-        }
-    }
-
-    // --- sizes ---
-    const bool withShader = !options.shader.empty();
-    const uint32_t triangleOffset = md3::kSurfaceHeaderSize + (withShader ? md3::kShaderSize : 0);
-    const uint64_t F = static_cast<uint64_t>(totalFrames);
-    uint64_t fileSize = md3::kHeaderSize + md3::kFrameSize * F;
-    for (const Surface& s : surfaces)
-        fileSize += triangleOffset + md3::kTriangleSize * (s.triangles.size() / 3) +
-                    md3::kTexCoordSize * s.vertices.size() + md3::kVertexSize * s.vertices.size() * F;
-    if (fileSize > std::numeric_limits<int32_t>::max())
-        return failure("The model would need an MD3 file larger than 2 GiB, which the format cannot address; "
-                       "export fewer sequences or geosets.");
-
-    md3::FrameVertices frameVertices;
-    std::vector<VertexSample> written;
-    const auto evaluate = [&](size_t s, size_t f) {
-        const Surface& surface = surfaces[s];
-        frameVertices.evaluate(surface.vertices, surface.owners, surface.triangles, sources[surface.source], f, written);
-    };
-
-    // --- the file ---
-    std::vector<uint8_t>& bytes = image.md3;
-    bytes.reserve(static_cast<size_t>(fileSize));
-    ByteSink out(bytes);
-    const std::string modelName = options.modelName.empty() ? model.modelName : options.modelName;
-    out.tag("IDP3");
-    out.i32(md3::kVersion);
-    out.name(modelName, md3::kNameSize);
-    out.i32(0);  // flags
-    out.i32(static_cast<int32_t>(F));
-    out.i32(0);  // tags
-    out.i32(static_cast<int32_t>(surfaces.size()));
-    out.i32(0);  // skins
-    const uint32_t framesEnd = static_cast<uint32_t>(md3::kHeaderSize + md3::kFrameSize * F);
-    out.i32(static_cast<int32_t>(md3::kHeaderSize));
-    out.i32(static_cast<int32_t>(framesEnd));  // where tags would start
-    out.i32(static_cast<int32_t>(framesEnd));
-    out.i32(static_cast<int32_t>(fileSize));
-
-    // Frame records: the bounds of what each frame draws, a sphere around their centre that holds
-    // every vertex, and the sequence's name.
-    size_t f = 0;
-    for (const SequencePlan& plan : plans) {
-        for (int64_t j = 0; j < plan.frameCount; ++j, ++f) {
-            int32_t lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
-            bool any = false;
-            for (size_t s = 0; s < surfaces.size(); ++s) {
-                evaluate(s, f);
-                for (const VertexSample& v : written)
-                    for (int k = 0; k < 3; ++k) lo[k] = std::min<int32_t>(lo[k], v.xyz[k]), hi[k] = std::max<int32_t>(hi[k], v.xyz[k]);
-                any = any || !written.empty();
-            }
-            float minimum[3] = {}, maximum[3] = {}, origin[3] = {}, radius = 0;
-            if (any) {
-                for (int k = 0; k < 3; ++k) {
-                    minimum[k] = static_cast<float>(lo[k] / md3::kXyzScale);
-                    maximum[k] = static_cast<float>(hi[k] / md3::kXyzScale);
-                    origin[k] = static_cast<float>((lo[k] + hi[k]) / (2 * md3::kXyzScale));  // exact: a multiple of 1/128
-                }
-                double farthest = 0;
-                for (size_t s = 0; s < surfaces.size(); ++s) {
-                    evaluate(s, f);
-                    for (const VertexSample& v : written) {
-                        double d2 = 0;
-                        for (int k = 0; k < 3; ++k) {
-                            const double d = v.xyz[k] / md3::kXyzScale - origin[k];
-                            d2 += d * d;
-                        }
-                        farthest = std::max(farthest, d2);
-                    }
-                }
-                const double exact = std::sqrt(farthest);
-                radius = static_cast<float>(exact);
-                if (static_cast<double>(radius) < exact) radius = std::nextafter(radius, std::numeric_limits<float>::infinity());
-            }
-            for (float v : minimum) out.f32(v);
-            for (float v : maximum) out.f32(v);
-            for (float v : origin) out.f32(v);
-            out.f32(radius);
-            out.name(plan.frames.name, md3::kFrameNameSize);
-        }
-    }
-
-    for (size_t s = 0; s < surfaces.size(); ++s) {
-        const Surface& surface = surfaces[s];
-        const GeosetFrames& source = sources[surface.source];
-        const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
-        const uint32_t V = static_cast<uint32_t>(surface.vertices.size());
-        const uint32_t T = static_cast<uint32_t>(surface.triangles.size() / 3);
-        const uint32_t stOffset = triangleOffset + md3::kTriangleSize * T;
-        const uint32_t xyzOffset = stOffset + md3::kTexCoordSize * V;
-        out.tag("IDP3");
-        out.name(surface.name, md3::kNameSize);
-        out.i32(0);  // flags
-        out.i32(static_cast<int32_t>(F));
-        out.i32(withShader ? 1 : 0);
-        out.i32(static_cast<int32_t>(V));
-        out.i32(static_cast<int32_t>(T));
-        out.i32(static_cast<int32_t>(triangleOffset));
-        out.i32(static_cast<int32_t>(md3::kSurfaceHeaderSize));
-        out.i32(static_cast<int32_t>(stOffset));
-        out.i32(static_cast<int32_t>(xyzOffset));
-        out.i32(static_cast<int32_t>(xyzOffset + md3::kVertexSize * V * F));
-        if (withShader) {
-            out.name(options.shader, md3::kNameSize);
-            out.i32(0);
-        }
-        // Reversed winding, as the plain export writes it.
-        for (uint32_t t = 0; t < T; ++t) {
-            out.i32(surface.triangles[3 * t + 2]);
-            out.i32(surface.triangles[3 * t + 1]);
-            out.i32(surface.triangles[3 * t]);
-        }
-        for (int32_t v : surface.vertices) {
-            const GeosetVertex& vertex = geoset.bindVertices[static_cast<size_t>(v)];
-            out.f32(vertex.texCoord[0]);
-            out.f32(vertex.texCoord[1]);
-        }
-        for (size_t fr = 0; fr < F; ++fr) {
-            evaluate(s, fr);
-            for (const VertexSample& v : written) {
-                out.i16(v.xyz[0]);
-                out.i16(v.xyz[1]);
-                out.i16(v.xyz[2]);
-                out.u16(v.normal);
-            }
-        }
-        report.vertexCount += static_cast<int32_t>(V);
-        report.triangleCount += static_cast<int32_t>(T);
-    }
-
-    // --- the report ---
     report.result = S_OK;
     report.surfaceCount = static_cast<int32_t>(surfaces.size());
-    report.frameCount = static_cast<int32_t>(F);
-    report.fileSize = bytes.size();
+    report.frameCount = static_cast<int32_t>(frameCount);
+    for (const Surface& s : surfaces) {
+        report.vertexCount += static_cast<int32_t>(s.vertices.size());
+        report.triangleCount += static_cast<int32_t>(s.triangles.size() / 3);
+    }
+    report.fileSize = image.md3.size();
     report.clampedValues = quantise.clamped;
     report.largestUnclampedScale = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
     for (const SequencePlan& plan : plans) report.sequences.push_back(plan.frames);
