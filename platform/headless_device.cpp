@@ -161,9 +161,13 @@ HRESULT HeadlessDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVer
     auto bound = textures.find(0);
     d.texture = bound == textures.end() ? nullptr : bound->second;
     d.material = material.value_or(Material{});
-    d.world = transforms[TransformType::World];
-    d.view = transforms[TransformType::View];
-    d.projection = transforms[TransformType::Projection];
+    auto transform = [&](TransformType type) {
+        auto it = transforms.find(type);
+        return it == transforms.end() ? D3DXMATRIX{} : it->second;
+    };
+    d.world = transform(TransformType::World);
+    d.view = transform(TransformType::View);
+    d.projection = transform(TransformType::Projection);
 
     if (const MemoryBuffer* vb = asMemory(streamBuffer)) {
         const int64_t first = int64_t{streamOffset} + int64_t{baseVertex} * streamStride;

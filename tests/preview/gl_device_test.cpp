@@ -126,6 +126,7 @@ protected:
         ASSERT_EQ(state_->InitD3D(*surface_), S_OK);
     }
     void TearDown() override {
+        buffers_.clear();
         state_.reset();  // everything made on the device goes before the surface
         surface_.reset();
     }
@@ -142,35 +143,17 @@ protected:
     // top-right, top-left), seen from (0, 0, -300) with the preview's projection. The model is
     // turned by -0.6 about y and the world matrix turns it back, so the normals go through it.
     Frame drawQuad(const std::array<D3DXVECTOR3, 4>& corners, uint32_t argb, ITexture* texture = nullptr) {
-        D3DXMATRIX world, back, view, projection;
+        beginFrame(texture);
+        EXPECT_EQ(quad(corners, argb), S_OK);
+        return endFrame();
+    }
+
+    void beginFrame(ITexture* texture = nullptr) {
+        D3DXMATRIX world, view, projection;
         D3DXMatrixRotationY(&world, 0.6f);
-        D3DXMatrixRotationY(&back, -0.6f);
         const D3DXVECTOR3 eye{0, 0, -300}, at{0, 0, 0}, up{0, 1, 0};
         D3DXMatrixLookAtLH(&view, &eye, &at, &up);
         D3DXMatrixPerspectiveFovLH(&projection, 0.785398163f, 1.0f, 1.0f, 50000.0f);
-
-        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-        const float normalIn[3] = {0, 0, -1};
-        float normal[3];
-        transformPoint(back, normalIn, normal);  // no translation in a pure rotation
-        std::array<PreviewVertex, 4> vertices{};
-        for (int i = 0; i < 4; ++i) {
-            const float p[3] = {corners[i].x, corners[i].y, corners[i].z};
-            float m[3];
-            transformPoint(back, p, m);
-            vertices[i] = {m[0], m[1], m[2], normal[0], normal[1], normal[2], argb, uv[i][0], uv[i][1]};
-        }
-        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-        auto vb = device().createVertexBuffer(sizeof vertices, 0, kPreviewVertexFvf, Pool::Default);
-        auto ib = device().createIndexBuffer(sizeof indices, 0, IndexFormat::Index16, Pool::Managed);
-        void* data = nullptr;
-        EXPECT_EQ(vb->lock(0, sizeof vertices, &data, 0), S_OK);
-        std::memcpy(data, vertices.data(), sizeof vertices);
-        vb->unlock();
-        EXPECT_EQ(ib->lock(0, sizeof indices, &data, 0), S_OK);
-        std::memcpy(data, indices, sizeof indices);
-        ib->unlock();
-
         IDevice& d = device();
         d.clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         d.beginScene();
@@ -185,11 +168,45 @@ protected:
         material.power = 200;
         d.setMaterial(material);
         d.setFVF(kPreviewVertexFvf);
+    }
+
+    // Draws the quad with its own buffers, and the given indices into them.
+    HRESULT quad(const std::array<D3DXVECTOR3, 4>& corners, uint32_t argb,
+                 std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3}) {
+        D3DXMATRIX back;
+        D3DXMatrixRotationY(&back, -0.6f);
+        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        const float normalIn[3] = {0, 0, -1};
+        float normal[3];
+        transformPoint(back, normalIn, normal);  // no translation in a pure rotation
+        std::array<PreviewVertex, 4> vertices{};
+        for (int i = 0; i < 4; ++i) {
+            const float p[3] = {corners[i].x, corners[i].y, corners[i].z};
+            float m[3];
+            transformPoint(back, p, m);
+            vertices[i] = {m[0], m[1], m[2], normal[0], normal[1], normal[2], argb, uv[i][0], uv[i][1]};
+        }
+        buffers_.push_back({device().createVertexBuffer(sizeof vertices, 0, kPreviewVertexFvf, Pool::Default),
+                            device().createIndexBuffer(uint32_t(indices.size() * 2), 0, IndexFormat::Index16,
+                                                       Pool::Managed)});
+        auto& [vb, ib] = buffers_.back();
+        void* data = nullptr;
+        EXPECT_EQ(vb->lock(0, sizeof vertices, &data, 0), S_OK);
+        std::memcpy(data, vertices.data(), sizeof vertices);
+        vb->unlock();
+        EXPECT_EQ(ib->lock(0, uint32_t(indices.size() * 2), &data, 0), S_OK);
+        std::memcpy(data, indices.data(), indices.size() * 2);
+        ib->unlock();
+        IDevice& d = device();
         d.setIndices(ib.get());
         d.setStreamSource(0, vb.get(), 0, sizeof(PreviewVertex));
-        EXPECT_EQ(d.drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2), S_OK);
-        d.endScene();
-        d.present();
+        return d.drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, uint32_t(indices.size() / 3));
+    }
+
+    Frame endFrame() {
+        device().endScene();
+        device().present();
+        buffers_.clear();
         return frame();
     }
 
@@ -205,6 +222,7 @@ protected:
 
     std::unique_ptr<gl::OffscreenSurface> surface_;
     std::unique_ptr<MainDialogState> state_;
+    std::vector<std::pair<std::unique_ptr<IVertexBuffer>, std::unique_ptr<IIndexBuffer>>> buffers_;
     uint32_t clockMs_ = 0;
 };
 
@@ -278,6 +296,33 @@ TEST_F(GlPreview, ATextureModulatesTheLitColourAndItsAlphaIsTested) {
     // Without a texture the diffuse alone remains.
     const Rgb plain = drawQuad(kSquare, kBrown, nullptr).at(x, y);
     EXPECT_NEAR(plain.r, (a[0] + b[0]) / 2 * 255, 1.5);
+}
+
+TEST_F(GlPreview, DepthKeepsTheNearerSurfaceAndTheNearPlaneClips) {
+    const std::array<D3DXVECTOR3, 4> nearer = {{{-20, -20, -50}, {20, -20, -50}, {20, 20, -50}, {-20, 20, -50}}};
+    const uint32_t red = 0xFFFF0000, green = 0xFF00FF00;
+    for (bool nearFirst : {false, true}) {
+        beginFrame();
+        quad(nearFirst ? nearer : kSquare, nearFirst ? red : green);
+        quad(nearFirst ? kSquare : nearer, nearFirst ? green : red);
+        const Rgb centre = endFrame().at(kSize / 2, kSize / 2);
+        EXPECT_GT(centre.r, 200) << "near first: " << nearFirst;
+        EXPECT_NEAR(centre.g, 80, 1) << "only the ambient of the red quad; near first: " << nearFirst;
+    }
+    // 0.7 in front of the eye, inside the near plane at 1: clipped away, as depth 0..1 clips it.
+    const std::array<D3DXVECTOR3, 4> tooNear = {
+        {{-1, -1, -299.3f}, {1, -1, -299.3f}, {1, 1, -299.3f}, {-1, 1, -299.3f}}};
+    EXPECT_EQ(drawQuad(tooNear, red).countOther({0, 0, 0}), 0);
+}
+
+TEST_F(GlPreview, DrawsThatWouldReadOutsideTheirBuffersAreRefused) {
+    beginFrame();
+    EXPECT_EQ(quad(kSquare, kBrown, {0, 1, 4}), E_FAIL) << "index past the 4 vertices";
+    EXPECT_EQ(quad(kSquare, kBrown, {0, 1}), S_OK) << "no whole triangle: nothing to draw";
+    // More triangles than the index buffer holds.
+    EXPECT_EQ(device().drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 3), E_FAIL);
+    EXPECT_EQ(device().drawIndexedPrimitive(PrimitiveType::TriangleList, 1, 0, 4, 0, 0), S_OK);
+    EXPECT_EQ(endFrame().countOther({0, 0, 0}), 0);
 }
 
 TEST_F(GlPreview, TheClearColourFillsAFrameWithoutAModel) {
