@@ -161,8 +161,8 @@ HRESULT HeadlessDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVer
     auto bound = textures.find(0);
     d.texture = bound == textures.end() ? nullptr : bound->second;
     d.material = material.value_or(Material{});
-    auto transform = [&](TransformType type) {
-        auto it = transforms.find(type);
+    auto transform = [&](TransformType which) {
+        auto it = transforms.find(which);
         return it == transforms.end() ? D3DXMATRIX{} : it->second;
     };
     d.world = transform(TransformType::World);
