@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QOpenGLFramebufferObject>
 
 #include <array>
 #include <chrono>
@@ -323,6 +324,26 @@ TEST_F(GlPreview, DrawsThatWouldReadOutsideTheirBuffersAreRefused) {
     EXPECT_EQ(device().drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 3), E_FAIL);
     EXPECT_EQ(device().drawIndexedPrimitive(PrimitiveType::TriangleList, 1, 0, 4, 0, 0), S_OK);
     EXPECT_EQ(endFrame().countOther({0, 0, 0}), 0);
+}
+
+TEST_F(GlPreview, TheWidgetPathShowsTheLastFrameUprightAndScaled) {
+    ASSERT_TRUE(surface_->makeCurrent());
+    QOpenGLFramebufferObject target(200, 100);
+    auto paint = [&] {
+        EXPECT_TRUE(surface_->makeCurrent());
+        gl::paintPreviewFrame(state_->m_pDevice.get(), target.handle(), 200, 100);
+        return target.toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(paint().pixel(100, 50), qRgb(0, 0, 0)) << "black before the first frame";
+
+    // A quad in the upper half only.
+    const std::array<D3DXVECTOR3, 4> upper = {{{-200, 10, 0}, {200, 10, 0}, {200, 200, 0}, {-200, 200, 0}}};
+    const Frame f = drawQuad(upper, kBrown);
+    const QImage shown = paint();
+    const Rgb top = f.at(kSize / 2, kSize / 4);
+    EXPECT_EQ(shown.pixel(100, 25), qRgb(top.r, top.g, top.b));
+    EXPECT_EQ(shown.pixel(100, 75), qRgb(0, 0, 0));
+    EXPECT_GT(qRed(shown.pixel(1, 25)), 100) << "stretched over the whole width";
 }
 
 TEST_F(GlPreview, TheClearColourFillsAFrameWithoutAModel) {
