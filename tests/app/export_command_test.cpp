@@ -114,6 +114,14 @@ TEST_F(ExportCommand, GameReadyEntryWritesTheGameReadyFile) {
     const GameReadyImage image = buildGameReadyMd3(model, options);
     EXPECT_EQ(bytesOf(dir.filePath("game.md3")), image.md3);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(animationCfgPath(dir.filePath("game.md3").toStdString()))));
+#ifdef TESS_CONVERT_PATH
+    const QString cli = dir.filePath("cli.md3");
+    QProcess convert;
+    convert.start(TESS_CONVERT_PATH, {modelPath, "-o", cli, "--game-ready", "--sequence", "0"});
+    ASSERT_TRUE(convert.waitForFinished(30000));
+    EXPECT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    EXPECT_EQ(bytesOf(cli), bytesOf(dir.filePath("game.md3")));
+#endif
 
     // A texture whose name the engine cannot use is refused with the export's own reason.
     const std::string longName = std::string(70, 'w') + ".bmp";

@@ -1,10 +1,13 @@
 // The whole window with the sample model loaded, textured and animated on the OpenGL device,
 // saved as screenshot.png in the build folder for a person to look at.
 #include <QImage>
+#include <QLabel>
 #include <QOpenGLWidget>
 #include <QLabel>
 #include <QTest>
 
+#include "app/about_dialog.h"
+#include "app/artwork.h"
 #include "app/resource.h"
 #include "tests/app/app_test_support.h"
 
@@ -42,6 +45,23 @@ TEST_F(Screenshot, SampleModelAnimatedWithItsTexture) {
     for (int y = preview.top(); y < preview.bottom(); y += 4)
         for (int x = preview.left(); x < preview.right(); x += 4) differing += shot.pixel(x, y) != background;
     EXPECT_GT(differing, 100) << "saved to " << out.toStdString();
+}
+
+TEST_F(Screenshot, AboutBox) {
+    CAboutDialog about;
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    const QImage shot = about.grab().toImage();
+    ASSERT_TRUE(shot.save(QStringLiteral(TESS_APP_TEST_OUTPUT_DIR "/about-box.png")));
+    // The picture is drawn whole inside its frame.
+    const QRect frame = about.findChild<QLabel*>("IDC_ABOUT_PICTURE")->geometry();
+    const QImage picture = drawAboutBitmap().convertToFormat(QImage::Format_RGB32);
+    const QImage screen = shot.convertToFormat(QImage::Format_RGB32);
+    bool found = false;
+    for (int y = frame.top(); !found && y + kAboutBitmapSize <= frame.bottom() + 1; ++y)
+        for (int x = frame.left(); !found && x + kAboutBitmapSize <= frame.right() + 1; ++x)
+            found = screen.copy(x, y, kAboutBitmapSize, kAboutBitmapSize) == picture;
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
