@@ -36,9 +36,13 @@ namespace {
 // The decoder trusts the code counts of a JPEG Huffman table: more than 256 codes run past the end of
 // its table. Walk the markers the way it reads them and refuse such files before decoding.
 bool jpegHuffmanTablesFit(std::span<const uint8_t> b) {
-    if (b.size() < 2 || b[0] != 0xFF || b[1] != 0xD8) return true;  // not a JPEG
     auto at = [&](size_t i) -> unsigned { return i < b.size() ? b[i] : 0u; };  // zero past the end, as it reads
-    size_t i = 2;
+    // The start marker, after any number of fill bytes, as the decoder recognises it.
+    if (at(0) != 0xFF) return true;
+    size_t i = 1;
+    while (at(i) == 0xFF) ++i;
+    if (at(i) != 0xD8) return true;  // not a JPEG
+    ++i;
     while (i + 1 < b.size()) {
         if (b[i] != 0xFF) {  // entropy-coded data
             ++i;

@@ -107,11 +107,16 @@ TEST(TextureImage, RefusesDamagedAndOversizedFiles) {
         b.tag("BM").u32(54).u32(0).u32(54).u32(40).i32(w).i32(h).u16(1).u16(32).zeros(24);
         return b.take();
     };
-    // A JPEG whose first Huffman table claims 16 x 19 = 304 codes, more than a table can hold.
-    ByteWriter jpeg;
-    jpeg.u8(0xFF).u8(0xD8).u8(0xFF).u8(0xC4).u8(0x01).u8(0x43).u8(0x00);
-    for (int i = 0; i < 16; ++i) jpeg.u8(19);
-    jpeg.zeros(304).u8(0xFF).u8(0xD9);
+    // A JPEG whose first Huffman table claims 16 x 19 = 304 codes, more than a table can hold; the
+    // decoder also takes the start marker after fill bytes.
+    auto jpeg = [](int fillBytes) {
+        ByteWriter b;
+        for (int i = 0; i < fillBytes; ++i) b.u8(0xFF);
+        b.u8(0xFF).u8(0xD8).u8(0xFF).u8(0xC4).u8(0x01).u8(0x43).u8(0x00);
+        for (int i = 0; i < 16; ++i) b.u8(19);
+        b.zeros(304).u8(0xFF).u8(0xD9);
+        return b.take();
+    };
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
@@ -122,7 +127,8 @@ TEST(TextureImage, RefusesDamagedAndOversizedFiles) {
         {"truncated bitmap", truncated},
         {"wider than the limit", header(int32_t(kMaxTextureSide) + 1, 1)},
         {"more pixels than the limit", header(5000, 5000)},
-        {"oversized Huffman table", jpeg.take()},
+        {"oversized Huffman table", jpeg(0)},
+        {"oversized Huffman table after fill bytes", jpeg(2)},
     };
     for (const Case& c : cases) EXPECT_FALSE(decodeTextureImage(c.file)) << c.what;
 }
