@@ -90,6 +90,7 @@ uint32_t le(std::span<const uint8_t> b, size_t at, int bytes) {
 // out with black rows instead of failing. True when the pixels the headers announce are all there.
 bool uncompressedPixelsPresent(std::span<const uint8_t> b) {
     if (b.size() >= 54 && b[0] == 'B' && b[1] == 'M') {
+        if (le(b, 14, 4) < 40) return true;  // the old 12-byte header keeps its sizes elsewhere
         const uint32_t compression = le(b, 30, 4);
         if (compression != 0 && compression != 3) return true;  // run-length data: its own checks
         const uint64_t offset = le(b, 10, 4);
