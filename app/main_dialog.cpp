@@ -1,5 +1,6 @@
 #include "app/main_dialog.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <QButtonGroup>
@@ -100,6 +101,7 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
 
 CMainDialog::~CMainDialog() {
     m_timer.stop();
+    m_preview->setDeviceSource({});
     // The device's objects go while the preview widget and its context still exist.
     ReleaseD3D();
 }

@@ -2,6 +2,7 @@
 // gets.
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 
 #include "app/controls.h"
@@ -100,6 +101,12 @@ TEST_F(TextureCommands, FilesThatDoNotQualifyOrDoNotDecode) {
     // Cancelling the chooser changes nothing.
     click(IDC_LOAD_TEXTURE1);
     EXPECT_NE(dlg->m_pTexture1, nullptr);
+    EXPECT_EQ(label(IDC_TEXTURE1_NAME)->text(), "flat.bmp");
+
+    // A file gone by the next reload leaves its slot without a texture; the label stays.
+    ASSERT_TRUE(QFile::remove(dir.filePath("flat.bmp")));
+    click(IDC_REPLACE_TRANSPARENT);
+    EXPECT_EQ(dlg->m_pTexture1, nullptr);
     EXPECT_EQ(label(IDC_TEXTURE1_NAME)->text(), "flat.bmp");
 }
 
