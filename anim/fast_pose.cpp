@@ -77,6 +77,25 @@ constexpr D3DXMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0,
 
 }  // namespace
 
+namespace {
+
+// findNodeIndex answers an index in use, or 0 when nothing matches (also with no node in use).
+size_t reachableNodes(const MdxModel& m) {
+    const size_t inUse = m.nodeCount <= 0 ? 0 : std::min(static_cast<size_t>(m.nodeCount), m.nodes.size());
+    return std::min(m.nodes.size(), std::max<size_t>(inUse, 1));
+}
+
+size_t geosetsInUse(const MdxModel& m) {
+    return m.geosetCount <= 0 ? 0 : std::min(static_cast<size_t>(m.geosetCount), m.geosets.size());
+}
+
+size_t groupsInUse(const Geoset& geoset) {
+    return geoset.matrixGroupCount <= 0 ? 0
+                                        : std::min(static_cast<size_t>(geoset.matrixGroupCount), geoset.matrixGroups.size());
+}
+
+}  // namespace
+
 struct FastPoser::State {
     struct ChainCache {
         std::vector<uint32_t> stamp;  // == pose: value holds for the rest of this pose
@@ -95,6 +114,29 @@ struct FastPoser::State {
     std::vector<uint32_t> colourStamp;
     std::vector<uint32_t> colour;
     std::vector<std::array<int16_t, 256>> groupNode;  // per geoset: vertex group -> node index or -1
+    // Per geoset, its posed vertices grouped by node (ascending within a node), with their bind
+    // positions in that order: once every node of a geoset has settled, the rest of it is moved one
+    // matrix at a time.
+    struct Run {
+        int32_t node;
+        uint32_t begin, end;
+    };
+    struct GeosetPlan {
+        std::vector<uint32_t> order;
+        std::vector<float> x, y, z;
+        std::vector<Run> runs;
+    };
+    std::vector<GeosetPlan> plans;
+    std::vector<size_t> groupTotals;  // per geoset, as it was when the plans were made
+
+    // Whether the model still has the shape the precomputed tables describe.
+    bool fits() const {
+        if (reachableNodes(model) != nodeTotal || geosetsInUse(model) != plans.size()) return false;
+        for (size_t g = 0; g < plans.size(); ++g)
+            if (posedVertexCount(g) != plans[g].order.size() || groupsInUse(model.geosets[g]) != groupTotals[g])
+                return false;
+        return true;
+    }
     uint32_t pose = 0;
     int32_t t = 0;
 
@@ -128,9 +170,7 @@ struct FastPoser::State {
 };
 
 FastPoser::State::State(MdxModel& m) : model(m) {
-    // findNodeIndex answers an index in use, or 0 when nothing matches (also with no node in use).
-    const size_t inUse = m.nodeCount <= 0 ? 0 : std::min(static_cast<size_t>(m.nodeCount), m.nodes.size());
-    nodeTotal = std::min(m.nodes.size(), std::max<size_t>(inUse, 1));
+    nodeTotal = reachableNodes(m);
 
     chainBegin.assign(nodeTotal + 1, 0);
     for (size_t i = 0; i < nodeTotal; ++i) {
@@ -155,13 +195,13 @@ FastPoser::State::State(MdxModel& m) : model(m) {
     colourStamp.assign(nodeTotal, 0);
     colour.assign(nodeTotal, 0xFFFFFFFFu);
 
-    const size_t geosetTotal =
-        m.geosetCount <= 0 ? 0 : std::min(static_cast<size_t>(m.geosetCount), m.geosets.size());
+    const size_t geosetTotal = geosetsInUse(m);
     groupNode.resize(geosetTotal);
+    groupTotals.resize(geosetTotal);
     for (size_t g = 0; g < geosetTotal; ++g) {
         const Geoset& geoset = m.geosets[g];
-        const size_t groupTotal =
-            geoset.matrixGroupCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.matrixGroupCount), geoset.matrixGroups.size());
+        const size_t groupTotal = groupsInUse(geoset);
+        groupTotals[g] = groupTotal;
         for (size_t k = 0; k < groupNode[g].size(); ++k) {
             int32_t node = -1;
             if (k < groupTotal) {
@@ -172,6 +212,25 @@ FastPoser::State::State(MdxModel& m) : model(m) {
                 }
             }
             groupNode[g][k] = static_cast<int16_t>(node);
+        }
+    }
+
+    plans.resize(geosetTotal);
+    for (size_t g = 0; g < geosetTotal; ++g) {
+        const std::vector<GeosetVertex>& bind = m.geosets[g].bindVertices;
+        const size_t n = posedVertexCount(g);
+        std::vector<uint32_t> first(nodeTotal + 2, 0);  // counting sort by node + 1 (-1 first)
+        for (size_t v = 0; v < n; ++v) ++first[static_cast<size_t>(groupNode[g][bind[v].vertexGroup] + 1) + 1];
+        for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+        GeosetPlan& plan = plans[g];
+        for (size_t k = 0; k + 1 < first.size(); ++k)
+            if (first[k + 1] > first[k]) plan.runs.push_back(Run{static_cast<int32_t>(k) - 1, first[k], first[k + 1]});
+        plan.order.resize(n);
+        plan.x.resize(n), plan.y.resize(n), plan.z.resize(n);
+        for (size_t v = 0; v < n; ++v) {
+            const uint32_t at = first[static_cast<size_t>(groupNode[g][bind[v].vertexGroup] + 1)]++;
+            plan.order[at] = static_cast<uint32_t>(v);
+            plan.x[at] = bind[v].position[0], plan.y[at] = bind[v].position[1], plan.z[at] = bind[v].position[2];
         }
     }
 }
@@ -352,15 +411,37 @@ void FastPoser::State::poseRecords(std::span<uint8_t* const> records, std::span<
         const uint32_t* settled = boneStamp.data();
         const uint32_t* coloured = colourStamp.data();
         const D3DXMATRIX* bones = bone.data();
+        const auto done = [&](int32_t node) {
+            return settled[node] == now && (!visibility || coloured[node] == now);
+        };
+        const GeosetPlan& plan = plans[g];
+        size_t pending = 0;  // nodes of this geoset whose cursors may still step in this pose
+        for (const Run& run : plan.runs) pending += run.node >= 0 && !done(run.node);
+
+        // In vertex order while some node may still step: each vertex sees the cursors as it finds them.
         int64_t count = 0;
-        for (size_t v = 0; v < vertexTotal; ++v, out += kMd3VertexSize) {
+        size_t v = 0;
+        for (; v < vertexTotal && pending > 0; ++v) {
             const int32_t node = nodeOfGroup[bind[v].vertexGroup];
             const D3DXMATRIX* m = &kIdentity;
             if (node >= 0) {
+                const bool wasDone = done(node);
                 m = settled[node] == now ? &bones[node] : &boneOf(node, scratch);
                 if (visibility && coloured[node] != now) colourOf(node);
+                pending -= !wasDone && done(node);
             }
-            fast::transformAndEncode(*m, bind[v].position, out, count);
+            fast::transformAndEncode(*m, bind[v].position, out + v * kMd3VertexSize, count);
+        }
+        // The rest one node at a time: nothing steps any more, every vertex of a node gets its matrix.
+        if (v < vertexTotal) {
+            const auto cutoff = static_cast<uint32_t>(v);
+            for (const Run& run : plan.runs) {
+                const uint32_t* begin = plan.order.data() + run.begin;
+                const uint32_t* from = std::lower_bound(begin, plan.order.data() + run.end, cutoff);
+                const size_t i = static_cast<size_t>(from - plan.order.data());
+                fast::transformAndEncodeRun(run.node < 0 ? kIdentity : bones[run.node], plan.x.data() + i, plan.y.data() + i,
+                                            plan.z.data() + i, from, run.end - i, out, count);
+            }
         }
         if (g < clamped.size()) clamped[g] += count;
     }
@@ -374,13 +455,33 @@ void FastPoser::poseAtTime(int32_t timeMs) {
     const int64_t relative = static_cast<int64_t>(timeMs) - model_.sequenceStart;
     model_.animationTime = anim::wrapSub(timeMs, model_.sequenceStart);
     if (relative < 0 || relative > static_cast<int64_t>(model_.sequenceEnd) - model_.sequenceStart) return;
+    // A model whose shape changed under the poser is posed the literal way rather than from stale tables.
+    if (!state_->fits()) {
+        model_.poseVertices();
+        return;
+    }
     state_->poseAll();
 }
+
+bool FastPoser::fitsModel() const { return state_->fits(); }
 
 bool FastPoser::poseRecords(int32_t timeMs, std::span<uint8_t* const> records, std::span<int64_t> clamped) {
     const int64_t relative = static_cast<int64_t>(timeMs) - model_.sequenceStart;
     model_.animationTime = anim::wrapSub(timeMs, model_.sequenceStart);
     if (relative < 0 || relative > static_cast<int64_t>(model_.sequenceEnd) - model_.sequenceStart) return false;
+    if (!state_->fits()) {
+        // Stale tables: pose the literal way and encode what it leaves.
+        model_.poseVertices();
+        for (size_t g = 0; g < records.size() && g < geosetsInUse(model_); ++g) {
+            if (!records[g]) continue;
+            const Geoset& geoset = model_.geosets[g];
+            const size_t n = state_->posedVertexCount(g);
+            int64_t count = 0;
+            for (size_t v = 0; v < n; ++v) fast::encodeRecord(geoset.vertices[v].position, records[g] + v * kMd3VertexSize, count);
+            if (g < clamped.size()) clamped[g] += count;
+        }
+        return true;
+    }
     state_->poseRecords(records, clamped);
     return true;
 }

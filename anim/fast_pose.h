@@ -50,6 +50,11 @@ public:
     // The vertices of the geoset that posing rewrites.
     size_t posedVertexCount(int32_t geosetIndex) const;
 
+    // Whether the model still has the shape the poser was made for (the same geosets, vertices, groups
+    // and nodes in use). When it does not, posing falls back to the literal path, exact but slow;
+    // a long-lived owner makes a new poser instead.
+    bool fitsModel() const;
+
     MdxModel& model() const { return model_; }
 
     struct State;  // precomputed bindings and per-pose caches (anim/fast_pose.cpp)

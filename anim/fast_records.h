@@ -2,6 +2,7 @@
 // MD3 vertex records straight from posed positions: x, y, z times 64, truncated toward zero and
 // clamped to 16 bits (md3Coordinate), then two zero normal bytes. The common case, a coordinate
 // inside the field, is done in registers; anything else goes through md3Coordinate itself.
+#include <cstddef>
 #include <cstdint>
 
 #include "math/d3dx_math.h"
@@ -62,6 +63,54 @@ inline void transformAndEncode(const D3DXMATRIX& m, const float in[3], uint8_t* 
     transformPoint(m, in, p);
     encodeRecord(p, out, clamped);
 #endif
+}
+
+// The same for n vertices that share one matrix, given as separate x, y and z arrays; vertex i's
+// record goes to out + 8 * index[i]. Four vertices at a time, one lane each, every lane summed in
+// transformPoint's order.
+inline void transformAndEncodeRun(const D3DXMATRIX& m, const float* xs, const float* ys, const float* zs,
+                                  const uint32_t* index, size_t n, uint8_t* out, int64_t& clamped) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128 c[4][3];
+    for (int r = 0; r < 4; ++r)
+        for (int j = 0; j < 3; ++j) c[r][j] = _mm_set1_ps(m.m[r][j]);
+    const __m128 scale = _mm_set1_ps(64.0f), lo = _mm_set1_ps(-32769.0f), hi = _mm_set1_ps(32768.0f);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 x = _mm_loadu_ps(xs + i), y = _mm_loadu_ps(ys + i), z = _mm_loadu_ps(zs + i);
+        __m128 p[3], s[3];
+        __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        for (int j = 0; j < 3; ++j) {
+            p[j] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, c[0][j]), _mm_mul_ps(y, c[1][j])), _mm_mul_ps(z, c[2][j])),
+                              c[3][j]);
+            s[j] = _mm_mul_ps(p[j], scale);
+            inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmpgt_ps(s[j], lo), _mm_cmplt_ps(s[j], hi)));
+        }
+        if (_mm_movemask_ps(inside) == 15) {
+            const __m128i xy = _mm_packs_epi32(_mm_cvttps_epi32(s[0]), _mm_cvttps_epi32(s[1]));
+            const __m128i z0 = _mm_packs_epi32(_mm_cvttps_epi32(s[2]), _mm_setzero_si128());
+            const __m128i xzxz = _mm_unpacklo_epi16(xy, z0), y0y0 = _mm_unpackhi_epi16(xy, z0);
+            const __m128i first = _mm_unpacklo_epi16(xzxz, y0y0), second = _mm_unpackhi_epi16(xzxz, y0y0);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * size_t{index[i]}), first);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * size_t{index[i + 1]}), _mm_unpackhi_epi64(first, first));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * size_t{index[i + 2]}), second);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * size_t{index[i + 3]}), _mm_unpackhi_epi64(second, second));
+            continue;
+        }
+        float px[4], py[4], pz[4];
+        _mm_storeu_ps(px, p[0]);
+        _mm_storeu_ps(py, p[1]);
+        _mm_storeu_ps(pz, p[2]);
+        for (int k = 0; k < 4; ++k) {
+            const float q[3] = {px[k], py[k], pz[k]};
+            encodeRecord(q, out + 8 * size_t{index[i + static_cast<size_t>(k)]}, clamped);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const float in[3] = {xs[i], ys[i], zs[i]};
+        transformAndEncode(m, in, out + 8 * size_t{index[i]}, clamped);
+    }
 }
 
 }  // namespace tess::fast

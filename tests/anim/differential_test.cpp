@@ -334,6 +334,30 @@ TEST(Differential, ExportCommandDefaultsToTheFastPathWithTheSameFile) {
     std::filesystem::remove_all(dir);
 }
 
+// A model reshaped under a live poser (vertices dropped, a geoset added) is still posed exactly, by
+// the literal path, and never through tables that no longer fit it.
+TEST(Differential, ReshapedModelFallsBackToTheLiteralPose) {
+    const test::RandomModelOptions options = test::largeModelOptions(3, 300, 5, 1000, 20);
+    const auto literal = test::makeRandomModel(5, options);
+    const auto fast = test::makeRandomModel(5, options);
+    FastPoser poser(*fast);
+    for (MdxModel* m : {literal.get(), fast.get()}) {
+        m->selectSequence(0);
+        m->geosets[1].vertices.resize(10);
+        m->geosets[1].bindVertices.resize(10);
+        m->geosets[1].vertexCount = 10;
+        m->geosets.push_back(m->geosets[0]);
+        ++m->geosetCount;
+    }
+    EXPECT_FALSE(poser.fitsModel());
+    for (int32_t t = 0; t <= 1000; t += 100) {
+        literal->poseAtTime(literal->sequenceStart + t);
+        poser.poseAtTime(fast->sequenceStart + t);
+        ASSERT_TRUE(sameState(*literal, *fast)) << "at +" << t;
+    }
+    EXPECT_TRUE(FastPoser(*fast).fitsModel());
+}
+
 TEST(Differential, PosingAllocatesNothing) {
     const auto model = test::makeRandomModel(7, test::largeModelOptions(4, 2000, 8, 2000, 20));
     FastPoser poser(*model);
