@@ -117,6 +117,8 @@ struct LoadReport {
     uint64_t fileSize = 0;
 };
 
+class FastPoser;  // anim/fast_pose.h
+
 inline constexpr int32_t kNodeCapacity = 300;
 // Initial capacity of the preview buffers; they grow to the model's largest geoset after loading.
 inline constexpr uint32_t kPreviewVertexCapacity = 800;
@@ -160,6 +162,8 @@ public:
     std::vector<Sequence> sequences;
     std::vector<GeosetAnimation> geosetAnimations;
     std::vector<PreviewVertex> previewVertices;
+    // The fast posing drawPreview uses, made on the first draw (shared_ptr: its type stays incomplete here).
+    std::shared_ptr<FastPoser> previewPoser;
     std::unique_ptr<IVertexBuffer> vertexBuffer;
     std::unique_ptr<IIndexBuffer> indexBuffer;
     IDevice* device = nullptr;  // borrowed
