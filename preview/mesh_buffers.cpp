@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "anim/fast_pose.h"
 #include "model/messages.h"
 #include "model/mdx_model.h"
 #include "preview/fatal_error.h"
@@ -27,7 +28,9 @@ Material previewMaterial() {
 
 void MdxModel::drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility) {
     visibilityAnimationEnabled = visibility != 0 ? 1 : 0;
-    poseAtTime(timeMs);
+    // The fast path gives exactly poseAtTime's vertices and cursor state.
+    if (!previewPoser || !previewPoser->fitsModel()) previewPoser = std::make_shared<FastPoser>(*this);
+    previewPoser->poseAtTime(timeMs);
     if (!device || !vertexBuffer || !indexBuffer) return;
 
     // The capacities the buffers really have, whatever the model believes.
