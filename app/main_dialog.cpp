@@ -84,8 +84,8 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
         return preview;
     });
     m_textureGroup = findChild<QButtonGroup*>(QStringLiteral("IDC_NO_TEXTURE_GROUP"));
-    m_speedEdit = findChild<QLineEdit*>(QStringLiteral("IDC_SPEED"));
-    m_swatch = findChild<ColorSwatch*>(QStringLiteral("IDC_COLOR_SWATCH"));
+    m_speedEdit = static_cast<QLineEdit*>(GetDlgItem(IDC_SPEED));
+    m_swatch = static_cast<ColorSwatch*>(GetDlgItem(IDC_COLOR_SWATCH));
     // The speed edit keeps Enter for itself, and reports losing the focus to another control.
     m_speedEdit->installEventFilter(this);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -208,6 +208,8 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate) {
 bool CMainDialog::OnInitDialog() {
     m_bInitialised = true;
     setWindowIcon(m_hIcon);
+    // The first tab stop starts with the focus.
+    m_geosetList->setFocus(Qt::TabFocusReason);
     if (failed(InitD3D(*m_preview))) fatal(messages::kInitD3DFailed, messages::kD3DErrorCaption);
     return true;
 }

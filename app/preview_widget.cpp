@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QOpenGLContext>
+#include <QPainter>
 
 #include "preview/gl/gl_device.h"
 
@@ -22,9 +23,19 @@ bool PreviewWidget::makeCurrent() {
 
 void PreviewWidget::doneCurrent() { QOpenGLWidget::doneCurrent(); }
 
-void PreviewWidget::framePresented() { update(); }
+void PreviewWidget::framePresented() {
+    framePresented_ = true;
+    update();
+}
 
 void PreviewWidget::paintGL() {
+    if (!framePresented_) {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.setPen(Qt::black);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
     gl::paintPreviewFrame(deviceSource_ ? deviceSource_() : nullptr, defaultFramebufferObject(), pixelWidth(),
                           pixelHeight());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The preview control: an OpenGL widget the preview device renders into. The device draws each
-// frame into its own framebuffer; the widget shows the last one whenever it paints.
+// frame into its own framebuffer; the widget shows the last one whenever it paints. Until the
+// first frame it looks like the black frame it stands in for: an outline on the window's colour.
 #include <functional>
 
 #include <QOpenGLWidget>
@@ -27,6 +28,7 @@ protected:
 
 private:
     std::function<IDevice*()> deviceSource_;
+    bool framePresented_ = false;
 };
 
 }  // namespace tess::app

@@ -130,6 +130,7 @@ TEST_F(DialogLayout, StartState) {
     EXPECT_TRUE(button(IDC_NO_TEXTURE)->isChecked());
     EXPECT_EQ(static_cast<ColorSwatch*>(dlg->GetDlgItem(IDC_COLOR_SWATCH))->color(), QColor(Qt::black));
     EXPECT_FALSE(dlg->isPreviewTimerRunning());
+    EXPECT_EQ(dlg->focusWidget(), list(IDC_GEOSET_LIST));
     EXPECT_NE(dlg->m_pDevice, nullptr);
     EXPECT_FALSE(dlg->windowIcon().isNull());
     EXPECT_EQ(dlg->m_hIcon.availableSizes().size(), kIconSizes.size());

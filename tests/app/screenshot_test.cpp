@@ -23,6 +23,7 @@ TEST_F(Screenshot, SampleModelAnimatedWithItsTexture) {
 
     createWindow(/*openGl=*/true);
     ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].text.toStdString();
+    ASSERT_TRUE(dlg->grab().save(QStringLiteral(TESS_APP_TEST_OUTPUT_DIR "/screenshot-start.png")));
     openModel(model);
     ASSERT_NE(dlg->m_pModel, nullptr);
     ui.answerOpen(texture);
