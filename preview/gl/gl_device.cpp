@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "preview/gl/fixed_function_shaders.h"
+#include "preview/gl/fixed_function_state.h"
 
 namespace tess::gl {
 
@@ -129,22 +130,6 @@ private:
     uint32_t width_, height_;
 };
 
-GLenum blendFactor(uint32_t blend) {
-    switch (blend) {
-        case 1: return GL_ZERO;
-        case 2: return GL_ONE;
-        case 3: return GL_SRC_COLOR;
-        case 4: return GL_ONE_MINUS_SRC_COLOR;
-        case 5: return GL_SRC_ALPHA;
-        case 6: return GL_ONE_MINUS_SRC_ALPHA;
-        case 7: return GL_DST_ALPHA;
-        case 8: return GL_ONE_MINUS_DST_ALPHA;
-        case 9: return GL_DST_COLOR;
-        case 10: return GL_ONE_MINUS_DST_COLOR;
-        default: return GL_ONE;
-    }
-}
-
 GLenum depthStorage(DepthFormat format) {
     switch (format) {
         case DepthFormat::D32: return GL_DEPTH_COMPONENT32;
@@ -154,52 +139,11 @@ GLenum depthStorage(DepthFormat format) {
     return GL_DEPTH_COMPONENT24;
 }
 
-float floatFromBits(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-D3DXMATRIX identityMatrix() {
-    D3DXMATRIX m{};
-    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
-    return m;
-}
-
-D3DXMATRIX multiply(const D3DXMATRIX& a, const D3DXMATRIX& b) {
-    D3DXMATRIX r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-    return r;
-}
-
-// The inverse transpose of the upper 3 x 3 of m, which carries normals as row vectors (n x N). It is
-// the cofactor matrix over the determinant; stored row by row it is uploaded like the 4 x 4 matrices.
-std::array<float, 9> normalMatrix(const D3DXMATRIX& m) {
-    const auto& a = m.m;
-    const float cof[3][3] = {
-        {a[1][1] * a[2][2] - a[1][2] * a[2][1], a[1][2] * a[2][0] - a[1][0] * a[2][2], a[1][0] * a[2][1] - a[1][1] * a[2][0]},
-        {a[0][2] * a[2][1] - a[0][1] * a[2][2], a[0][0] * a[2][2] - a[0][2] * a[2][0], a[0][1] * a[2][0] - a[0][0] * a[2][1]},
-        {a[0][1] * a[1][2] - a[0][2] * a[1][1], a[0][2] * a[1][0] - a[0][0] * a[1][2], a[0][0] * a[1][1] - a[0][1] * a[1][0]},
-    };
-    const float det = a[0][0] * cof[0][0] + a[0][1] * cof[0][1] + a[0][2] * cof[0][2];
-    const float inv = det != 0.0f ? 1.0f / det : 0.0f;
-    std::array<float, 9> r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[i * 3 + j] = cof[i][j] * inv;
-    return r;
-}
-
 }  // namespace
 
 class GlDevice final : public IDevice {
 public:
-    GlDevice(std::shared_ptr<Context> context, DepthFormat depth) : ctx_(std::move(context)), depthFormat_(depth) {
-        transforms_[TransformType::World] = identityMatrix();
-        transforms_[TransformType::View] = identityMatrix();
-        transforms_[TransformType::Projection] = identityMatrix();
-    }
+    GlDevice(std::shared_ptr<Context> context, DepthFormat depth) : ctx_(std::move(context)), depthFormat_(depth) {}
     ~GlDevice() override {
         if (!ctx_->makeCurrent()) return;
         QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
@@ -221,7 +165,8 @@ public:
         gl.glGenFramebuffers(1, &framebuffer_);
         gl.glGenRenderbuffers(1, &colorBuffer_);
         gl.glGenRenderbuffers(1, &depthBuffer_);
-        for (const char* name : kUniformNames) uniforms_[name] = gl.glGetUniformLocation(program_, name);
+        for (const char* name : FixedFunctionState::uniformNames())
+            uniforms_[name] = gl.glGetUniformLocation(program_, name);
         return resizeBackBuffer();
     }
 
@@ -262,34 +207,33 @@ public:
     }
 
     HRESULT setTransform(TransformType type, const D3DXMATRIX& matrix) override {
-        transforms_[type] = matrix;
+        state_.transforms[type] = matrix;
         return S_OK;
     }
     HRESULT setLight(uint32_t index, const Light& light) override {
-        lights_[index] = light;
+        state_.lights[index] = light;
         return S_OK;
     }
     HRESULT lightEnable(uint32_t index, bool enable) override {
-        if (enable && !lights_.count(index)) lights_[index] = defaultLight();
-        lightsEnabled_[index] = enable;
+        state_.enableLight(index, enable);
         return S_OK;
     }
     HRESULT setMaterial(const Material& material) override {
-        material_ = material;
+        state_.material = material;
         return S_OK;
     }
     HRESULT setRenderState(RenderState state, uint32_t value) override {
-        renderStates_[state] = value;
+        state_.renderStates[state] = value;
         return S_OK;
     }
     HRESULT setTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override {
         if (stage != 0) return E_FAIL;  // one stage is all the preview uses
-        stageStates_[state] = value;
+        state_.stageStates[state] = value;
         return S_OK;
     }
     HRESULT setSamplerState(uint32_t sampler, SamplerState state, uint32_t value) override {
         if (sampler != 0) return E_FAIL;
-        samplerStates_[state] = value;
+        state_.samplerStates[state] = value;
         return S_OK;
     }
     HRESULT setTexture(uint32_t stage, ITexture* texture) override {
@@ -370,34 +314,6 @@ public:
     }
 
 private:
-    static constexpr const char* kUniformNames[] = {
-        "uWorld", "uView", "uProjection", "uNormalMatrix", "uPixelOffset", "uHasNormal", "uHasDiffuse",
-        "uLighting", "uMaterialDiffuse", "uMaterialAmbient", "uMaterialEmissive", "uGlobalAmbient", "uLightCount", "uLightType",
-        "uLightPosition", "uLightDirection", "uLightDiffuse", "uLightAmbient", "uLightAttenuation", "uTexture",
-        "uHasTexture", "uColorOp", "uColorArg1", "uColorArg2", "uAlphaOp", "uAlphaArg1", "uAlphaArg2",
-        "uAlphaTest", "uAlphaFunc", "uAlphaRef"};
-
-    static Light defaultLight() {
-        Light l{};
-        l.type = LightType::Directional;
-        l.diffuse = {1, 1, 1, 0};
-        l.direction = {0, 0, 1};
-        return l;
-    }
-
-    uint32_t renderState(RenderState state, uint32_t fallback) const {
-        auto it = renderStates_.find(state);
-        return it == renderStates_.end() ? fallback : it->second;
-    }
-    uint32_t stageState(TextureStageState state, uint32_t fallback) const {
-        auto it = stageStates_.find(state);
-        return it == stageStates_.end() ? fallback : it->second;
-    }
-    uint32_t samplerState(SamplerState state, uint32_t fallback) const {
-        auto it = samplerStates_.find(state);
-        return it == samplerStates_.end() ? fallback : it->second;
-    }
-    GLint uniform(const char* name) const { return uniforms_.at(name); }
 
     GLuint compile(GLenum kind, const char* source) {
         QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
@@ -474,10 +390,6 @@ private:
         return true;
     }
 
-    void applyPipelineState();
-    void applyUniforms();
-    void applySampler();
-
     std::shared_ptr<Context> ctx_;
     DepthFormat depthFormat_;
     GLuint program_ = 0, vertexArray_ = 0, sampler_ = 0, framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
@@ -486,13 +398,7 @@ private:
     bool inScene_ = false;
     std::map<std::string, GLint> uniforms_;
 
-    std::map<TransformType, D3DXMATRIX> transforms_;
-    std::map<uint32_t, Light> lights_;
-    std::map<uint32_t, bool> lightsEnabled_;
-    Material material_{};
-    std::map<RenderState, uint32_t> renderStates_;
-    std::map<TextureStageState, uint32_t> stageStates_;
-    std::map<SamplerState, uint32_t> samplerStates_;
+    FixedFunctionState state_;
     GlTexture* texture_ = nullptr;
     uint32_t fvf_ = 0;
     GlIndexBuffer* indices_ = nullptr;
@@ -518,136 +424,6 @@ HRESULT GlDevice::clear(uint32_t flags, uint32_t color, float z, uint32_t) {
     }
     if (mask) gl.glClear(mask);
     return S_OK;
-}
-
-void GlDevice::applyPipelineState() {
-    QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
-    // Depth: on by default with a depth buffer; the emulated comparison is less-or-equal.
-    if (renderState(RenderState::ZEnable, 1) != 0) {
-        gl.glEnable(GL_DEPTH_TEST);
-    } else {
-        gl.glDisable(GL_DEPTH_TEST);
-    }
-    gl.glDepthFunc(GL_LEQUAL);
-    gl.glDepthMask(GL_TRUE);
-
-    // Culling by screen-space winding: the emulated "clockwise" is counter-clockwise in OpenGL's
-    // window coordinates, whose y axis points up.
-    switch (renderState(RenderState::CullMode, 3)) {
-        case CULL_NONE: gl.glDisable(GL_CULL_FACE); break;
-        case 2:  // cull clockwise
-            gl.glEnable(GL_CULL_FACE);
-            gl.glFrontFace(GL_CCW);
-            gl.glCullFace(GL_FRONT);
-            break;
-        default:  // cull counter-clockwise
-            gl.glEnable(GL_CULL_FACE);
-            gl.glFrontFace(GL_CCW);
-            gl.glCullFace(GL_BACK);
-            break;
-    }
-
-    if (renderState(RenderState::AlphaBlendEnable, 0) != 0) {
-        gl.glEnable(GL_BLEND);
-        gl.glBlendEquation(GL_FUNC_ADD);
-        gl.glBlendFunc(blendFactor(renderState(RenderState::SrcBlend, 2)),
-                       blendFactor(renderState(RenderState::DestBlend, 1)));
-    } else {
-        gl.glDisable(GL_BLEND);
-    }
-}
-
-void GlDevice::applySampler() {
-    QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
-    const bool magLinear = samplerState(SamplerState::MagFilter, 1) >= TEXF_LINEAR;
-    const bool minLinear = samplerState(SamplerState::MinFilter, 1) >= TEXF_LINEAR;
-    const uint32_t mip = samplerState(SamplerState::MipFilter, 0);
-    GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-    if (mip == 1) minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    if (mip >= 2) minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    gl.glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-    gl.glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-    gl.glSamplerParameterf(sampler_, GL_TEXTURE_LOD_BIAS, floatFromBits(samplerState(SamplerState::MipMapLodBias, 0)));
-    gl.glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    gl.glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, texture_ ? texture_->name() : 0);
-    gl.glBindSampler(0, sampler_);
-}
-
-void GlDevice::applyUniforms() {
-    QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
-    const D3DXMATRIX& world = transforms_[TransformType::World];
-    const D3DXMATRIX& view = transforms_[TransformType::View];
-    const D3DXMATRIX& projection = transforms_[TransformType::Projection];
-    // Row-major data read as column-major is the transpose, so M * v in GLSL is v x M.
-    gl.glUniformMatrix4fv(uniform("uWorld"), 1, GL_FALSE, &world.m[0][0]);
-    gl.glUniformMatrix4fv(uniform("uView"), 1, GL_FALSE, &view.m[0][0]);
-    gl.glUniformMatrix4fv(uniform("uProjection"), 1, GL_FALSE, &projection.m[0][0]);
-    const std::array<float, 9> normals = normalMatrix(multiply(world, view));
-    gl.glUniformMatrix3fv(uniform("uNormalMatrix"), 1, GL_FALSE, normals.data());
-    gl.glUniform2f(uniform("uPixelOffset"), 1.0f / float(width_), -1.0f / float(height_));
-
-    gl.glUniform1i(uniform("uHasNormal"), (fvf_ & FVF_NORMAL) != 0);
-    gl.glUniform1i(uniform("uHasDiffuse"), (fvf_ & FVF_DIFFUSE) != 0);
-    gl.glUniform1i(uniform("uLighting"), renderState(RenderState::Lighting, 1) != 0);
-    gl.glUniform4f(uniform("uMaterialDiffuse"), material_.diffuse.r, material_.diffuse.g, material_.diffuse.b,
-                   material_.diffuse.a);
-    gl.glUniform4f(uniform("uMaterialAmbient"), material_.ambient.r, material_.ambient.g, material_.ambient.b,
-                   material_.ambient.a);
-    gl.glUniform4f(uniform("uMaterialEmissive"), material_.emissive.r, material_.emissive.g, material_.emissive.b,
-                   material_.emissive.a);
-    const uint32_t ambient = renderState(RenderState::Ambient, 0);
-    gl.glUniform3f(uniform("uGlobalAmbient"), float((ambient >> 16) & 0xFF) / 255.0f,
-                   float((ambient >> 8) & 0xFF) / 255.0f, float(ambient & 0xFF) / 255.0f);
-
-    // Lights are given in world space and lit in view space.
-    std::array<GLint, kMaxLights> types{};
-    std::array<float, kMaxLights * 3> positions{}, directions{}, diffuse{}, lightAmbient{};
-    std::array<float, kMaxLights * 4> attenuation{};
-    int count = 0;
-    for (const auto& [index, enabled] : lightsEnabled_) {
-        if (!enabled || count == kMaxLights) continue;
-        const Light& l = lights_[index];
-        if (l.type != LightType::Point && l.type != LightType::Directional) continue;  // spots are not used
-        const auto& v = view.m;
-        const D3DXVECTOR3 p = l.position, d = l.direction;
-        types[count] = static_cast<GLint>(l.type);
-        for (int j = 0; j < 3; ++j) {
-            positions[count * 3 + j] = p.x * v[0][j] + p.y * v[1][j] + p.z * v[2][j] + v[3][j];
-            directions[count * 3 + j] = d.x * v[0][j] + d.y * v[1][j] + d.z * v[2][j];
-        }
-        diffuse[count * 3 + 0] = l.diffuse.r;
-        diffuse[count * 3 + 1] = l.diffuse.g;
-        diffuse[count * 3 + 2] = l.diffuse.b;
-        lightAmbient[count * 3 + 0] = l.ambient.r;
-        lightAmbient[count * 3 + 1] = l.ambient.g;
-        lightAmbient[count * 3 + 2] = l.ambient.b;
-        attenuation[count * 4 + 0] = l.attenuation0;
-        attenuation[count * 4 + 1] = l.attenuation1;
-        attenuation[count * 4 + 2] = l.attenuation2;
-        attenuation[count * 4 + 3] = l.range;
-        ++count;
-    }
-    gl.glUniform1i(uniform("uLightCount"), count);
-    gl.glUniform1iv(uniform("uLightType"), kMaxLights, types.data());
-    gl.glUniform3fv(uniform("uLightPosition"), kMaxLights, positions.data());
-    gl.glUniform3fv(uniform("uLightDirection"), kMaxLights, directions.data());
-    gl.glUniform3fv(uniform("uLightDiffuse"), kMaxLights, diffuse.data());
-    gl.glUniform3fv(uniform("uLightAmbient"), kMaxLights, lightAmbient.data());
-    gl.glUniform4fv(uniform("uLightAttenuation"), kMaxLights, attenuation.data());
-
-    gl.glUniform1i(uniform("uTexture"), 0);
-    gl.glUniform1i(uniform("uHasTexture"), texture_ != nullptr);
-    gl.glUniform1i(uniform("uColorOp"), GLint(stageState(TextureStageState::ColorOp, TOP_MODULATE)));
-    gl.glUniform1i(uniform("uColorArg1"), GLint(stageState(TextureStageState::ColorArg1, TA_TEXTURE)));
-    gl.glUniform1i(uniform("uColorArg2"), GLint(stageState(TextureStageState::ColorArg2, 1)));
-    gl.glUniform1i(uniform("uAlphaOp"), GLint(stageState(TextureStageState::AlphaOp, 2)));
-    gl.glUniform1i(uniform("uAlphaArg1"), GLint(stageState(TextureStageState::AlphaArg1, TA_TEXTURE)));
-    gl.glUniform1i(uniform("uAlphaArg2"), GLint(stageState(TextureStageState::AlphaArg2, 1)));
-    gl.glUniform1i(uniform("uAlphaTest"), renderState(RenderState::AlphaTestEnable, 0) != 0);
-    gl.glUniform1i(uniform("uAlphaFunc"), GLint(renderState(RenderState::AlphaFunc, 8)));
-    gl.glUniform1f(uniform("uAlphaRef"), float(renderState(RenderState::AlphaRef, 0) & 0xFF));
 }
 
 HRESULT GlDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t, uint32_t,
@@ -681,9 +457,9 @@ HRESULT GlDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, u
     if (!bindBackBuffer()) return E_FAIL;
     QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
     gl.glUseProgram(program_);
-    applyPipelineState();
-    applySampler();
-    applyUniforms();
+    state_.applyPipeline(gl);
+    state_.applySampler(gl, sampler_, texture_ ? texture_->name() : 0);
+    state_.applyUniforms(gl, uniforms_, fvf_, texture_ != nullptr, width_, height_);
 
     gl.glBindVertexArray(vertexArray_);
     gl.glBindBuffer(GL_ARRAY_BUFFER, stream_->buffer.name());
