@@ -38,6 +38,11 @@ double cosine(double x) { return sine(x + kPi / 2); }
 double radians(double degrees) { return degrees * kPi / 180; }
 float f(double v) { return static_cast<float>(v); }
 
+// The model is built facing -y and then turned a quarter about z, so that it faces +x as models
+// of this kind do (and the preview's default view, from 30 degrees off +x, sees its front). The
+// quarter turn is exact.
+Vec3 turn(const Vec3& v) { return {0.0f - v[1], v[0], v[2]}; }  // 0 - y: no negative zeros
+
 // --- texture layout (64 x 64, v = 0 at the top) -------------------------------------------------
 // stone (tower)  x 0..31,  y 0..31      roof tiles    x 32..63, y 0..31
 // sail lattice   x 0..31,  y 32..63     banner        x 32..63, y 32..47
@@ -78,8 +83,8 @@ struct Mesh {
 
 private:
     void add(const Vec3& p, const Vec3& n, uint8_t group) {
-        geoset.vertices.push_back(p);
-        geoset.normals.push_back(n);
+        geoset.vertices.push_back(turn(p));
+        geoset.normals.push_back(turn(n));
         geoset.vertexGroups.push_back(group);
     }
     static Vec3 normal(const Vec3& a, const Vec3& b, const Vec3& c) {
@@ -169,8 +174,8 @@ GeosetDesc banner() {
         for (int c = 0; c < columns; ++c) {
             double x = 1 + kFlagLength * c / (columns - 1);
             double z = kFlagTop - (kFlagTop - kFlagBottom) * r / (rows - 1);
-            m.geoset.vertices.push_back({f(x), 0, f(z)});
-            m.geoset.normals.push_back({0, -1, 0});
+            m.geoset.vertices.push_back(turn({f(x), 0, f(z)}));
+            m.geoset.normals.push_back(turn({0, -1, 0}));
             m.geoset.uvs.push_back(uv(32 + 31.0 * c / (columns - 1), 32 + 15.0 * r / (rows - 1)));
             m.geoset.vertexGroups.push_back(static_cast<uint8_t>(c == 0 ? 0 : c < 3 ? 1 : 2));
         }
@@ -191,14 +196,18 @@ struct SequenceTimes {
 };
 constexpr SequenceTimes kStand{0, 2000}, kSpinFast{3000, 4000}, kDeath{5000, 7000};
 
-Vec4 aboutAxis(int axis, double degrees) {
+// A rotation about a unit axis given in the unturned frame.
+Vec4 aboutAxis(const Vec3& axis, double degrees) {
     double half = radians(degrees) / 2;
-    Vec4 q{0, 0, 0, f(cosine(half))};
-    q[static_cast<size_t>(axis)] = f(sine(half));
-    return q;
+    Vec3 a = turn(axis);
+    double s = sine(half);
+    return {f(a[0] * s), f(a[1] * s), f(a[2] * s), f(cosine(half))};
 }
 
-QuaternionTrack rotationTrack(uint32_t interpolation, int axis, const std::vector<std::pair<int32_t, double>>& keys) {
+const Vec3 kAxisX{1, 0, 0}, kAxisY{0, 1, 0}, kAxisZ{0, 0, 1};
+
+QuaternionTrack rotationTrack(uint32_t interpolation, const Vec3& axis,
+                              const std::vector<std::pair<int32_t, double>>& keys) {
     QuaternionTrack track{.interpolation = interpolation};
     for (auto [time, degrees] : keys) {
         Vec4 q = aboutAxis(axis, degrees);
@@ -213,6 +222,12 @@ VectorTrack vectorTrack(uint32_t interpolation, const std::vector<std::pair<int3
     return track;
 }
 
+// Translations turn with the model.
+VectorTrack translationTrack(uint32_t interpolation, std::vector<std::pair<int32_t, Vec3>> keys) {
+    for (auto& key : keys) key.second = turn(key.second);
+    return vectorTrack(interpolation, keys);
+}
+
 // A wave about the pole's axis (z): in every sequence, faster while the sails spin fast.
 QuaternionTrack flagWave(uint32_t interpolation, double amplitude, int32_t phase) {
     std::vector<std::pair<int32_t, double>> keys;
@@ -225,17 +240,17 @@ QuaternionTrack flagWave(uint32_t interpolation, double amplitude, int32_t phase
     wave(kStand, 1000);
     wave(kSpinFast, 500);
     wave(kDeath, 1000);
-    return rotationTrack(interpolation, 2, keys);
+    return rotationTrack(interpolation, kAxisZ, keys);
 }
 
 std::vector<NodeDesc> bones() {
     NodeDesc root{.name = "Root", .objectId = kRoot, .parentId = -1};
     // Death: the tower sinks and tilts over.
-    root.translation = vectorTrack(1, {{kDeath.start, {0, 0, 0}}, {kDeath.end, {0, 0, -40}}});
-    root.rotation = rotationTrack(2, 0, {{kDeath.start, 0}, {6000, 8}, {kDeath.end, 20}});
+    root.translation = translationTrack(1, {{kDeath.start, {0, 0, 0}}, {kDeath.end, {0, 0, -40}}});
+    root.rotation = rotationTrack(2, kAxisX, {{kDeath.start, 0}, {6000, 8}, {kDeath.end, 20}});
 
     NodeDesc sails{.name = "Sails", .objectId = kSails, .parentId = kSailHelper};
-    sails.rotation = rotationTrack(1, 1,
+    sails.rotation = rotationTrack(1, kAxisY,
                                    {{0, 0}, {1000, 45}, {2000, 90},
                                     {3000, 0}, {3250, 45}, {3500, 90}, {3750, 135}, {4000, 180},
                                     {5000, 0}, {5500, 30}, {6000, 50}, {6500, 60}, {7000, 62}});
@@ -252,7 +267,7 @@ std::vector<NodeDesc> bones() {
 std::vector<NodeDesc> helpers() {
     // Between the root and the sails: in Death the sails sag and shrink as the tower goes.
     NodeDesc helper{.name = "SailHelper", .objectId = kSailHelper, .parentId = kRoot};
-    helper.translation = vectorTrack(3, {{kDeath.start, {0, 0, 0}}, {6200, {0, -2, -6}}, {kDeath.end, {0, -6, -25}}});
+    helper.translation = translationTrack(3, {{kDeath.start, {0, 0, 0}}, {6200, {0, -2, -6}}, {kDeath.end, {0, -6, -25}}});
     helper.scaling = vectorTrack(2, {{kDeath.start, {1, 1, 1}}, {6500, {0.8f, 0.8f, 0.8f}}, {kDeath.end, {0.6f, 0.6f, 0.6f}}});
     return {helper};
 }
@@ -273,6 +288,7 @@ std::vector<Vec3> pivots() {
     list[kFlagBase] = {0, 0, f(kFlagTop)};
     list[kFlagMid] = {f(1 + kFlagLength * 2 / 5), 0, f(kFlagTop)};
     list[kFlagTip] = {f(1 + kFlagLength * 3 / 5), 0, f(kFlagTop)};
+    for (Vec3& p : list) p = turn(p);
     return list;
 }
 
