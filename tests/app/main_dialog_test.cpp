@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -122,6 +123,10 @@ TEST_F(MainDialogCommands, ModelWithoutSequencesOrGeosetsLeavesNoStaleRows) {
     EXPECT_TRUE(rows(IDC_ANIMATION_LIST).empty());
     EXPECT_TRUE(dlg->m_pGeosetSelected.empty());
     for (int i = 0; i < 5; ++i) dlg->OnTimer(0);
+    // The export has no sequence to take and writes the bind pose.
+    ui.answerSave(dir.filePath("empty.md3"));
+    click(IDC_CONVERT_MD3);
+    EXPECT_TRUE(QFile::exists(dir.filePath("empty.md3")));
     EXPECT_TRUE(ui.boxes.empty());
 }
 
