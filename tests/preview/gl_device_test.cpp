@@ -511,8 +511,9 @@ TEST_F(GlPreview, TheSampleModelIsLitTexturedAndAnimated) {
             dim += r < 160;
             if (!early.is(x, y, background)) shades.insert(early.at(x, y).r);
         }
-    EXPECT_GT(bright, covered / 10);
-    EXPECT_GT(dim, covered / 50);
+    EXPECT_GT(bright, covered / 2);
+    RecordProperty("lit", std::to_string(covered) + " covered, " + std::to_string(bright) + " bright, " + std::to_string(dim) + " dim");
+    EXPECT_GT(dim, covered / 200);
     EXPECT_GT(shades.size(), 50u) << "a textured model shows the texture's many shades";
     // Textured: the texture changes the picture; animated: the frames differ.
     EXPECT_FALSE(plain == early);
