@@ -33,7 +33,7 @@ struct PreviewServices {
     std::function<uint32_t()> timeGetTime;
     // A failure after which the preview cannot go on (a buffer lock or unlock failed while drawing).
     // The desktop program shows the box and ends with a non-zero status; when the handler returns,
-    // the frame is abandoned. Empty: the text is written to stderr.
+    // the rest of the model is not drawn in that frame. Empty: the text is written to stderr.
     std::function<void(const char* text, const char* caption)> fatalError;
 };
 
