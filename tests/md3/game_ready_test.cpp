@@ -571,6 +571,32 @@ TEST(GameReady, HostileValuesAreRefusedOrContained) {
     EXPECT_TRUE(checkMd3(odd.md3).loads());
 }
 
+// Generated models, malformed ones included (parent loops, unknown ids, groups past the list,
+// sequences of zero or negative length, alpha outside 0..1): every export is a file the engine
+// loads, with every triangle of every exported geoset kept.
+TEST(GameReady, GeneratedModelsAlwaysGiveLoadableFiles) {
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        test::RandomModelOptions o = test::randomOptions(seed);
+        o.malformed = seed % 2 == 0;
+        auto model = test::makeRandomModel(seed, o);
+        GameReadyOptions options;
+        options.scale = 0.25;
+        const GameReadyImage image = buildGameReadyMd3(*model, options);
+        ASSERT_EQ(image.report.result, S_OK) << "seed " << seed << ": " << image.report.error;
+        const Md3CheckReport check = checkMd3(image.md3);
+        EXPECT_TRUE(check.loads()) << "seed " << seed << "\n" << findings(check);
+        for (const Md3Finding& f : check.findings)
+            EXPECT_NE(f.severity, Md3Severity::Wrong) << "seed " << seed << ": " << f.message;
+        int64_t triangles = 0;
+        for (const Geoset& g : model->geosets) {
+            const size_t v = std::min({static_cast<size_t>(std::max(g.vertexCount, 0)), g.vertices.size(), g.bindVertices.size()});
+            for (size_t i = 0; i + 3 <= g.indices.size() && i + 3 <= static_cast<size_t>(std::max(g.indexCount, 0)); i += 3)
+                triangles += g.indices[i] < v && g.indices[i + 1] < v && g.indices[i + 2] < v;
+        }
+        EXPECT_EQ(image.report.triangleCount, triangles) << "seed " << seed;
+    }
+}
+
 // A large generated model (one geoset of 30,000 vertices, a full skeleton, geoset animations)
 // converts within the engine's limits, and an independent reader accepts the result.
 TEST(GameReady, ALargeGeneratedModelFitsTheEngine) {
