@@ -1,7 +1,5 @@
 #include "model/mdx_reader.h"
 
-#include <cstring>
-
 namespace tess {
 
 namespace {
@@ -13,8 +11,15 @@ constexpr uint32_t kModelRestSize = 36;
 constexpr size_t kModelNameMax = 335;
 constexpr size_t kSequenceNameMax = 79;
 
-uint32_t loadU32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+// One 132-byte sequence record: name[80], start, end, move speed, flags (bit 0: non-looping),
+// then rarity, sync point and extents, which are not kept.
+void readSequence(ByteCursor& cursor, Sequence& sequence) {
+    sequence.name = cursor.readTag(80).substr(0, kSequenceNameMax);
+    sequence.start = cursor.readI32();
+    sequence.end = cursor.readI32();
+    cursor.advance(4);
+    sequence.nonLooping = cursor.readU32();
+    cursor.advance(kSequenceRecordSize - 96);
 }
 
 void readSequences(ByteCursor& cursor, MdxModel& model) {
@@ -26,13 +31,8 @@ void readSequences(ByteCursor& cursor, MdxModel& model) {
     model.sequences.assign(static_cast<size_t>(model.sequenceCount), Sequence{});
     if (model.animationList) model.animationList->resetContent();
     for (Sequence& sequence : model.sequences) {
-        uint8_t record[kSequenceRecordSize];
-        cursor.readBytes(record, sizeof record);
-        sequence.name.assign(reinterpret_cast<const char*>(record), strnlen(reinterpret_cast<const char*>(record), kSequenceNameMax));
+        readSequence(cursor, sequence);
         if (model.animationList) model.animationList->addString(sequence.name);
-        sequence.start = static_cast<int32_t>(loadU32(record + 80));
-        sequence.end = static_cast<int32_t>(loadU32(record + 84));
-        sequence.nonLooping = loadU32(record + 92);
     }
     cursor.seek(start + uint64_t{declared} * kSequenceRecordSize);
 }
