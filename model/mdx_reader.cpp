@@ -71,7 +71,7 @@ RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordE
 void readTopLevelChunks(ByteCursor& cursor, MdxModel& model, LoadReport& report) {
     // The magic and the VERS tag are one 8-byte text; a mismatch is not put back.
     bool isMdx = cursor.readTag(8) == "MDLXVERS";
-    report.magicFound = cursor.size() >= 4 && cursor.currentTag().starts_with("MDLX");
+    report.magicFound = cursor.currentTag().starts_with("MDLX");
     if (!isMdx) {
         report.header = HeaderCheck::NotMdx;
         return;
