@@ -73,12 +73,8 @@ int64_t FastVertexFrames::write(int32_t geosetIndex, int32_t frames, Md3Sink& si
                                  [&](const Surface& s) { return s.geoset == geosetIndex && !s.written; });
     if (it == surfaces_.end()) return poseFrameByFrame(geosetIndex, frames, sink);
     if (frames_ < 0) {
-        try {
-            replay(static_cast<size_t>(it - surfaces_.begin()), frames, sink);
-        } catch (const std::bad_alloc&) {
+        if (!replay(static_cast<size_t>(it - surfaces_.begin()), frames, sink)) {
             // Too large to keep: every surface poses its own frames, which needs one frame of memory.
-            store_.reset();
-            frames_ = -1;
             surfaces_.clear();
             return poseFrameByFrame(geosetIndex, frames, sink);
         }
@@ -96,31 +92,43 @@ int64_t FastVertexFrames::write(int32_t geosetIndex, int32_t frames, Md3Sink& si
     return it->clamped;
 }
 
-void FastVertexFrames::replay(size_t first, int32_t frames, Md3Sink& sink) {
+bool FastVertexFrames::replay(size_t first, int32_t frames, Md3Sink& sink) {
     size_t kept = 0;
     for (size_t k = 0; k < surfaces_.size(); ++k) {
         surfaces_[k].frameBytes = vertexCount(surfaces_[k].geoset) * kMd3VertexSize;
         if (k != first) kept += surfaces_[k].frameBytes * static_cast<size_t>(frames);
     }
-    if (kept > 0) {
-        store_.reset(allocateStore(kept));
-        if (!store_) throw std::bad_alloc();
-        uint8_t* at = store_.get();
-        for (size_t k = 0; k < surfaces_.size(); ++k) {
-            if (k == first) continue;
-            surfaces_[k].records = at;
-            at += surfaces_[k].frameBytes * static_cast<size_t>(frames);
+    // Everything is allocated before the first pose and the first byte, so that running short of
+    // memory leaves nothing half done.
+    std::vector<int32_t> times;
+    std::vector<uint8_t*> targets;
+    std::vector<int64_t> clamped, frameClamped;
+    try {
+        if (kept > 0) {
+            store_.reset(allocateStore(kept));
+            if (!store_) return false;
         }
+        scratch_.assign(surfaces_[first].frameBytes, 0);
+        times.resize(static_cast<size_t>(frames));
+        targets.assign(model_.geosets.size(), nullptr);
+        clamped.assign(model_.geosets.size(), 0);
+        frameClamped.assign(surfaces_.size(), 0);  // of each surface's latest frame
+    } catch (const std::bad_alloc&) {
+        store_.reset();
+        return false;
     }
-    Surface& direct = surfaces_[first];
-    scratch_.assign(direct.frameBytes, 0);
+    uint8_t* at = store_.get();
+    for (size_t k = 0; k < surfaces_.size(); ++k) {
+        if (k == first) continue;
+        surfaces_[k].records = at;
+        at += surfaces_[k].frameBytes * static_cast<size_t>(frames);
+    }
     const auto frameOf = [&](size_t k, int32_t j) {
         return k == first ? scratch_.data() : surfaces_[k].records + surfaces_[k].frameBytes * static_cast<size_t>(j);
     };
     frames_ = frames;
 
     const int32_t start = model_.sequenceStart, end = model_.sequenceEnd;
-    std::vector<int32_t> times(static_cast<size_t>(frames));
     int32_t firstPosed = -1, lastPosed = -1;
     for (int32_t j = 0; j < frames; ++j) {
         times[static_cast<size_t>(j)] = md3PoseTime(md3SampleTime(j, frames, start, end));
@@ -129,9 +137,6 @@ void FastVertexFrames::replay(size_t first, int32_t frames, Md3Sink& sink) {
         lastPosed = j;
     }
 
-    std::vector<uint8_t*> targets(model_.geosets.size(), nullptr);
-    std::vector<int64_t> clamped(model_.geosets.size(), 0);
-    std::vector<int64_t> frameClamped(surfaces_.size(), 0);  // of each surface's latest frame
     for (int32_t j = 0; j < frames; ++j) {
         const int32_t time = times[static_cast<size_t>(j)];
         const bool posed = posesAt(model_, time);
@@ -169,6 +174,7 @@ void FastVertexFrames::replay(size_t first, int32_t frames, Md3Sink& sink) {
         for (int32_t j = 0; j < firstPosed; ++j) surfaces_[k].clamped += encode(surfaces_[k].geoset, frameOf(k, j));
     }
     saveCursors();
+    return true;
 }
 
 int64_t FastVertexFrames::poseFrameByFrame(int32_t geosetIndex, int32_t frames, Md3Sink& sink) {

@@ -45,7 +45,9 @@ private:
         bool written = false;
     };
 
-    void replay(size_t first, int32_t frames, Md3Sink& sink);
+    // Poses every frame once: the first surface's records to the sink, the others' kept. False, with
+    // nothing posed or written, when the kept records do not fit in memory.
+    bool replay(size_t first, int32_t frames, Md3Sink& sink);
     int64_t poseFrameByFrame(int32_t geosetIndex, int32_t frames, Md3Sink& sink);
     size_t vertexCount(int32_t geosetIndex) const;
     // The records of the model's vertices as they stand, from vertex `from` on.

@@ -1,8 +1,9 @@
 // Posing and MD3 export, literal against fast, on generated models, with the plain cost of writing
 // the same bytes to a file as the floor. Prints the ratios at the end of the run.
 //
-//   build/<dir>/bench/tess_bench                 all of it (the literal export takes about a minute)
-//   build/<dir>/bench/tess_bench --benchmark_filter=Fast|Write    without the literal runs
+//   build/<dir>/bench/tess_bench                                  everything (the literal export alone
+//                                                                 takes one to two minutes)
+//   build/<dir>/bench/tess_bench --benchmark_filter='Fast|Write'  without the literal runs
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,12 +53,14 @@ uint64_t exportedBytes = 0;
 void BM_ExportLiteral(benchmark::State& state) {
     MdxModel& model = exportModel();
     const std::string path = (outputDirectory() / "literal.md3").string();
+    uint64_t bytes = 0;
     for (auto _ : state) {
         const ExportSummary s =
             exportMd3(model, path, 0, "", kAllGeosets, [&](int32_t t) { model.poseAtTime(t); });
         if (s.result != S_OK) state.SkipWithError("export failed");
-        state.SetBytesProcessed(static_cast<int64_t>(s.bytes) * static_cast<int64_t>(state.iterations()));
+        bytes = s.bytes;
     }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * static_cast<int64_t>(state.iterations()));
 }
 
 void BM_ExportFast(benchmark::State& state) {
