@@ -18,9 +18,9 @@
 #include <array>
 #include <vector>
 
+#include "anim/fast_records.h"
 #include "anim/key_cursor.h"
 #include "anim/node_chain.h"
-#include "anim/fast_records.h"
 #include "anim/node_transform.h"
 #include "anim/pose.h"
 #include "math/d3dx_math.h"
@@ -33,7 +33,6 @@ namespace {
 template <class Key>
 struct TrackFields {
     int32_t ModelNode::*active;
-    int32_t ModelNode::*fromAncestor;
     int32_t ModelNode::*keyCount;
     std::vector<Key> ModelNode::*keys;
     int32_t ModelNode::*current;
@@ -43,17 +42,15 @@ struct TrackFields {
 };
 
 constexpr TrackFields<QuaternionKey> kRotation{
-    &ModelNode::rotationActive, &ModelNode::rotationFromAncestor, &ModelNode::rotationKeyCount,
-    &ModelNode::rotationKeys,   &ModelNode::rotationKey,          &ModelNode::rotationNextKey,
-    &ModelNode::rotationFactor, anim::ownRotation};
+    &ModelNode::rotationActive, &ModelNode::rotationKeyCount, &ModelNode::rotationKeys,  &ModelNode::rotationKey,
+    &ModelNode::rotationNextKey, &ModelNode::rotationFactor, anim::ownRotation};
 constexpr TrackFields<VectorKey> kTranslation{
-    &ModelNode::translationActive, &ModelNode::translationFromAncestor, &ModelNode::translationKeyCount,
-    &ModelNode::translationKeys,   &ModelNode::translationKey,          &ModelNode::translationNextKey,
-    &ModelNode::translationFactor, anim::ownTranslation};
+    &ModelNode::translationActive, &ModelNode::translationKeyCount, &ModelNode::translationKeys,
+    &ModelNode::translationKey,    &ModelNode::translationNextKey,  &ModelNode::translationFactor,
+    anim::ownTranslation};
 constexpr TrackFields<VectorKey> kScaling{
-    &ModelNode::scalingActive, &ModelNode::scalingFromAncestor, &ModelNode::scalingKeyCount,
-    &ModelNode::scalingKeys,   &ModelNode::scalingKey,          &ModelNode::scalingNextKey,
-    &ModelNode::scalingFactor, anim::ownScaling};
+    &ModelNode::scalingActive, &ModelNode::scalingKeyCount, &ModelNode::scalingKeys,  &ModelNode::scalingKey,
+    &ModelNode::scalingNextKey, &ModelNode::scalingFactor, anim::ownScaling};
 
 template <class Key>
 bool cursorUsable(std::span<const Key> keys, int32_t current, int32_t next) {
@@ -74,10 +71,6 @@ constexpr int32_t kChainEnd = -1;  // the chain is the node alone
 constexpr int32_t kWhole = -2;     // cut short by a loop: evaluated as a whole
 
 constexpr D3DXMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-
-}  // namespace
-
-namespace {
 
 // findNodeIndex answers an index in use, or 0 when nothing matches (also with no node in use).
 size_t reachableNodes(const MdxModel& m) {
