@@ -9,7 +9,8 @@
 //
 // Counts taken from the file are cut by countThatFits() to what the bytes up to a limit (the end
 // of the enclosing record, and never beyond the end of the image) can hold, so that no array is
-// allocated larger than the input justifies; cutting a count sets countsCut().
+// allocated larger than the input justifies; cutting a count sets countsCut(). Element counts are
+// signed: a negative one means none.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,13 @@ public:
     // `count` cut to the number of elements of elementSize bytes that fit between the position and
     // limitEnd (an absolute offset, clipped to the end of the image), and to INT32_MAX.
     int32_t countThatFits(uint64_t count, uint64_t elementSize, uint64_t limitEnd = kNoLimit);
+    // Reads a signed 32-bit element count: zero or less means none (a negative one counts as cut),
+    // and what is left is cut by countThatFits().
+    int32_t readCount(uint64_t elementSize, uint64_t limitEnd = kNoLimit) {
+        int32_t count = readI32();
+        if (count < 0) countsCut_ = true;
+        return count <= 0 ? 0 : countThatFits(static_cast<uint64_t>(count), elementSize, limitEnd);
+    }
 
     static uint64_t saturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 

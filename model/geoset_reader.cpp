@@ -26,7 +26,7 @@ void readGeosetRecord(ByteCursor& cursor, MdxModel& model, int32_t index, Geoset
     if (model.geosetList) model.geosetList->addString(geoset.name);
 
     if (cursor.optionalChunk("VRTX")) {
-        geoset.vertexCount = cursor.countThatFits(cursor.readU32(), 12, recordEnd);
+        geoset.vertexCount = cursor.readCount(12, recordEnd);
         geoset.vertices.assign(static_cast<size_t>(geoset.vertexCount), GeosetVertex{});
         for (GeosetVertex& v : geoset.vertices) {
             v.color = 0xFFFFFFFFu;
@@ -42,7 +42,7 @@ void readGeosetRecord(ByteCursor& cursor, MdxModel& model, int32_t index, Geoset
     if (cursor.optionalChunk("PTYP")) cursor.advance(8);
     if (cursor.optionalChunk("PCNT")) {
         cursor.advance(4);
-        geoset.indexCount = cursor.countThatFits(cursor.readU32(), 2, recordEnd);
+        geoset.indexCount = cursor.readCount(2, recordEnd);
         geoset.indices.assign(static_cast<size_t>(geoset.indexCount), 0);
     }
     if (cursor.optionalChunk("PVTX")) {
@@ -54,15 +54,19 @@ void readGeosetRecord(ByteCursor& cursor, MdxModel& model, int32_t index, Geoset
         for (GeosetVertex& v : geoset.vertices) v.vertexGroup = cursor.readU8();
     }
     if (cursor.optionalChunk("MTGC")) {
-        geoset.matrixGroupCount = cursor.countThatFits(cursor.readU32(), 4, recordEnd);
-        std::vector<uint32_t> declared(static_cast<size_t>(geoset.matrixGroupCount));
+        geoset.matrixGroupCount = cursor.readCount(4, recordEnd);
+        std::vector<uint64_t> declared(static_cast<size_t>(geoset.matrixGroupCount));
         uint64_t total = 0;
-        for (uint32_t& n : declared) total += n = cursor.readU32();
+        for (uint64_t& n : declared) {
+            int32_t size = cursor.readI32();
+            n = size > 0 ? static_cast<uint64_t>(size) : 0;
+            total += n;
+        }
         // The groups together cannot hold more ids than the record has room for.
         uint64_t budget = static_cast<uint64_t>(cursor.countThatFits(total, 4, recordEnd));
         geoset.matrixGroups.resize(declared.size());
         for (size_t g = 0; g < declared.size(); ++g) {
-            uint64_t n = std::min<uint64_t>(declared[g], budget);
+            uint64_t n = std::min(declared[g], budget);
             budget -= n;
             geoset.matrixGroups[g].nodeCount = static_cast<int32_t>(n);
             geoset.matrixGroups[g].objectIds.assign(static_cast<size_t>(n), 0);

@@ -25,12 +25,18 @@ void readValue(ByteCursor& cursor, float& value) { value = cursor.readF32(); }
 template <typename Key>
 std::vector<Key> readTrack(ByteCursor& cursor, uint64_t recordEnd) {
     constexpr uint64_t valueSize = sizeof(Key::value);
-    uint32_t declared = cursor.readU32();
+    uint64_t countPosition = cursor.position();
+    cursor.advance(4);
     uint32_t interpolation = cursor.readU32();
     cursor.advance(4);  // global sequence id
     bool tangents = interpolation > 1;
     uint64_t keySize = 4 + valueSize * (tangents ? 3 : 1);
-    std::vector<Key> keys(static_cast<size_t>(cursor.countThatFits(declared, keySize, recordEnd)));
+    // The count comes before the type, but only the type tells how much room each key takes.
+    uint64_t keysPosition = cursor.position();
+    cursor.seek(countPosition);
+    int32_t count = cursor.readCount(keySize, recordEnd);
+    cursor.seek(keysPosition);
+    std::vector<Key> keys(static_cast<size_t>(count));
     for (Key& key : keys) {
         key.time = cursor.readI32();
         readValue(cursor, key.value);

@@ -238,7 +238,8 @@ TEST(MdxGeosets, FileCutInsideARecordKeepsWhatWasRead) {
     EXPECT_TRUE(cut->loadReport().countsCut);
 }
 
-// Counts far beyond the file are cut to what the record can hold: no huge allocation.
+// Counts far beyond the file are cut to what the record can hold, and negative ones (as signed
+// counts) mean none: no huge allocation either way.
 TEST(MdxGeosets, HugeCountsAreCutToTheRecord) {
     struct Case {
         const char* tag;

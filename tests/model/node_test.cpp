@@ -191,16 +191,19 @@ TEST(MdxNodes, DamagedRecordSizeEndsTheWalk) {
     }
 }
 
+// A key count past what the node part holds is cut to it; a negative one means no keys.
 TEST(MdxTracks, HugeKeyCountsAreCutToTheNodePart) {
-    for (uint32_t count : {0x10000000u, 0xFFFFFFFFu}) {
+    const std::pair<uint32_t, int32_t> cases[] = {{0x10000000u, 1}, {0x7FFFFFFFu, 1}, {0x80000000u, 0}, {0xFFFFFFFFu, 0}};
+    for (auto [count, expected] : cases) {
+        SCOPED_TRACE(count);
         NodeDesc bone{.objectId = 0, .rotation = QuaternionTrack{.keys = {{0, {0, 0, 0, 1}}}, .countOverride = count}};
         auto m = loadModel(MdxBuilder().bones({bone, bone, bone}).build());
         ASSERT_EQ(m->nodeCount, 3);
         EXPECT_TRUE(m->loadReport().countsCut);
         for (int i = 0; i < 3; ++i) {
             const ModelNode& n = m->nodes[static_cast<size_t>(i)];
-            EXPECT_EQ(n.rotationKeyCount, 1);
-            EXPECT_EQ(n.rotationKeys.size(), 1u);
+            EXPECT_EQ(n.rotationKeyCount, expected);
+            EXPECT_EQ(n.rotationKeys.size(), static_cast<size_t>(expected));
         }
     }
 }
