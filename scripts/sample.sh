@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and converts the bundled sample model to MD3.
+# Sets everything up, builds, and converts the bundled sample model to MD3: once exactly as the
+# desktop program's "Convert To MD3" writes it, once game-ready; then reads both back with assimp, an
+# independent MD3 reader, and checks the game-ready file against the engine's limits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 mkdir -p out
-build/release/tessaline-convert --info examples/windmill.mdx
-build/release/tessaline-convert examples/windmill.mdx -o out/windmill.md3
-echo "independent check of out/windmill.md3:"
-assimp info out/windmill.md3 | sed -n '/Meshes:/,/Faces/p' || true
+convert=build/release/tessaline-convert
+$convert --info examples/windmill.mdx
+$convert examples/windmill.mdx -o out/windmill.md3
+$convert examples/windmill.mdx --game-ready --sequences all -o out/windmill-game.md3
+$convert --check out/windmill-game.md3
+for f in out/windmill.md3 out/windmill-game.md3; do
+  echo "assimp reads $f:"
+  assimp info "$f" -r | grep -E '^(Meshes|Vertices|Faces): '
+done
