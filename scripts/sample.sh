@@ -13,5 +13,5 @@ $convert examples/windmill.mdx --game-ready --sequences all -o out/windmill-game
 $convert --check out/windmill-game.md3
 for f in out/windmill.md3 out/windmill-game.md3; do
   echo "assimp reads $f:"
-  assimp info "$f" -r | grep -E '^(Meshes|Vertices|Faces): '
+  assimp info "$f" -r | grep -E '^(Meshes|Vertices|Faces): +[0-9]'
 done
