@@ -106,7 +106,7 @@ struct FastPoser::State {
     std::vector<D3DXMATRIX> bone;
     std::vector<uint32_t> colourStamp;
     std::vector<uint32_t> colour;
-    std::vector<std::array<int16_t, 256>> groupNode;  // per geoset: vertex group -> node index or -1
+    std::vector<std::array<int32_t, 256>> groupNode;  // per geoset: vertex group -> node index or -1
     // Per geoset, its posed vertices grouped by node (ascending within a node), with their bind
     // positions in that order: once every node of a geoset has settled, the rest of it is moved one
     // matrix at a time.
@@ -204,7 +204,7 @@ FastPoser::State::State(MdxModel& m) : model(m) {
                     if (static_cast<size_t>(node) >= nodeTotal) node = -1;
                 }
             }
-            groupNode[g][k] = static_cast<int16_t>(node);
+            groupNode[g][k] = node;
         }
     }
 
@@ -362,7 +362,7 @@ void FastPoser::State::poseAll() {
     for (size_t g = 0; g < groupNode.size(); ++g) {
         Geoset& geoset = model.geosets[g];
         const size_t vertexTotal = posedVertexCount(g);
-        const std::array<int16_t, 256>& nodeOfGroup = groupNode[g];
+        const std::array<int32_t, 256>& nodeOfGroup = groupNode[g];
         const GeosetVertex* bind = geoset.bindVertices.data();
         GeosetVertex* out = geoset.vertices.data();
         D3DXMATRIX* captured = capture && g < matrices.size() ? matrices[g].data() : nullptr;
@@ -387,7 +387,7 @@ void FastPoser::State::poseRecords(std::span<uint8_t* const> records, std::span<
     for (size_t g = 0; g < groupNode.size(); ++g) {
         const Geoset& geoset = model.geosets[g];
         const size_t vertexTotal = posedVertexCount(g);
-        const std::array<int16_t, 256>& nodeOfGroup = groupNode[g];
+        const std::array<int32_t, 256>& nodeOfGroup = groupNode[g];
         const GeosetVertex* bind = geoset.bindVertices.data();
         uint8_t* out = g < records.size() ? records[g] : nullptr;
         if (!out) {

@@ -309,6 +309,56 @@ TEST(Differential, ExportedCoordinatesAtTheFieldEdges) {
     EXPECT_GT(a.clamped, 0);
 }
 
+// Models may hold more nodes than a 16-bit index reaches; vertices bound to such nodes pose and
+// export as the literal path poses them (never as another node, or none, and never out of bounds).
+TEST(Differential, VerticesBoundToNodesBeyondSixteenBitIndices) {
+    const int32_t boundNodes[] = {5, 32767, 32768, 40000, 65536 + 3};
+    const int32_t nodeTotal = 65536 + 10;
+    std::unique_ptr<MdxModel> models[2];
+    for (auto& m : models) {
+        m = std::make_unique<MdxModel>(nullptr, std::span<const uint8_t>{}, nullptr, nullptr);
+        m->nodes.assign(static_cast<size_t>(nodeTotal), ModelNode{});
+        for (int32_t i = 0; i < nodeTotal; ++i) m->nodes[static_cast<size_t>(i)].objectId = i;
+        m->nodeCount = nodeTotal;
+        Geoset g;
+        for (int32_t node : boundNodes) {
+            ModelNode& n = m->nodes[static_cast<size_t>(node)];
+            n.translationKeys = {{0, {0, 0, 0}}, {1000, {static_cast<float>(node % 97) + 1, 2, 3}}};
+            n.translationKeyCount = 2;
+            MatrixGroup group;
+            group.objectIds = {node};
+            group.nodeCount = 1;
+            GeosetVertex v;
+            v.position[0] = 1;
+            v.vertexGroup = static_cast<uint8_t>(g.matrixGroups.size());
+            g.matrixGroups.push_back(group);
+            g.bindVertices.push_back(v);
+        }
+        g.matrixGroupCount = static_cast<int32_t>(g.matrixGroups.size());
+        g.vertices = g.bindVertices;
+        g.vertexCount = static_cast<int32_t>(g.vertices.size());
+        m->geosets.push_back(std::move(g));
+        m->geosetCount = 1;
+        m->sequences.push_back(Sequence{0, 1000, "s", 0});
+        m->sequenceCount = 1;
+    }
+    {
+        FastPoser poser(*models[1]);
+        for (auto& m : models) m->selectSequence(0);
+        for (int32_t t : {0, 250, 1000}) {
+            models[0]->poseAtTime(t);
+            poser.poseAtTime(t);
+            ASSERT_TRUE(sameState(*models[0], *models[1])) << "at " << t;
+        }
+    }
+    const std::vector<uint8_t> selected{1};
+    const ExportRun a = exportToMemory(*models[0], false, 0, "", selected);
+    const ExportRun b = exportToMemory(*models[1], true, 0, "", selected);
+    ASSERT_EQ(a.result, S_OK);
+    EXPECT_TRUE(a.bytes == b.bytes);
+    EXPECT_TRUE(sameState(*models[0], *models[1]));
+}
+
 std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
