@@ -1,7 +1,13 @@
 // The texture slots: the recolouring of transparent areas, loading and reloading files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
+#include <future>
 
 #include "model/messages.h"
 #include "platform/headless_device.h"
@@ -134,6 +140,18 @@ TEST(LoadTexture, WithoutATextureTheLabelSaysSo) {
     EXPECT_EQ(s.state.m_pTexture1, nullptr);
     EXPECT_TRUE(s.state.m_pTextureData1.empty());
     EXPECT_EQ(s.state.m_nTextureDataSize1, 0u);
+
+    // A named pipe is refused at once instead of the window waiting for someone to write into it.
+    const std::string pipe = s.dir.path() + "/pipe.bmp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [&] { return s.state.LoadTexture(0, pipe); });
+    if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "opening the pipe waited for a writer";
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // lets the reader go
+        if (writer >= 0) ::close(writer);
+    }
+    EXPECT_EQ(load.get(), messages::kErrorLoading);
+    EXPECT_TRUE(s.state.m_pTextureData1.empty());
 
     // Without a device no texture can be made.
     MainDialogState noDevice;
