@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace tess::app {
 
@@ -24,6 +25,14 @@ std::optional<FileChoice> runFileDialog(QWidget* parent, const QStringList& filt
 }
 
 }  // namespace
+
+QtUiServices::QtUiServices() {
+    // A folder that cannot exist: reading finds nothing and writing fails quietly, so nothing is
+    // read from or left in the user's settings.
+    const QString nowhere = QStringLiteral("/dev/null/settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
+}
 
 std::optional<FileChoice> QtUiServices::chooseOpenFile(QWidget* parent, const QStringList& filters,
                                                        const QString& defaultSuffix) {

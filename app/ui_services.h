@@ -41,6 +41,10 @@ public:
 
 class QtUiServices final : public IUiServices {
 public:
+    // Qt's own choosers remember folders and custom colours in the user's settings; the program
+    // keeps nothing between runs, so from here on such settings stay in memory.
+    QtUiServices();
+
     std::optional<FileChoice> chooseOpenFile(QWidget* parent, const QStringList& filters,
                                              const QString& defaultSuffix) override;
     std::optional<FileChoice> chooseSaveFile(QWidget* parent, const QStringList& filters,

@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QOpenGLWidget>
 #include <QTest>
@@ -14,6 +15,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include "app/about_dialog.h"
 #include "app/artwork.h"
@@ -134,6 +137,22 @@ TEST_F(DialogLayout, StartState) {
     EXPECT_NE(dlg->m_pDevice, nullptr);
     EXPECT_FALSE(dlg->windowIcon().isNull());
     EXPECT_EQ(dlg->m_hIcon.availableSizes().size(), kIconSizes.size());
+}
+
+// The program keeps nothing between runs: what Qt's own choosers remember (folders, custom colours)
+// is neither read from nor written to the user's settings.
+TEST_F(DialogLayout, TheChoosersLeaveNoSettingsBehind) {
+    QtUiServices services;
+    const QString settingsFile = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    const QString userConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_FALSE(settingsFile.startsWith(userConfig + u'/')) << settingsFile.toStdString();
+
+    // A real chooser, closed as soon as it is up, saves what it remembers when it goes.
+    QTimer::singleShot(0, [] {
+        if (QWidget* chooser = QApplication::activeModalWidget()) chooser->close();
+    });
+    EXPECT_FALSE(services.chooseOpenFile(nullptr, {QStringLiteral("All (*)")}, QString()));
+    EXPECT_FALSE(QFileInfo::exists(settingsFile)) << settingsFile.toStdString();
 }
 
 TEST_F(DialogLayout, AboutBoxFromTheButtonAndTheContextMenu) {
