@@ -42,7 +42,7 @@ public:
 class QtUiServices final : public IUiServices {
 public:
     // Qt's own choosers remember folders and custom colours in the user's settings; the program
-    // keeps nothing between runs, so from here on such settings stay in memory.
+    // keeps nothing between runs, so from here on such settings are neither read nor written.
     QtUiServices();
 
     std::optional<FileChoice> chooseOpenFile(QWidget* parent, const QStringList& filters,
