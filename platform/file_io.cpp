@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace tess {
 
@@ -19,7 +20,14 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
         ::close(fd);
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    // A file larger than the memory we can get is one we cannot read, not a reason to end the program.
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return std::nullopt;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
