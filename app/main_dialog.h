@@ -105,7 +105,6 @@ private:
     // Shows the box and ends the program with a failure status.
     void fatal(const char* text, const char* caption);
     void setLabel(int id, const QString& text);
-    int selectedGeosetCount() const;
 
     IUiServices& m_ui;
     QTimer m_timer;  // the preview timer, id 0

@@ -129,10 +129,4 @@ void CMainDialog::OnAbout() {
     m_ui.runModal(about);
 }
 
-int CMainDialog::selectedGeosetCount() const {
-    int count = 0;
-    for (int i = 0; i < m_geosetList->count(); ++i) count += m_geosetList->item(i)->isSelected() ? 1 : 0;
-    return count;
-}
-
 }  // namespace tess::app
