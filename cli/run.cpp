@@ -187,6 +187,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     }
     out << "Wrote " << output << ": " << s.surfaces << (s.surfaces == 1 ? " surface, " : " surfaces, ") << s.frames
         << (s.frames == 1 ? " frame, " : " frames, ") << s.bytes << " bytes\n";
+    if (options.shader.size() >= 64)
+        warning(err) << "the shader name has " << options.shader.size()
+                     << " characters, more than the 63 an MD3 holds; the surfaces carry no shader\n";
     if (s.staticBindPose) warning(err) << "the model has no sequences; its bind pose was exported as one static frame\n";
     if (s.surfaces == 0) warning(err) << "no geosets were exported; the MD3 has no surfaces\n";
     if (s.frames == 0)

@@ -125,6 +125,9 @@ TEST_F(Cli, ShaderAndStaticModelsAndClampedValues) {
     EXPECT_NE(r.out.find("3 surfaces, 1 frame,"), std::string::npos);
     EXPECT_NE(r.err.find("no sequences; its bind pose was exported as one static frame"), std::string::npos);
     EXPECT_EQ(runCli({statics, "--sequence", "0"}).code, cli::kExitUnknownChoice);
+    r = runCli({statics, "--shader", std::string(64, 's')});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("64 characters, more than the 63 an MD3 holds"), std::string::npos) << r.err;
 
     const std::string huge = file("huge.mdx", smallModel(true, 1000));
     r = runCli({huge, "--sequence", "1"});
