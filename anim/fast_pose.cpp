@@ -97,10 +97,10 @@ struct FastPoser::State {
 
     MdxModel& model;
     size_t nodeTotal = 0;  // node indices that posing can reach
-    std::vector<uint32_t> chainBegin;  // nodeTotal + 1 offsets into chainNodes
-    std::vector<int32_t> chainNodes;
-    std::vector<int32_t> tail;   // node whose chain is this chain minus its first node, or kChainEnd, kWhole
-    std::vector<int32_t> path;   // scratch for one chain walk
+    std::vector<int32_t> parent;  // the next node on the chains through this one, or NodeLinks::kNoParent
+    std::vector<int32_t> tail;    // node whose chain is this chain minus its first node, or kChainEnd, kWhole
+    std::vector<int32_t> path;    // scratch for one chain walk
+    std::vector<int32_t> loop;    // scratch for the chain of a loop node
     ChainCache chains[3];        // rotation, translation, scaling
     std::vector<uint32_t> boneStamp;
     std::vector<D3DXMATRIX> bone;
@@ -155,30 +155,25 @@ struct FastPoser::State {
     bool chainValue(const TrackFields<Key>& f, ChainCache& cache, int32_t index, D3DXMATRIX& out);
     const D3DXMATRIX& boneOf(int32_t index, D3DXMATRIX& scratch);
     uint32_t colourOf(int32_t index);
-
-    std::span<const int32_t> chainOf(int32_t index) const {
-        return {chainNodes.data() + chainBegin[static_cast<size_t>(index)],
-                chainBegin[static_cast<size_t>(index) + 1] - chainBegin[static_cast<size_t>(index)]};
-    }
+    std::span<const int32_t> loopChainOf(int32_t index);
 };
 
 FastPoser::State::State(MdxModel& m) : model(m) {
-    nodeTotal = reachableNodes(m);
+    const anim::NodeLinks links(m);
+    nodeTotal = links.size();  // == reachableNodes(m)
 
-    chainBegin.assign(nodeTotal + 1, 0);
-    for (size_t i = 0; i < nodeTotal; ++i) {
-        const anim::NodeChain chain(m, static_cast<int32_t>(i));
-        chainNodes.insert(chainNodes.end(), chain.nodes().begin(), chain.nodes().end());
-        chainBegin[i + 1] = static_cast<uint32_t>(chainNodes.size());
-    }
+    // Off a loop a chain is the node and then its parent's chain. On a loop the parent's chain comes
+    // back round to the node, which this chain stops short of; a node naming itself is its own chain.
+    parent.resize(nodeTotal);
     tail.assign(nodeTotal, kChainEnd);
     for (size_t i = 0; i < nodeTotal; ++i) {
-        const auto chain = chainOf(static_cast<int32_t>(i));
-        if (chain.size() <= 1) continue;
-        const auto rest = chainOf(chain[1]);
-        tail[i] = std::equal(chain.begin() + 1, chain.end(), rest.begin(), rest.end()) ? chain[1] : kWhole;
+        const int32_t next = links.next(i);
+        parent[i] = next;
+        if (next == anim::NodeLinks::kNoParent || static_cast<size_t>(next) == i) continue;
+        tail[i] = links.loop(i) < 0 ? next : kWhole;
     }
     path.assign(nodeTotal, 0);
+    loop.assign(nodeTotal, 0);
     for (ChainCache& cache : chains) {
         cache.stamp.assign(nodeTotal, 0);
         cache.value.assign(nodeTotal, kIdentity);
@@ -200,7 +195,7 @@ FastPoser::State::State(MdxModel& m) : model(m) {
             if (k < groupTotal) {
                 const MatrixGroup& group = geoset.matrixGroups[k];
                 if (group.nodeCount > 0 && !group.objectIds.empty()) {
-                    node = m.findNodeIndex(group.objectIds[0]);
+                    node = links.find(group.objectIds[0]);
                     if (static_cast<size_t>(node) >= nodeTotal) node = -1;
                 }
             }
@@ -253,10 +248,20 @@ bool FastPoser::State::stepOwn(const TrackFields<Key>& f, int32_t index, D3DXMAT
     return settled;
 }
 
+// The chain of a node on a parent loop of two nodes or more: once round the loop, stopping short
+// of the node itself.
+std::span<const int32_t> FastPoser::State::loopChainOf(int32_t index) {
+    size_t size = 0;
+    loop[size++] = index;
+    for (int32_t n = parent[static_cast<size_t>(index)]; n != index && size < loop.size(); n = parent[static_cast<size_t>(n)])
+        loop[size++] = n;
+    return {loop.data(), size};
+}
+
 // The literal evaluation of a chain, for chains that a parent loop cuts short.
 template <class Key>
 bool FastPoser::State::wholeChain(const TrackFields<Key>& f, int32_t index, D3DXMATRIX& out) {
-    const auto chain = chainOf(index);
+    const auto chain = loopChainOf(index);
     bool settled = true;
     for (int32_t n : chain) {
         ModelNode& node = model.nodes[static_cast<size_t>(n)];

@@ -20,7 +20,7 @@ namespace tess {
 
 class FastPoser {
 public:
-    // Precomputes the node chains and vertex bindings. The model's file data (geosets, nodes, key
+    // Precomputes the node links and vertex bindings. The model's file data (geosets, nodes, key
     // tracks, geoset animations, sequences) must not change while the poser lives; its animation
     // state may, through selectSequence or the literal posing.
     explicit FastPoser(MdxModel& model);

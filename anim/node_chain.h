@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "model/mdx_model.h"
@@ -33,6 +34,38 @@ private:
     std::vector<int32_t> spill_;
     int32_t* data_ = local_.data();
     size_t size_ = 0;
+};
+
+// Where the chains of all nodes go, resolved for one pass over the whole hierarchy: the walks that
+// NodeChain makes, at a constant cost per step instead of a search of the node array per step and a
+// search of the chain per node, so a pass over a hierarchy costs about the number of nodes whatever
+// its shape. It describes the model as it was when made: make one per pass, keep none.
+class NodeLinks {
+public:
+    static constexpr int32_t kNoParent = -1;
+
+    // The nodes a chain can reach: those in use, or node 0 alone (where findNodeIndex lands) when
+    // none is, never beyond the node array.
+    explicit NodeLinks(const MdxModel& model);
+    NodeLinks(const NodeLinks&) = delete;
+    NodeLinks& operator=(const NodeLinks&) = delete;
+
+    size_t size() const { return next_.size(); }
+    // model.findNodeIndex(objectId): the first node in use carrying the id, else 0.
+    int32_t find(int32_t objectId) const;
+    // The node after this one on every chain through it, or kNoParent where its parentId is -1.
+    int32_t next(size_t index) const { return next_[index]; }
+    // For a node whose own chain comes back to it (it lies on a parent loop, a node naming itself
+    // included): one node of that loop, the same for all of its nodes. -1 for every other node.
+    int32_t loop(size_t index) const { return loop_[index]; }
+    // Every node once, each after the node it continues at, except where both lie on one loop.
+    std::span<const int32_t> order() const { return order_; }
+
+private:
+    std::vector<std::pair<int32_t, int32_t>> byId_;  // (object id, first index in use), sorted by id
+    std::vector<int32_t> next_;
+    std::vector<int32_t> loop_;
+    std::vector<int32_t> order_;
 };
 
 }  // namespace tess::anim

@@ -1,5 +1,6 @@
 // Sequence selection: which tracks take part in a sequence, and where their cursors start.
 #include <algorithm>
+#include <vector>
 
 #include "anim/key_cursor.h"
 #include "anim/node_chain.h"
@@ -84,15 +85,33 @@ void MdxModel::selectSequence(int32_t sequenceIndex) {
     }
     if (!exists) return;
 
-    // Only after every node's own flags are known can a node learn what its ancestors do.
+    // Only after every node's own flags are known can a node learn what its ancestors do. A chain
+    // holds every node its walk reaches: on a loop, the whole loop; elsewhere the node itself and
+    // the chain it continues at, which order() places first.
+    const anim::NodeLinks links(*this);
+    constexpr uint8_t kRotation = 1, kTranslation = 2, kScaling = 4;
+    const auto own = [&](size_t i) {
+        const ModelNode& node = nodes[i];
+        return static_cast<uint8_t>((node.rotationActive ? kRotation : 0) | (node.translationActive ? kTranslation : 0) |
+                                    (node.scalingActive ? kScaling : 0));
+    };
+    std::vector<uint8_t> loopActive(links.size(), 0);
+    for (size_t i = 0; i < links.size(); ++i)
+        if (links.loop(i) >= 0) loopActive[static_cast<size_t>(links.loop(i))] |= own(i);
+    std::vector<uint8_t> chainActive(links.size(), 0);
+    for (const int32_t n : links.order()) {
+        const auto i = static_cast<size_t>(n);
+        const int32_t next = links.next(i);
+        chainActive[i] = links.loop(i) >= 0 ? loopActive[static_cast<size_t>(links.loop(i))]
+                                            : static_cast<uint8_t>(own(i) | (next >= 0 ? chainActive[static_cast<size_t>(next)] : 0));
+    }
     for (size_t i = 0; i < count; ++i) {
         ModelNode& node = nodes[i];
         if (node.parentId == -1) continue;
-        const int32_t parent = findNodeIndex(node.parentId);
-        if (!node.rotationActive) node.rotationFromAncestor = ancestorIsActive(parent, TrackKind::Rotation);
-        if (!node.translationActive)
-            node.translationFromAncestor = ancestorIsActive(parent, TrackKind::Translation);
-        if (!node.scalingActive) node.scalingFromAncestor = ancestorIsActive(parent, TrackKind::Scaling);
+        const uint8_t above = chainActive[static_cast<size_t>(links.next(i))];
+        if (!node.rotationActive) node.rotationFromAncestor = (above & kRotation) != 0;
+        if (!node.translationActive) node.translationFromAncestor = (above & kTranslation) != 0;
+        if (!node.scalingActive) node.scalingFromAncestor = (above & kScaling) != 0;
     }
 }
 
