@@ -52,14 +52,14 @@ std::unique_ptr<IVertexBuffer> HeadlessDevice::createVertexBuffer(uint32_t lengt
     record("createVertexBuffer " + std::to_string(length));
     if (failVertexBufferCreation) return nullptr;
     ++vertexBuffersCreated;
-    return std::make_unique<MemoryVertexBuffer>(length, *this);
+    return std::make_unique<MemoryVertexBuffer>(length, *this, "vertex");
 }
 
 std::unique_ptr<IIndexBuffer> HeadlessDevice::createIndexBuffer(uint32_t length, uint32_t, IndexFormat, Pool) {
     record("createIndexBuffer " + std::to_string(length));
     if (failIndexBufferCreation) return nullptr;
     ++indexBuffersCreated;
-    return std::make_unique<MemoryIndexBuffer>(length, *this);
+    return std::make_unique<MemoryIndexBuffer>(length, *this, "index");
 }
 
 std::unique_ptr<ITexture> HeadlessDevice::createTextureFromFileInMemory(std::span<const uint8_t> fileImage) {

@@ -143,25 +143,19 @@ private:
     bool locked_ = false;
 };
 
-class MemoryVertexBuffer final : public IVertexBuffer, public MemoryBuffer {
+// Vertex and index buffers differ only in the interface they answer to.
+template <class Interface>
+class MemoryBufferOf final : public Interface, public MemoryBuffer {
 public:
-    MemoryVertexBuffer(uint32_t length, HeadlessDevice& owner) : MemoryBuffer(length, owner, "vertex") {}
+    MemoryBufferOf(uint32_t length, HeadlessDevice& owner, const char* kind) : MemoryBuffer(length, owner, kind) {}
     HRESULT lock(uint32_t offset, uint32_t size, void** data, uint32_t) override {
         return MemoryBuffer::lock(offset, size, data);
     }
     HRESULT unlock() override { return MemoryBuffer::unlock(); }
     uint32_t length() const override { return MemoryBuffer::length(); }
 };
-
-class MemoryIndexBuffer final : public IIndexBuffer, public MemoryBuffer {
-public:
-    MemoryIndexBuffer(uint32_t length, HeadlessDevice& owner) : MemoryBuffer(length, owner, "index") {}
-    HRESULT lock(uint32_t offset, uint32_t size, void** data, uint32_t) override {
-        return MemoryBuffer::lock(offset, size, data);
-    }
-    HRESULT unlock() override { return MemoryBuffer::unlock(); }
-    uint32_t length() const override { return MemoryBuffer::length(); }
-};
+using MemoryVertexBuffer = MemoryBufferOf<IVertexBuffer>;
+using MemoryIndexBuffer = MemoryBufferOf<IIndexBuffer>;
 
 // The object headless devices are made from, for tests of device creation: depth formats listed in
 // refusedDepthFormats make creation fail, as a driver without them would.

@@ -95,23 +95,18 @@ private:
     uint32_t lockOffset_ = 0, lockSize_ = 0;
 };
 
-class GlVertexBuffer final : public IVertexBuffer {
+// Vertex and index buffers differ only in the interface they answer to.
+template <class Interface>
+class GlBufferOf final : public Interface {
 public:
-    GlVertexBuffer(std::shared_ptr<Context> c, uint32_t length) : buffer(std::move(c), length) {}
+    GlBufferOf(std::shared_ptr<Context> c, uint32_t length) : buffer(std::move(c), length) {}
     HRESULT lock(uint32_t offset, uint32_t size, void** data, uint32_t) override { return buffer.lock(offset, size, data); }
     HRESULT unlock() override { return buffer.unlock(); }
     uint32_t length() const override { return buffer.size(); }
     GlBuffer buffer;
 };
-
-class GlIndexBuffer final : public IIndexBuffer {
-public:
-    GlIndexBuffer(std::shared_ptr<Context> c, uint32_t length) : buffer(std::move(c), length) {}
-    HRESULT lock(uint32_t offset, uint32_t size, void** data, uint32_t) override { return buffer.lock(offset, size, data); }
-    HRESULT unlock() override { return buffer.unlock(); }
-    uint32_t length() const override { return buffer.size(); }
-    GlBuffer buffer;
-};
+using GlVertexBuffer = GlBufferOf<IVertexBuffer>;
+using GlIndexBuffer = GlBufferOf<IIndexBuffer>;
 
 class GlTexture final : public ITexture {
 public:
