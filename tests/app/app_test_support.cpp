@@ -165,6 +165,11 @@ QAbstractButton* WindowTest::button(int id) const { return qobject_cast<QAbstrac
 QLabel* WindowTest::label(int id) const { return qobject_cast<QLabel*>(dlg->GetDlgItem(id)); }
 QLineEdit* WindowTest::speedEdit() const { return qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_SPEED)); }
 
+void WindowTest::clickRow(int id, int row) const {
+    QListWidget* l = list(id);
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
+}
+
 void WindowTest::click(int id) const {
     QAbstractButton* b = button(id);
     ASSERT_NE(b, nullptr) << id;

@@ -87,6 +87,8 @@ protected:
     QLabel* label(int id) const;
     QLineEdit* speedEdit() const;
     void click(int id) const;
+    // Clicks a row the way a user does, so the list's own notification runs.
+    void clickRow(int id, int row) const;
     std::vector<std::string> rows(int id) const;
     std::vector<int> selectedRows(int id) const;
 

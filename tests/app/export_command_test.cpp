@@ -34,10 +34,6 @@ protected:
         EXPECT_FALSE(failed(exportMd3(model, QFile::encodeName(out).toStdString(), sequence, shader, selected).result));
         return bytesOf(out);
     }
-    void clickRow(int id, int row) {
-        QListWidget* l = list(id);
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
-    }
     QString modelPath, texturePath;
 };
 

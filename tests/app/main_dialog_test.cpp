@@ -26,11 +26,6 @@ protected:
         boxPath = writeFile("box.mdx", twoGeosetModel());
         triPath = writeFile("tri.mdx", oneGeosetModel());
     }
-    // Clicks a row the way a user does, so the list's own notification runs.
-    void clickRow(int id, int row) {
-        QListWidget* l = list(id);
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
-    }
     QString boxPath, triPath;
 };
 
