@@ -13,8 +13,12 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 export XDG_RUNTIME_DIR=$(mktemp -d)
 chmod 0700 "$XDG_RUNTIME_DIR"
 export LIBGL_ALWAYS_SOFTWARE=1
+# The display is started here, so a test that cannot reach it fails rather than skips.
+export TESS_REQUIRE_DISPLAY=1
+# -noreset: by default the server resets each time its last client leaves, and refuses the
+# connections that arrive meanwhile; the display tests come and go one process after another.
 run_under_display() {
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
 }
 
 echo "== tests (release build)"

@@ -10,6 +10,7 @@
 
 #include "app/resource.h"
 #include "tests/support/mdx_builder.h"
+#include "tests/support/x_display.h"
 
 namespace tess::app::test {
 
@@ -126,9 +127,12 @@ std::vector<uint8_t> bmp24(const std::vector<std::array<uint8_t, 3>>& pixels) {
 }
 
 void WindowTest::SetUp() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (tess::test::displayRequired())
+            FAIL() << "an X display was promised, but the platform is " << QGuiApplication::platformName().toStdString();
         GTEST_SKIP() << "needs an X display with OpenGL (run under xvfb-run); platform is "
                      << QGuiApplication::platformName().toStdString();
+    }
     ASSERT_TRUE(dir.isValid());
     direct3DCreate = [] { return std::make_unique<HeadlessDirect3D>(); };
 }

@@ -1,20 +1,17 @@
 // Pictures drawn by the OpenGL device into an offscreen framebuffer, checked against what the
 // fixed-function pipeline's formulas give. Needs an X display with OpenGL 3.3 (Xvfb and Mesa do).
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLFramebufferObject>
 
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
-#include <thread>
+#include <string>
 
 #include "math/d3dx_math.h"
 #include "model/messages.h"
@@ -23,6 +20,7 @@
 #include "preview/gl/gl_device.h"
 #include "preview/gl/offscreen_surface.h"
 #include "tests/preview/preview_fixtures.h"
+#include "tests/support/x_display.h"
 
 namespace tess {
 namespace {
@@ -32,19 +30,10 @@ constexpr float kAmbient = 80.0f / 255.0f;  // global ambient 0xFF505050, materi
 constexpr float kLightDiffuse = 2.0f;
 const D3DXVECTOR3 kLightPosition{100, 100, -500};
 
-bool displayAvailable() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return false;
-    // A virtual display shared by many test processes started at once can refuse a connection for a
-    // moment; only a display that stays unreachable counts as none.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        const bool ok = xcb_connection_has_error(connection) == 0;
-        xcb_disconnect(connection);
-        if (ok) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+// Why the tests skip, when they do.
+std::string& skipReason() {
+    static std::string reason;
+    return reason;
 }
 
 QGuiApplication* guiApplication() {
@@ -54,7 +43,11 @@ QGuiApplication* guiApplication() {
     // Kept to the end of the process: destroying it unloads the OpenGL driver, after which the leak
     // checker can no longer name what the driver holds until exit.
     static QGuiApplication* app = [] {
-        if (!displayAvailable()) return static_cast<QGuiApplication*>(nullptr);
+        const test::XDisplayHold display;
+        if (!display.connected()) {
+            skipReason() = display.reason();
+            return static_cast<QGuiApplication*>(nullptr);
+        }
         qputenv("QT_QPA_PLATFORM", "xcb");
         return new QGuiApplication(argc, argv);
     }();
@@ -117,7 +110,10 @@ std::array<float, 3> litColor(D3DXVECTOR3 p, D3DXVECTOR3 n, std::array<float, 3>
 class GlPreview : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!guiApplication()) GTEST_SKIP() << "no X display can be opened; run under xvfb-run";
+        if (!guiApplication()) {
+            if (test::displayRequired()) FAIL() << "no X display can be opened: " << skipReason();
+            GTEST_SKIP() << "no X display can be opened (" << skipReason() << "); run under xvfb-run";
+        }
         surface_ = std::make_unique<gl::OffscreenSurface>(kSize, kSize);
         ASSERT_TRUE(surface_->valid()) << "the display offers no OpenGL 3.3 context";
         state_ = std::make_unique<MainDialogState>(
