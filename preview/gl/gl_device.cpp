@@ -32,6 +32,13 @@ QSurfaceFormat previewSurfaceFormat() {
 
 namespace {
 
+// Drops the errors earlier calls left, so that the next check sees only what follows it. A context
+// keeps at most a few error flags, so the walk is short.
+void clearErrors(QOpenGLFunctions_3_3_Core& gl) {
+    for (int i = 0; i < 16 && gl.glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 // What every object made on a device needs: the context it lives in and the way to make it current.
 struct Context {
     IPreviewSurface* surface = nullptr;
@@ -181,6 +188,7 @@ public:
         gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
         if (image->width > static_cast<uint32_t>(maxSize) || image->height > static_cast<uint32_t>(maxSize))
             return nullptr;
+        clearErrors(gl);
         GLuint name = 0;
         gl.glGenTextures(1, &name);
         gl.glActiveTexture(GL_TEXTURE0);
@@ -355,6 +363,7 @@ private:
         const int h = std::max(ctx_->surface->pixelHeight(), 1);
         if (w == width_ && h == height_) return true;
         QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
+        clearErrors(gl);
         gl.glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
         gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);  // no alpha, like an X8R8G8B8 buffer
         gl.glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
@@ -505,8 +514,7 @@ std::unique_ptr<IDevice> GlDirect3D::createDevice(IPreviewSurface& surface, cons
     if (format.version() < qMakePair(3, 3)) return nullptr;
     auto* functions = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context);
     if (!functions || !functions->initializeOpenGLFunctions()) return nullptr;
-    for (int i = 0; i < 16 && functions->glGetError() != GL_NO_ERROR; ++i) {
-    }
+    clearErrors(*functions);
 
     auto shared = std::make_shared<Context>();
     shared->surface = &surface;

@@ -186,6 +186,18 @@ TEST_F(Cli, InfoAsTextAndJson) {
               std::string::npos);
     EXPECT_NE(r.out.find(R"("bones": 1,)"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "crate.md3"));
+
+    // A UTF-8 path passes as it is; a model name's single bytes that are not UTF-8 (here Latin-1
+    // "Caf\xe9 \xa9", then a lead byte without its continuation and an overlong slash) become
+    // Latin-1 characters, so the output stays valid UTF-8.
+    MdxBuilder b;
+    b.model("Caf\xe9 \xa9 \xc3 \xc0\xaf");
+    b.geosets({quad(0)});
+    const std::string accented = file("kr\xc3\xa4ht\xc3\xb6.mdx", b.build());
+    r = runCli({"--info", accented, "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("kr\xc3\xa4ht\xc3\xb6.mdx\","), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("model": "Caf\u00e9 \u00a9 \u00c3 \u00c0\u00af",)"), std::string::npos) << r.out;
 }
 
 TEST(CliUsage, HelpVersionAndWrongCommandLines) {

@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLFramebufferObject>
 
 #include <array>
@@ -275,6 +277,9 @@ TEST_F(GlPreview, ATextureModulatesTheLitColourAndItsAlphaIsTested) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) pixels.insert(pixels.end(), {50, 100, 200, uint8_t(x < 4 ? 255 : 0)});
     const auto file = test::bitmap(8, 8, pixels);
+    // An error that an earlier call left in the context is not this texture's.
+    ASSERT_TRUE(surface_->makeCurrent());
+    QOpenGLContext::currentContext()->functions()->glBindTexture(0x1234, 0);
     auto texture = device().createTextureFromFileInMemory(file);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->width(), 8u);
