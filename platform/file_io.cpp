@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 namespace tess {
 
@@ -40,21 +44,73 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
     return bytes;
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string destination) : destination_(std::move(destination)) {
-    temporary_ = destination_ + ".partial-XXXXXX";
-    fd_ = ::mkstemp(temporary_.data());
-    if (fd_ >= 0) {
-        // mkstemp makes the file 0600; give the result the permissions a newly created file would get.
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0666 & ~mask);
+namespace {
+
+// The path a write to `path` would reach: symbolic links followed, a dangling one to the file it
+// names. Nothing for a loop of links or one that cannot be read, which no write can pass.
+std::optional<std::string> resolveLinks(const std::string& path) {
+    std::filesystem::path current = path;
+    for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit for a chain of links
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current.string();
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error || target.empty()) return std::nullopt;
+        current = target.is_absolute() ? target : current.parent_path() / target;
     }
+    return std::nullopt;
+}
+
+// Creates a new file `base` + ".partial-" + six random letters, as open() with mode 0666 creates a
+// file (the umask applies). Returns the descriptor or -1 with errno set.
+int createTemporary(const std::string& base, std::string& name) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<uint64_t> counter{0};
+    // O_EXCL makes the name safe; the suffix only has to make a clash unlikely.
+    uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    (static_cast<uint64_t>(::getpid()) << 32);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        uint64_t x = seed + 0x9E3779B97F4A7C15ull * ++counter;  // splitmix64
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        x ^= x >> 31;
+        name = base + ".partial-";
+        for (int i = 0; i < 6; ++i, x /= sizeof kLetters - 1) name += kLetters[x % (sizeof kLetters - 1)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string destination) {
+    std::optional<std::string> resolved = resolveLinks(destination);
+    if (!resolved) return;
+    destination_ = std::move(*resolved);
+    struct stat existing {};
+    const bool exists = ::stat(destination_.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // Nothing to replace: a device or a pipe takes the bytes as they come. A folder fails here.
+        fd_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        return;
+    }
+    fd_ = createTemporary(destination_, temporary_);
+    if (fd_ >= 0) {
+        // The replacement keeps the permissions of the file it replaces.
+        if (exists) ::fchmod(fd_, existing.st_mode & 07777);
+        return;
+    }
+    temporary_.clear();
+    if (exists && (errno == EACCES || errno == EPERM))
+        fd_ = ::open(destination_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
     if (fd_ >= 0) {
         ::close(fd_);
-        ::unlink(temporary_.c_str());
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
     }
 }
 
@@ -75,9 +131,10 @@ bool AtomicFileWriter::write(std::span<const uint8_t> bytes) {
 
 HRESULT AtomicFileWriter::commit() {
     if (fd_ < 0 || failed_) return E_FAIL;
-    bool good = ::close(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    if (!good || ::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+    if (temporary_.empty()) return closed ? S_OK : E_FAIL;
+    if (!closed || ::rename(temporary_.c_str(), destination_.c_str()) != 0) {
         ::unlink(temporary_.c_str());
         return E_FAIL;
     }

@@ -16,7 +16,13 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
 
 // Writes to a temporary file beside the destination and renames it into place on commit(); a
 // writer destroyed without a successful commit() removes the temporary file and leaves any existing
-// destination untouched.
+// destination untouched. A destination that is a symbolic link is written through: the file it
+// points to is replaced, with the permissions it had.
+//
+// Two destinations cannot be replaced that way and are written in place instead, as a plain write
+// would: one that is not a regular file (a device such as /dev/null, or a named pipe), and an
+// existing file in a folder where no temporary file can be made (a writable file in a read-only
+// folder). A failed write there leaves what was written so far.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string destination);
@@ -31,8 +37,8 @@ public:
     HRESULT commit();
 
 private:
-    std::string destination_;
-    std::string temporary_;
+    std::string destination_;  // symbolic links resolved
+    std::string temporary_;    // empty when writing in place
     int fd_ = -1;
     bool failed_ = false;
 };
