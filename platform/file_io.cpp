@@ -98,8 +98,8 @@ AtomicFileWriter::AtomicFileWriter(std::string destination) {
     }
     fd_ = createTemporary(destination_, temporary_);
     if (fd_ >= 0) {
-        // The replacement keeps the permissions of the file it replaces.
-        if (exists) ::fchmod(fd_, existing.st_mode & 07777);
+        // The replacement keeps the read, write and execute permissions of the file it replaces.
+        if (exists) ::fchmod(fd_, existing.st_mode & 0777);
         return;
     }
     temporary_.clear();
