@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -136,24 +137,29 @@ TEST_F(AtomicFileWriterTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
         for (const fs::path& p : {dir, folder, out}) ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
     }
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-    const auto write = [&](const std::string& text) {
+    // Nothing when "nobody" cannot reach the folder.
+    const auto write = [&](const std::string& text) -> std::optional<HRESULT> {
         if (!root) return writeAll(out, text);
         const pid_t child = ::fork();
         if (child == 0) {
             if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+            if (::access(folder.c_str(), X_OK) != 0) ::_exit(3);
             ::_exit(writeAll(out, text) == S_OK ? 0 : 1);
         }
         int status = 0;
         EXPECT_TRUE(child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status));
         EXPECT_NE(WEXITSTATUS(status), 2) << "could not become nobody";
+        if (WEXITSTATUS(status) == 3) return std::nullopt;
         return WEXITSTATUS(status) == 0 ? S_OK : E_FAIL;
     };
 
-    EXPECT_EQ(write("new"), S_OK);
+    const std::optional<HRESULT> first = write("new");
+    if (!first) GTEST_SKIP() << "the user nobody cannot reach " << dir << "; set TMPDIR to /tmp";
+    EXPECT_EQ(*first, S_OK);
     EXPECT_EQ(contents(out), "new");
     // A read-only file there cannot be written at all.
     ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
-    EXPECT_EQ(write("again"), E_FAIL);
+    EXPECT_EQ(write("again").value_or(S_OK), E_FAIL);
     EXPECT_EQ(contents(out), "new");
 }
 
