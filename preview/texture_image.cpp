@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
+
+#include <zlib.h>
 
 // The decoder's one implementation in the program; its own code is not held to our warnings.
 #pragma GCC diagnostic push
@@ -109,7 +112,95 @@ bool uncompressedPixelsPresent(std::span<const uint8_t> b) {
     return true;
 }
 
+uint32_t be32(std::span<const uint8_t> b, size_t at) {
+    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
 }  // namespace
+
+namespace {
+
+// What a deflate stream inflates to, fed piece by piece, counted without being kept.
+class InflatedSize {
+public:
+    // `zlibHeader`: the stream starts with the two bytes of a zlib header, which are passed over
+    // (the decoder checks them itself). The trailing checksum is not read either way.
+    explicit InflatedSize(bool zlibHeader) : headerLeft_(zlibHeader ? 2 : 0), scratch_(64 * 1024) {
+        broken_ = inflateInit2(&zs_, -MAX_WBITS) != Z_OK;
+    }
+    ~InflatedSize() { inflateEnd(&zs_); }  // harmless when the start failed
+    InflatedSize(const InflatedSize&) = delete;
+    InflatedSize& operator=(const InflatedSize&) = delete;
+
+    // Inflates the next piece, stopping once more than `limit` bytes came out.
+    void feed(std::span<const uint8_t> data, uint64_t limit) {
+        const size_t skip = std::min(headerLeft_, data.size());
+        headerLeft_ -= skip;
+        data = data.subspan(skip);
+        zs_.next_in = const_cast<Bytef*>(data.data());
+        zs_.avail_in = static_cast<uInt>(data.size());
+        while (zs_.avail_in > 0 && !ended_ && !broken_ && zs_.total_out <= limit) {
+            zs_.next_out = scratch_.data();
+            zs_.avail_out = static_cast<uInt>(scratch_.size());
+            const int status = inflate(&zs_, Z_NO_FLUSH);
+            if (status == Z_STREAM_END) ended_ = true;
+            else if (status != Z_OK) broken_ = true;
+        }
+    }
+    uint64_t size() const { return zs_.total_out; }
+    bool ended() const { return ended_; }
+    // Not deflate data (or the inflater could not start).
+    bool broken() const { return broken_; }
+
+private:
+    z_stream zs_{};
+    size_t headerLeft_;
+    std::vector<uint8_t> scratch_;
+    bool ended_ = false;
+    bool broken_ = false;
+};
+
+}  // namespace
+
+// The decoder sizes its buffers by what a PNG's headers claim: a data chunk's declared length is
+// allocated (rounded up to a power of two) before the decoder looks for its bytes, and the
+// compressed data is inflated for as long as it yields output. A file of a few hundred bytes could
+// make it reserve gigabytes. Data that is not valid deflate data is refused as well: where the
+// decoder is more lenient than zlib it could not be measured.
+bool pngDataFitsItsFile(std::span<const uint8_t> b) {
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (b.size() < 8 || std::memcmp(b.data(), kSignature, 8) != 0) return true;  // not a PNG
+
+    constexpr uint32_t kIhdr = 0x49484452u, kIdat = 0x49444154u, kIend = 0x49454E44u, kCgbi = 0x43674249u;
+    uint64_t rawLimit = 0;  // the most inflated bytes any layout of the image needs; 0 before the header
+    bool appleData = false;  // Apple's variant stores raw deflate data without the zlib header
+    std::optional<InflatedSize> inflated;
+    for (size_t p = 8; b.size() - p >= 12;) {
+        const uint32_t length = be32(b, p), type = be32(b, p + 4);
+        if (length > b.size() - p - 12) return false;  // runs past the end of the file
+        const std::span<const uint8_t> data = b.subspan(p + 8, length);
+        if (type == kCgbi) {
+            appleData = true;
+        } else if (type == kIhdr && rawLimit == 0 && length >= 13) {
+            static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+            const uint64_t width = be32(data, 0), height = be32(data, 4), depth = data[8];
+            if (width > kMaxTextureSide || height > kMaxTextureSide) return false;
+            const uint64_t channels = data[9] < 7 ? uint64_t(kChannels[data[9]]) : 4;
+            const uint64_t row = (width * channels * std::max<uint64_t>(depth, 8) + 7) / 8;
+            // Each row carries a filter byte; interlacing splits the image into at most 15/8 as
+            // many rows plus 7, each rounded up to whole bytes.
+            rawLimit = height * (row + 1) + 4 * height + 64;
+        } else if (type == kIdat && rawLimit != 0) {
+            if (!inflated) inflated.emplace(!appleData);
+            if (!inflated->ended()) inflated->feed(data, rawLimit);
+            if (inflated->broken() || inflated->size() > rawLimit) return false;
+        } else if (type == kIend) {
+            break;
+        }
+        p += 12 + size_t{length};
+    }
+    return true;
+}
 
 std::optional<RgbaImage> decodeTextureImage(std::span<const uint8_t> fileImage) {
     if (fileImage.empty() || fileImage.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
@@ -126,6 +217,7 @@ std::optional<RgbaImage> decodeTextureImage(std::span<const uint8_t> fileImage) 
     if (width <= 0 || height <= 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
         uint64_t(width * height) > kMaxTexturePixels)
         return std::nullopt;
+    if (!pngDataFitsItsFile(fileImage)) return std::nullopt;
 
     stbi_uc* decoded = stbi_load_from_memory(bytes, length, &w, &h, &channels, 4);
     if (!decoded) return std::nullopt;

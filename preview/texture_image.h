@@ -22,6 +22,11 @@ inline constexpr uint64_t kMaxTexturePixels = uint64_t{16} << 20;
 // exceed the limits above.
 std::optional<RgbaImage> decodeTextureImage(std::span<const uint8_t> fileImage);
 
+// False for a PNG whose chunks run past the end of the file or whose image data inflates to more
+// than its header's image needs; decodeTextureImage refuses those before the decoder allocates for
+// them. True for anything else.
+bool pngDataFitsItsFile(std::span<const uint8_t> fileImage);
+
 // Number of levels of a full mip chain down to 1 x 1.
 uint32_t mipLevelCount(uint32_t width, uint32_t height);
 

@@ -13,8 +13,8 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libgl-dev
   # headless display with Mesa's software OpenGL for GUI and render tests
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core libxcb1-dev
-  # image decoding for preview textures
-  libstb-dev
+  # image decoding for preview textures, and zlib to size a PNG's data before it is decoded
+  libstb-dev zlib1g-dev
   # command-line parsing
   libcli11-dev
   # an independent MD3 reader for checking our output

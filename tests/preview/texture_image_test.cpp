@@ -1,6 +1,8 @@
 // Decoding texture files into RGBA pixels.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include "preview/texture_image.h"
 #include "tests/preview/preview_fixtures.h"
 
@@ -9,31 +11,63 @@ namespace {
 
 using test::ByteWriter;
 
-// A PNG of 8-bit RGBA pixels, its image data in one stored (uncompressed) deflate block.
-std::vector<uint8_t> png(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
-    auto crc = [](const std::vector<uint8_t>& bytes) {
-        uint32_t c = 0xFFFFFFFFu;
-        for (uint8_t b : bytes) {
-            c ^= b;
-            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-        }
-        return ~c;
-    };
-    auto be = [](std::vector<uint8_t>& out, uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
-    };
-    auto chunk = [&](std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-        be(out, uint32_t(data.size()));
-        std::vector<uint8_t> typed(type, type + 4);
-        typed.insert(typed.end(), data.begin(), data.end());
-        out.insert(out.end(), typed.begin(), typed.end());
-        be(out, crc(typed));
-    };
-    std::vector<uint8_t> raw;
-    for (uint32_t y = 0; y < height; ++y) {
-        raw.push_back(0);  // no filter
-        raw.insert(raw.end(), rgba.begin() + y * width * 4, rgba.begin() + (y + 1) * width * 4);
+uint32_t crc32Of(const std::vector<uint8_t>& bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint8_t b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
     }
+    return ~c;
+}
+
+void putBe32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
+}
+
+void pngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    putBe32(out, uint32_t(data.size()));
+    std::vector<uint8_t> typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    putBe32(out, crc32Of(typed));
+}
+
+// A PNG of 8-bit RGBA pixels with the given zlib stream as its image data.
+std::vector<uint8_t> pngWithData(uint32_t width, uint32_t height, const std::vector<uint8_t>& zlibData,
+                                 bool interlaced = false) {
+    std::vector<uint8_t> header;
+    putBe32(header, width);
+    putBe32(header, height);
+    header.insert(header.end(), {8, 6, 0, 0, uint8_t(interlaced)});
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    pngChunk(out, "IHDR", header);
+    pngChunk(out, "IDAT", zlibData);
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+// The rows a PNG stores, unfiltered: the whole image, or its seven interlacing passes.
+std::vector<uint8_t> pngRows(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba, bool interlaced) {
+    struct Pass {
+        uint32_t x0, y0, dx, dy;
+    };
+    const std::vector<Pass> passes = interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                                                : std::vector<Pass>{{0, 0, 1, 1}};
+    std::vector<uint8_t> raw;
+    for (const Pass& p : passes) {
+        if (p.x0 >= width) continue;  // a pass without columns has no rows either
+        for (uint32_t y = p.y0; y < height; y += p.dy) {
+            raw.push_back(0);  // no filter
+            for (uint32_t x = p.x0; x < width; x += p.dx)
+                raw.insert(raw.end(), rgba.begin() + (y * width + x) * 4, rgba.begin() + (y * width + x + 1) * 4);
+        }
+    }
+    return raw;
+}
+
+// The bytes in one stored (uncompressed) deflate block of a zlib stream.
+std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw) {
     uint32_t a = 1, b = 0;
     for (uint8_t v : raw) {
         a = (a + v) % 65521;
@@ -42,16 +76,21 @@ std::vector<uint8_t> png(uint32_t width, uint32_t height, const std::vector<uint
     std::vector<uint8_t> z = {0x78, 0x01, 0x01, uint8_t(raw.size()), uint8_t(raw.size() >> 8),
                               uint8_t(~raw.size()), uint8_t(~raw.size() >> 8)};
     z.insert(z.end(), raw.begin(), raw.end());
-    be(z, (b << 16) | a);
-    std::vector<uint8_t> header;
-    be(header, width);
-    be(header, height);
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    chunk(out, "IHDR", header);
-    chunk(out, "IDAT", z);
-    chunk(out, "IEND", {});
-    return out;
+    putBe32(z, (b << 16) | a);
+    return z;
+}
+
+std::vector<uint8_t> zlibCompressed(const std::vector<uint8_t>& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> z(size);
+    EXPECT_EQ(compress2(z.data(), &size, raw.data(), uLong(raw.size()), 9), Z_OK);
+    z.resize(size);
+    return z;
+}
+
+// A PNG of 8-bit RGBA pixels, its image data in one stored deflate block.
+std::vector<uint8_t> png(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
+    return pngWithData(width, height, zlibStored(pngRows(width, height, rgba, false)));
 }
 
 // An uncompressed 32-bit TGA, rows from the top.
@@ -131,6 +170,46 @@ TEST(TextureImage, RefusesDamagedAndOversizedFiles) {
         {"oversized Huffman table after fill bytes", jpeg(2)},
     };
     for (const Case& c : cases) EXPECT_FALSE(decodeTextureImage(c.file)) << c.what;
+}
+
+// The decoder allocates what a PNG's chunks declare before it reads them, and inflates its data for
+// as long as the stream yields bytes; such files are refused first. Real ones, compressed or
+// interlaced, pass and decode.
+TEST(TextureImage, PngDataMustFitTheFileAndTheImage) {
+    const uint32_t w = 13, h = 9;  // odd sizes, so that interlacing passes round
+    std::vector<uint8_t> rgba(w * h * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 7 + i / 5);
+
+    std::vector<uint8_t> overlong = png(w, h, rgba);
+    overlong[33 + 3] = 0xF0;  // the data chunk's length: 0x7F...F0 bytes in a file of a few hundred
+    overlong[33 + 0] = 0x7F;
+    std::vector<uint8_t> cutShort = png(w, h, rgba);
+    cutShort.resize(cutShort.size() - 20);
+    // 4 MiB of zeros in about 4 KiB, in a file that claims a 4 x 4 image.
+    const auto bomb = pngWithData(4, 4, zlibCompressed(std::vector<uint8_t>(4u << 20, 0)));
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"stored", png(w, h, rgba), true},
+        {"compressed", pngWithData(w, h, zlibCompressed(pngRows(w, h, rgba, false))), true},
+        {"interlaced", pngWithData(w, h, zlibCompressed(pngRows(w, h, rgba, true)), true), true},
+        {"one column, interlaced", pngWithData(1, h, zlibStored(pngRows(1, h, std::vector<uint8_t>(rgba.begin(), rgba.begin() + h * 4), true)), true), true},
+        {"a chunk longer than the file", overlong, false},
+        {"cut inside its data", cutShort, false},
+        {"data that inflates beyond the image", bomb, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pngDataFitsItsFile(c.file), c.fits) << c.what;
+        const auto image = decodeTextureImage(c.file);
+        EXPECT_EQ(image.has_value(), c.fits) << c.what;
+        if (image && image->width == w) {
+            EXPECT_EQ(image->pixels, rgba) << c.what;
+        }
+    }
 }
 
 TEST(TextureImage, MipChainsGoDownToOnePixel) {
