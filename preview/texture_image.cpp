@@ -89,13 +89,15 @@ uint32_t le(std::span<const uint8_t> b, size_t at, int bytes) {
     return v;
 }
 
-// The decoder reads zeros past the end of a file, so a cut-off uncompressed bitmap or TGA would come
-// out with black rows instead of failing. True when the pixels the headers announce are all there.
-bool uncompressedPixelsPresent(std::span<const uint8_t> b) {
+// The decoder reads zeros past the end of a file (and leaves an uncompressed TGA's missing rows
+// as they were allocated), so a cut-off bitmap or TGA would come out with black or stale rows
+// instead of failing, and a few bytes of run-length TGA could claim millions of pixels. True when
+// the pixels the headers announce are all there.
+bool pixelsPresent(std::span<const uint8_t> b) {
     if (b.size() >= 54 && b[0] == 'B' && b[1] == 'M') {
         if (le(b, 14, 4) < 40) return true;  // the old 12-byte header keeps its sizes elsewhere
         const uint32_t compression = le(b, 30, 4);
-        if (compression != 0 && compression != 3) return true;  // run-length data: its own checks
+        if (compression != 0 && compression != 3) return true;  // run-length data: not decoded
         const uint64_t offset = le(b, 10, 4);
         const uint64_t width = le(b, 18, 4);
         const auto height = static_cast<int32_t>(le(b, 22, 4));
@@ -104,10 +106,25 @@ bool uncompressedPixelsPresent(std::span<const uint8_t> b) {
         const uint64_t stride = (width * bits + 31) / 32 * 4;
         return offset + stride * rows <= b.size();
     }
-    if (b.size() >= 18 && (b[2] == 2 || b[2] == 3) && b[1] <= 1) {  // uncompressed true colour or grey TGA
-        const uint64_t colorMap = b[1] ? uint64_t(le(b, 5, 2)) * ((b[7] + 7u) / 8) : 0;
-        const uint64_t pixels = uint64_t(le(b, 12, 2)) * le(b, 14, 2) * ((b[16] + 7u) / 8);
-        return 18 + uint64_t(b[0]) + colorMap + pixels <= b.size();
+    // TGA: colour-mapped (1), true colour (2) or grey (3), each also run-length coded (+8).
+    const unsigned tgaType = b.size() >= 18 ? b[2] & ~8u : 0;
+    if (b.size() >= 18 && b[1] <= 1 && tgaType >= 1 && tgaType <= 3) {
+        const bool mapped = b[1] == 1;
+        const unsigned bits = b[16];
+        const uint64_t start = 18 + uint64_t(b[0]) + (mapped ? le(b, 3, 2) + uint64_t(le(b, 5, 2)) * ((b[7] + 7u) / 8) : 0);
+        const uint64_t pixelBytes = mapped ? (bits == 8 ? 1 : 2) : (bits + 7) / 8;
+        const uint64_t pixels = uint64_t(le(b, 12, 2)) * le(b, 14, 2);
+        if (!(b[2] & 8)) return start + pixels * pixelBytes <= b.size();
+        // Packets of up to 128 pixels: one value repeated, or that many values.
+        uint64_t p = start;
+        for (uint64_t got = 0; got < pixels;) {
+            if (p >= b.size()) return false;
+            const unsigned packet = b[p++];
+            const uint64_t count = std::min<uint64_t>((packet & 127u) + 1, pixels - got);
+            p += packet & 128u ? pixelBytes : count * pixelBytes;
+            if (p > b.size()) return false;
+            got += count;
+        }
     }
     return true;
 }
@@ -207,7 +224,7 @@ std::optional<RgbaImage> decodeTextureImage(std::span<const uint8_t> fileImage) 
     const auto* bytes = reinterpret_cast<const stbi_uc*>(fileImage.data());
     const int length = static_cast<int>(fileImage.size());
 
-    if (!jpegHuffmanTablesFit(fileImage) || !uncompressedPixelsPresent(fileImage)) return std::nullopt;
+    if (!jpegHuffmanTablesFit(fileImage) || !pixelsPresent(fileImage)) return std::nullopt;
 
     // Look at the header first so that nothing is allocated for an image beyond the limits.
     int w = 0, h = 0, channels = 0;

@@ -101,6 +101,27 @@ std::vector<uint8_t> tga(uint16_t width, uint16_t height, const std::vector<uint
     return w.take();
 }
 
+// The same pixels run-length coded: a repeat packet for the first pixel, a literal packet for the
+// rest.
+std::vector<uint8_t> tgaRle(uint16_t width, uint16_t height, const std::vector<uint8_t>& bgra) {
+    ByteWriter w;
+    w.u8(0).u8(0).u8(10).zeros(5).u16(0).u16(0).u16(width).u16(height).u8(32).u8(0x28);
+    const size_t pixels = bgra.size() / 4;
+    w.u8(0x80).bytes(std::vector<uint8_t>(bgra.begin(), bgra.begin() + 4));
+    w.u8(uint8_t(pixels - 2)).bytes(std::vector<uint8_t>(bgra.begin() + 4, bgra.end()));
+    return w.take();
+}
+
+// An 8-bit colour-mapped TGA with a palette of 32-bit entries, rows from the top.
+std::vector<uint8_t> tgaMapped(uint16_t width, uint16_t height, const std::vector<uint8_t>& paletteBgra,
+                               const std::vector<uint8_t>& indices) {
+    ByteWriter w;
+    w.u8(0).u8(1).u8(1).u16(0).u16(uint16_t(paletteBgra.size() / 4)).u8(32);
+    w.u16(0).u16(0).u16(width).u16(height).u8(8).u8(0x28);
+    w.bytes(paletteBgra).bytes(indices);
+    return w.take();
+}
+
 TEST(TextureImage, DecodesTheFormatsTexturesComeIn) {
     // Two rows of two pixels; the first row of the result is the top of the picture.
     const std::vector<uint8_t> topRgba = {255, 0, 0, 10, 0, 255, 0, 20};
@@ -127,6 +148,8 @@ TEST(TextureImage, DecodesTheFormatsTexturesComeIn) {
         {"top-down bitmap", test::bitmap(2, -2, topDown), rgba},
         {"PNG", png(2, 2, rgba), rgba},
         {"TGA", tga(2, 2, topDown), rgba},
+        {"run-length TGA", tgaRle(2, 2, topDown), rgba},
+        {"colour-mapped TGA", tgaMapped(2, 2, topDown, {0, 1, 2, 3}), rgba},
     };
     for (const Case& c : cases) {
         auto image = decodeTextureImage(c.file);
@@ -156,12 +179,23 @@ TEST(TextureImage, RefusesDamagedAndOversizedFiles) {
         b.zeros(304).u8(0xFF).u8(0xD9);
         return b.take();
     };
+    // A run-length TGA of 1026 x 5384 pixels in 41 bytes: the decoder would fill 5.5 million
+    // pixels from the zeros past the end.
+    std::vector<uint8_t> hugeRle = tgaRle(1026, 5384, std::vector<uint8_t>(8, 1));
+    hugeRle.resize(41, 0x14);
+    std::vector<uint8_t> cutRle = tgaRle(2, 2, std::vector<uint8_t>(16, 1));
+    cutRle.pop_back();
+    std::vector<uint8_t> cutMapped = tgaMapped(2, 2, std::vector<uint8_t>(16, 1), {0, 1, 2, 3});
+    cutMapped.pop_back();
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
     };
     const Case cases[] = {
         {"empty", {}},
+        {"run-length TGA far larger than its data", hugeRle},
+        {"run-length TGA cut in its last packet", cutRle},
+        {"colour-mapped TGA missing an index", cutMapped},
         {"not an image", {'h', 'e', 'l', 'l', 'o'}},
         {"truncated bitmap", truncated},
         {"wider than the limit", header(int32_t(kMaxTextureSide) + 1, 1)},
