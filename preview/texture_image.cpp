@@ -107,8 +107,9 @@ bool pixelsPresent(std::span<const uint8_t> b) {
         return offset + stride * rows <= b.size();
     }
     // TGA: colour-mapped (1), true colour (2) or grey (3), each also run-length coded (+8).
-    const unsigned tgaType = b.size() >= 18 ? b[2] & ~8u : 0;
-    if (b.size() >= 18 && b[1] <= 1 && tgaType >= 1 && tgaType <= 3) {
+    const unsigned tgaType = b.size() >= 3 ? b[2] & ~8u : 0;
+    if (b.size() >= 3 && b[1] <= 1 && tgaType >= 1 && tgaType <= 3) {
+        if (b.size() < 18) return false;  // not even the whole header
         const bool mapped = b[1] == 1;
         const unsigned bits = b[16];
         const uint64_t start = 18 + uint64_t(b[0]) + (mapped ? le(b, 3, 2) + uint64_t(le(b, 5, 2)) * ((b[7] + 7u) / 8) : 0);

@@ -183,6 +183,8 @@ TEST(TextureImage, RefusesDamagedAndOversizedFiles) {
     // pixels from the zeros past the end.
     std::vector<uint8_t> hugeRle = tgaRle(1026, 5384, std::vector<uint8_t>(8, 1));
     hugeRle.resize(41, 0x14);
+    std::vector<uint8_t> headerOnly = tgaRle(5160, 2334, std::vector<uint8_t>(8, 1));
+    headerOnly.resize(17);  // the decoder takes the missing byte as zero
     std::vector<uint8_t> cutRle = tgaRle(2, 2, std::vector<uint8_t>(16, 1));
     cutRle.pop_back();
     std::vector<uint8_t> cutMapped = tgaMapped(2, 2, std::vector<uint8_t>(16, 1), {0, 1, 2, 3});
@@ -195,6 +197,7 @@ TEST(TextureImage, RefusesDamagedAndOversizedFiles) {
         {"empty", {}},
         {"run-length TGA far larger than its data", hugeRle},
         {"run-length TGA cut in its last packet", cutRle},
+        {"TGA cut in its header", headerOnly},
         {"colour-mapped TGA missing an index", cutMapped},
         {"not an image", {'h', 'e', 'l', 'l', 'o'}},
         {"truncated bitmap", truncated},
