@@ -83,6 +83,44 @@ bool jpegHuffmanTablesFit(std::span<const uint8_t> b) {
     return true;
 }
 
+// Past the end of a JPEG's data the decoder goes on with zeros, so a few hundred bytes of headers
+// that claim a large frame decode to millions of made-up pixels. Every 8 x 8 block of every
+// component takes at least one bit of coded data, so a file smaller than an eighth of a byte per
+// block cannot hold its image. True when the file is large enough, or is no JPEG with a frame.
+bool jpegDataCanCoverItsBlocks(std::span<const uint8_t> b) {
+    auto at = [&](size_t i) -> unsigned { return i < b.size() ? b[i] : 0u; };
+    if (at(0) != 0xFF) return true;
+    size_t i = 1;
+    while (at(i) == 0xFF) ++i;
+    if (at(i) != 0xD8) return true;
+    ++i;
+    while (i < b.size()) {
+        if (b[i] != 0xFF) return true;  // not a marker where one belongs: the decoder's to judge
+        while (at(i) == 0xFF) ++i;
+        const unsigned marker = at(i);
+        if (marker == 0xDA || marker == 0xD9 || i >= b.size()) return true;  // scan data before any frame
+        const size_t length = (at(i + 1) << 8) | at(i + 2);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            const uint64_t height = (at(i + 4) << 8) | at(i + 5), width = (at(i + 6) << 8) | at(i + 7);
+            const unsigned components = at(i + 8);
+            unsigned hMax = 1, vMax = 1;
+            for (unsigned c = 0; c < components; ++c) {
+                hMax = std::max(hMax, at(i + 10 + 3 * c) >> 4);
+                vMax = std::max(vMax, at(i + 10 + 3 * c) & 15u);
+            }
+            uint64_t blocks = 0;
+            for (unsigned c = 0; c < components; ++c) {
+                const uint64_t hs = std::max(1u, at(i + 10 + 3 * c) >> 4), vs = std::max(1u, at(i + 10 + 3 * c) & 15u);
+                blocks += ((width * hs + hMax - 1) / hMax + 7) / 8 * (((height * vs + vMax - 1) / vMax + 7) / 8);
+            }
+            return uint64_t(b.size()) * 8 >= blocks;
+        }
+        i += 1 + std::max<size_t>(length, 2);
+    }
+    return true;
+}
+
 uint32_t le(std::span<const uint8_t> b, size_t at, int bytes) {
     uint32_t v = 0;
     for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | b[at + size_t(k)];
@@ -225,7 +263,8 @@ std::optional<RgbaImage> decodeTextureImage(std::span<const uint8_t> fileImage) 
     const auto* bytes = reinterpret_cast<const stbi_uc*>(fileImage.data());
     const int length = static_cast<int>(fileImage.size());
 
-    if (!jpegHuffmanTablesFit(fileImage) || !pixelsPresent(fileImage)) return std::nullopt;
+    if (!jpegHuffmanTablesFit(fileImage) || !jpegDataCanCoverItsBlocks(fileImage) || !pixelsPresent(fileImage))
+        return std::nullopt;
 
     // Look at the header first so that nothing is allocated for an image beyond the limits.
     int w = 0, h = 0, channels = 0;

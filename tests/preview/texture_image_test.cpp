@@ -122,6 +122,34 @@ std::vector<uint8_t> tgaMapped(uint16_t width, uint16_t height, const std::vecto
     return w.take();
 }
 
+// A greyscale baseline JPEG whose every 8 x 8 block is mid-grey: its Huffman tables hold one
+// one-bit code each (DC difference 0, end of block), so every block takes two zero bits.
+std::vector<uint8_t> greyJpeg(uint16_t width, uint16_t height, size_t dataBytes) {
+    ByteWriter w;
+    auto be16 = [&](unsigned v) { w.u8(uint8_t(v >> 8)).u8(uint8_t(v)); };
+    w.u8(0xFF).u8(0xD8);
+    w.u8(0xFF).u8(0xDB);
+    be16(67);
+    w.u8(0).bytes(std::vector<uint8_t>(64, 1));  // quantisation table 0
+    w.u8(0xFF).u8(0xC0);
+    be16(11);
+    w.u8(8);
+    be16(height);
+    be16(width);
+    w.u8(1).u8(1).u8(0x11).u8(0);  // one component, no subsampling, table 0
+    for (const int tableClass : {0x00, 0x10}) {
+        w.u8(0xFF).u8(0xC4);
+        be16(2 + 1 + 16 + 1);
+        w.u8(uint8_t(tableClass)).u8(1).zeros(15).u8(0);  // one code of one bit, for symbol 0
+    }
+    w.u8(0xFF).u8(0xDA);
+    be16(8);
+    w.u8(1).u8(1).u8(0x00).u8(0).u8(63).u8(0);
+    w.zeros(dataBytes);
+    w.u8(0xFF).u8(0xD9);
+    return w.take();
+}
+
 TEST(TextureImage, DecodesTheFormatsTexturesComeIn) {
     // Two rows of two pixels; the first row of the result is the top of the picture.
     const std::vector<uint8_t> topRgba = {255, 0, 0, 10, 0, 255, 0, 20};
@@ -150,6 +178,7 @@ TEST(TextureImage, DecodesTheFormatsTexturesComeIn) {
         {"TGA", tga(2, 2, topDown), rgba},
         {"run-length TGA", tgaRle(2, 2, topDown), rgba},
         {"colour-mapped TGA", tgaMapped(2, 2, topDown, {0, 1, 2, 3}), rgba},
+        {"JPEG", greyJpeg(2, 2, 1), std::vector<uint8_t>{128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255}},
     };
     for (const Case& c : cases) {
         auto image = decodeTextureImage(c.file);
@@ -198,6 +227,7 @@ TEST(TextureImage, RefusesDamagedAndOversizedFiles) {
         {"run-length TGA far larger than its data", hugeRle},
         {"run-length TGA cut in its last packet", cutRle},
         {"TGA cut in its header", headerOnly},
+        {"JPEG headers claiming 2048 x 2048 pixels with no data", greyJpeg(2048, 2048, 0)},
         {"colour-mapped TGA missing an index", cutMapped},
         {"not an image", {'h', 'e', 'l', 'l', 'o'}},
         {"truncated bitmap", truncated},
