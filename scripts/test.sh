@@ -30,9 +30,10 @@ if [ ! -f build/sanitize/build.ninja ]; then
     -DTESS_SANITIZE=address,undefined -DTESS_BUILD_BENCH=OFF
 fi
 cmake --build build/sanitize
-# LeakSanitizer stops every thread of a process at its exit to scan for leaks; in a GUI test process
-# that still has driver threads winding down, its own tracer thread has been seen to crash (after the
-# test passed). A test that fails is therefore run once more; a real fault fails both times.
+# LeakSanitizer's tracer has crashed at the exit of display test processes, after the tests had
+# passed, while scanning thread-local storage; those tests no longer scan it (tests/support). A
+# test that fails is still run once more, in case the tracer fails another way; a real fault fails
+# both times.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_under_display ctest --test-dir build/sanitize --output-on-failure -j "$JOBS" --repeat until-pass:2
 
