@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "cli/cli.h"
+#include "tests/support/cli_runner.h"
 #include "tests/support/mdx_builder.h"
 
 namespace tess::test {
@@ -18,19 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code;
-    std::string out, err;
-};
-
-Result runCli(std::vector<std::string> args) {
-    args.insert(args.begin(), "tessaline-convert");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = cli::main(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
+using Result = CliResult;
 
 // Runs a shell command and returns its standard output and exit status.
 std::pair<std::string, int> shell(const std::string& command) {

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "cli/cli.h"
+#include "tests/support/cli_runner.h"
 #include "game_ready_support.h"
 #include "tests/support/mdx_builder.h"
 
@@ -16,19 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code;
-    std::string out, err;
-};
-
-Result convert(std::vector<std::string> args) {
-    args.insert(args.begin(), "tessaline-convert");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = cli::main(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
+using Result = test::CliResult;
 
 class GameReadyCli : public ::testing::Test {
 protected:
@@ -68,7 +56,7 @@ protected:
 
 TEST_F(GameReadyCli, ConvertsChecksAndWritesFrameTables) {
     const std::string md3 = (dir / "unit.md3").string();
-    Result r = convert({model, "--game-ready", "--sequences", "all", "--scale", "0.5", "--check"});
+    Result r = test::runCli({model, "--game-ready", "--sequences", "all", "--scale", "0.5", "--check"});
     ASSERT_EQ(r.code, cli::kExitOk) << r.err;
     EXPECT_NE(r.out.find("Wrote " + md3 + " (game-ready): 1 surface, 26 frames in 4 sequences"), std::string::npos)
         << r.out;
@@ -80,24 +68,24 @@ TEST_F(GameReadyCli, ConvertsChecksAndWritesFrameTables) {
 
     // The plain export's file is what --check was made for.
     const std::string plain = (dir / "plain.md3").string();
-    r = convert({model, "-o", plain, "--check"});
+    r = test::runCli({model, "-o", plain, "--check"});
     EXPECT_EQ(r.code, cli::kExitCheckFailed) << r.out << r.err;
     EXPECT_NE(r.out.find("every normal is zero"), std::string::npos) << r.out;
-    r = convert({plain, "--check"});
+    r = test::runCli({plain, "--check"});
     EXPECT_EQ(r.code, cli::kExitCheckFailed);
-    r = convert({md3, "--check"});
+    r = test::runCli({md3, "--check"});
     EXPECT_EQ(r.code, cli::kExitOk) << r.out;
 
     std::ofstream(dir / "junk.md3") << "IDP3 but nothing else";
-    r = convert({(dir / "junk.md3").string(), "--check"});
+    r = test::runCli({(dir / "junk.md3").string(), "--check"});
     EXPECT_EQ(r.code, cli::kExitCheckFailed);
     EXPECT_NE(r.out.find("the engine refuses this file"), std::string::npos) << r.out;
-    EXPECT_EQ(convert({(dir / "none.md3").string(), "--check"}).code, cli::kExitBadInput);
+    EXPECT_EQ(test::runCli({(dir / "none.md3").string(), "--check"}).code, cli::kExitBadInput);
 }
 
 TEST_F(GameReadyCli, SequenceListsAndWarnings) {
     const std::string md3 = (dir / "list.md3").string();
-    Result r = convert({model, "--game-ready", "-o", md3, "--sequences", "Death, 0-1"});
+    Result r = test::runCli({model, "--game-ready", "-o", md3, "--sequences", "Death, 0-1"});
     ASSERT_EQ(r.code, cli::kExitOk) << r.err;
     const std::string cfg = [&] {
         std::ifstream in(dir / "list.animation.cfg");
@@ -113,7 +101,7 @@ TEST_F(GameReadyCli, SequenceListsAndWarnings) {
         << r.err;
 
     // Without --sequences the single --sequence choice (default 0) is baked.
-    r = convert({model, "--game-ready", "-o", md3, "--sequence", "Blink"});
+    r = test::runCli({model, "--game-ready", "-o", md3, "--sequence", "Blink"});
     ASSERT_EQ(r.code, cli::kExitOk) << r.err;
     EXPECT_NE(r.out.find("1 frame in 1 sequence"), std::string::npos) << r.out;
 
@@ -135,7 +123,7 @@ TEST_F(GameReadyCli, SequenceListsAndWarnings) {
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), {model, "-o", (dir / "refused.md3").string()});
-        r = convert(args);
+        r = test::runCli(args);
         EXPECT_EQ(r.code, c.code) << args[3] << " " << r.err;
         EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "refused.md3"));
