@@ -36,9 +36,14 @@ namespace tess {
 
 namespace {
 
-// The decoder trusts the code counts of a JPEG Huffman table: more than 256 codes run past the end of
-// its table. Walk the markers the way it reads them and refuse such files before decoding.
-bool jpegHuffmanTablesFit(std::span<const uint8_t> b) {
+// Walks a JPEG's markers the way the decoder reads them and refuses, before decoding, what it would
+// mishandle:
+// - It trusts the code counts of a Huffman table: more than 256 codes run past the end of its table.
+// - Past the end of the data it goes on with zeros, so a few hundred bytes of headers that claim a
+//   large frame decode to millions of made-up pixels. Every 8 x 8 block of every component takes
+//   at least one bit of coded data, so a file smaller than an eighth of a byte per block of the
+//   (first) frame cannot hold its image.
+bool jpegSegmentsFit(std::span<const uint8_t> b) {
     auto at = [&](size_t i) -> unsigned { return i < b.size() ? b[i] : 0u; };  // zero past the end, as it reads
     // The start marker, after any number of fill bytes, as the decoder recognises it.
     if (at(0) != 0xFF) return true;
@@ -46,6 +51,7 @@ bool jpegHuffmanTablesFit(std::span<const uint8_t> b) {
     while (at(i) == 0xFF) ++i;
     if (at(i) != 0xD8) return true;  // not a JPEG
     ++i;
+    bool frameSeen = false;
     while (i + 1 < b.size()) {
         if (b[i] != 0xFF) {  // entropy-coded data
             ++i;
@@ -63,6 +69,24 @@ bool jpegHuffmanTablesFit(std::span<const uint8_t> b) {
         }
         if (marker == 0xD9) return true;  // end of image
         const size_t length = (at(i + 2) << 8) | at(i + 3);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && !frameSeen) {
+            frameSeen = true;
+            const uint64_t height = (at(i + 5) << 8) | at(i + 6), width = (at(i + 7) << 8) | at(i + 8);
+            const unsigned components = at(i + 9);
+            const auto sampling = [&](unsigned c) { return at(i + 11 + 3 * c); };
+            unsigned hMax = 1, vMax = 1;
+            for (unsigned c = 0; c < components; ++c) {
+                hMax = std::max(hMax, sampling(c) >> 4);
+                vMax = std::max(vMax, sampling(c) & 15u);
+            }
+            uint64_t blocks = 0;
+            for (unsigned c = 0; c < components; ++c) {
+                const uint64_t hs = std::max(1u, sampling(c) >> 4), vs = std::max(1u, sampling(c) & 15u);
+                blocks += ((width * hs + hMax - 1) / hMax + 7) / 8 * (((height * vs + vMax - 1) / vMax + 7) / 8);
+            }
+            if (uint64_t(b.size()) * 8 < blocks) return false;
+        }
         if (marker != 0xC4) {
             i += 2 + std::max<size_t>(length, 2);
             continue;
@@ -79,44 +103,6 @@ bool jpegHuffmanTablesFit(std::span<const uint8_t> b) {
             if (p > b.size()) return true;
         }
         i = p;
-    }
-    return true;
-}
-
-// Past the end of a JPEG's data the decoder goes on with zeros, so a few hundred bytes of headers
-// that claim a large frame decode to millions of made-up pixels. Every 8 x 8 block of every
-// component takes at least one bit of coded data, so a file smaller than an eighth of a byte per
-// block cannot hold its image. True when the file is large enough, or is no JPEG with a frame.
-bool jpegDataCanCoverItsBlocks(std::span<const uint8_t> b) {
-    auto at = [&](size_t i) -> unsigned { return i < b.size() ? b[i] : 0u; };
-    if (at(0) != 0xFF) return true;
-    size_t i = 1;
-    while (at(i) == 0xFF) ++i;
-    if (at(i) != 0xD8) return true;
-    ++i;
-    while (i < b.size()) {
-        if (b[i] != 0xFF) return true;  // not a marker where one belongs: the decoder's to judge
-        while (at(i) == 0xFF) ++i;
-        const unsigned marker = at(i);
-        if (marker == 0xDA || marker == 0xD9 || i >= b.size()) return true;  // scan data before any frame
-        const size_t length = (at(i + 1) << 8) | at(i + 2);
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            const uint64_t height = (at(i + 4) << 8) | at(i + 5), width = (at(i + 6) << 8) | at(i + 7);
-            const unsigned components = at(i + 8);
-            unsigned hMax = 1, vMax = 1;
-            for (unsigned c = 0; c < components; ++c) {
-                hMax = std::max(hMax, at(i + 10 + 3 * c) >> 4);
-                vMax = std::max(vMax, at(i + 10 + 3 * c) & 15u);
-            }
-            uint64_t blocks = 0;
-            for (unsigned c = 0; c < components; ++c) {
-                const uint64_t hs = std::max(1u, at(i + 10 + 3 * c) >> 4), vs = std::max(1u, at(i + 10 + 3 * c) & 15u);
-                blocks += ((width * hs + hMax - 1) / hMax + 7) / 8 * (((height * vs + vMax - 1) / vMax + 7) / 8);
-            }
-            return uint64_t(b.size()) * 8 >= blocks;
-        }
-        i += 1 + std::max<size_t>(length, 2);
     }
     return true;
 }
@@ -263,8 +249,7 @@ std::optional<RgbaImage> decodeTextureImage(std::span<const uint8_t> fileImage) 
     const auto* bytes = reinterpret_cast<const stbi_uc*>(fileImage.data());
     const int length = static_cast<int>(fileImage.size());
 
-    if (!jpegHuffmanTablesFit(fileImage) || !jpegDataCanCoverItsBlocks(fileImage) || !pixelsPresent(fileImage))
-        return std::nullopt;
+    if (!jpegSegmentsFit(fileImage) || !pixelsPresent(fileImage)) return std::nullopt;
 
     // Look at the header first so that nothing is allocated for an image beyond the limits.
     int w = 0, h = 0, channels = 0;
