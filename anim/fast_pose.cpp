@@ -18,7 +18,7 @@
 #include <array>
 #include <vector>
 
-#include "anim/fast_records.h"
+#include "md3/fast_records.h"
 #include "anim/key_cursor.h"
 #include "anim/node_chain.h"
 #include "anim/node_transform.h"

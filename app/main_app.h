@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "app/ui_services.h"
-#include "preview/dialog_state.h"
+#include "app/dialog_state.h"
 
 namespace tess::app {
 

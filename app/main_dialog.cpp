@@ -22,7 +22,7 @@
 #include "app/dialog_template.h"
 #include "app/preview_widget.h"
 #include "app/resource.h"
-#include "model/messages.h"
+#include "app/messages.h"
 #include "preview/gl/gl_device.h"
 
 namespace tess::app {

@@ -11,7 +11,7 @@
 
 #include "app/qt_list_box.h"
 #include "app/ui_services.h"
-#include "preview/dialog_state.h"
+#include "app/dialog_state.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -8,7 +8,7 @@
 #include "app/about_dialog.h"
 #include "app/main_dialog.h"
 #include "app/resource.h"
-#include "model/messages.h"
+#include "app/messages.h"
 
 namespace tess::app {
 

@@ -8,7 +8,7 @@
 #include "app/main_dialog.h"
 #include "md3/export.h"
 #include "md3/game_ready.h"
-#include "model/messages.h"
+#include "app/messages.h"
 
 namespace tess::app {
 

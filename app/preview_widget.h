@@ -6,7 +6,7 @@
 
 #include <QOpenGLWidget>
 
-#include "platform/device.h"
+#include "preview/device.h"
 
 namespace tess::app {
 

@@ -4,7 +4,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
-#include "platform/list_box.h"
+#include "app/list_box.h"
 
 namespace tess::app {
 

@@ -18,7 +18,7 @@
 
 #include "anim/fast_pose.h"
 #include "md3/export.h"
-#include "platform/file_io.h"
+#include "io/file_io.h"
 #include "tests/support/random_model.h"
 
 namespace tess {

@@ -8,7 +8,7 @@
 
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
-#include "platform/file_io.h"
+#include "io/file_io.h"
 
 namespace tess::cli {
 namespace {

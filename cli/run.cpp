@@ -9,8 +9,8 @@
 #include "cli/info.h"
 #include "md3/export.h"
 #include "model/mdx_model.h"
-#include "model/messages.h"
-#include "platform/headless_device.h"
+#include "app/messages.h"
+#include "preview/headless_device.h"
 
 namespace tess::cli {
 

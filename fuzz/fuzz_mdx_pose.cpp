@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "model/mdx_model.h"
-#include "platform/headless_device.h"
-#include "platform/list_box.h"
+#include "preview/headless_device.h"
+#include "app/list_box.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tess::HeadlessDevice device;

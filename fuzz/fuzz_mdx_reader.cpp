@@ -5,8 +5,8 @@
 #include <span>
 
 #include "model/mdx_model.h"
-#include "platform/headless_device.h"
-#include "platform/list_box.h"
+#include "preview/headless_device.h"
+#include "app/list_box.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "preview/texture_image.h"
+#include "image/texture_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto image = tess::decodeTextureImage(std::span<const uint8_t>(data, size));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "anim/fast_export.h"
+#include "md3/fast_export.h"
 
 namespace tess {
 

@@ -6,7 +6,7 @@
 
 #include "md3/md3_writer.h"
 #include "model/mdx_model.h"
-#include "platform/hresult.h"
+#include "io/hresult.h"
 
 namespace tess {
 

@@ -12,8 +12,8 @@
 #include "md3/game_ready_layout.h"
 #include "md3/game_ready_split.h"
 #include "md3/game_ready_visibility.h"
-#include "model/messages.h"
-#include "platform/file_io.h"
+#include "app/messages.h"
+#include "io/file_io.h"
 
 namespace tess {
 namespace {

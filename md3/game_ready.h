@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "model/mdx_model.h"
-#include "platform/hresult.h"
+#include "io/hresult.h"
 
 namespace tess {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_io.h"
-#include "platform/hresult.h"
+#include "io/file_io.h"
+#include "io/hresult.h"
 
 namespace tess {
 

@@ -12,7 +12,7 @@
 
 #include "md3/md3_sink.h"
 #include "model/mdx_model.h"
-#include "platform/hresult.h"
+#include "io/hresult.h"
 
 namespace tess {
 

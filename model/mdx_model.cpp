@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "model/mdx_reader.h"
-#include "platform/file_io.h"
+#include "io/file_io.h"
 
 namespace tess {
 

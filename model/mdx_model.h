@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "math/d3dx_types.h"
-#include "platform/device.h"
-#include "platform/list_box.h"
+#include "preview/device.h"
+#include "app/list_box.h"
 #include "preview/preview_vertex.h"
 
 namespace tess {

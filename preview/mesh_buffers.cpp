@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "anim/fast_pose.h"
-#include "model/messages.h"
+#include "app/messages.h"
 #include "model/mdx_model.h"
 #include "preview/fatal_error.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/device.h"
-#include "preview/texture_image.h"
+#include "preview/device.h"
+#include "image/texture_image.h"
 
 class QSurfaceFormat;
 

@@ -3,7 +3,7 @@
 // screenshots and tools. Needs a QGuiApplication with a platform that offers OpenGL.
 #include <memory>
 
-#include "platform/device.h"
+#include "preview/device.h"
 
 class QOffscreenSurface;
 class QOpenGLContext;

@@ -16,7 +16,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "anim/fast_export.h"
+#include "md3/fast_export.h"
 #include "anim/fast_pose.h"
 #include "md3/export.h"
 #include "md3/md3_sink.h"

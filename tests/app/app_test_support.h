@@ -16,7 +16,7 @@
 
 #include "app/main_dialog.h"
 #include "app/ui_services.h"
-#include "platform/headless_device.h"
+#include "preview/headless_device.h"
 
 class QAbstractButton;
 class QLabel;

@@ -7,8 +7,8 @@
 #include "app/resource.h"
 #include "md3/export.h"
 #include "md3/game_ready.h"
-#include "model/messages.h"
-#include "platform/file_io.h"
+#include "app/messages.h"
+#include "io/file_io.h"
 #include "tests/app/app_test_support.h"
 
 namespace tess::app::test {

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "app/resource.h"
-#include "model/messages.h"
+#include "app/messages.h"
 #include "tests/app/app_test_support.h"
 
 namespace tess::app::test {

@@ -10,8 +10,8 @@
 
 #include "md3/game_ready_layout.h"
 #include "model/mdx_model.h"
-#include "platform/headless_device.h"
-#include "platform/list_box.h"
+#include "preview/headless_device.h"
+#include "app/list_box.h"
 
 namespace tess::test {
 

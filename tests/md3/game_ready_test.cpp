@@ -20,8 +20,8 @@
 #include "md3/frame_table.h"
 #include "md3/game_ready_layout.h"
 #include "md3/md3_check.h"
-#include "model/messages.h"
-#include "platform/file_io.h"
+#include "app/messages.h"
+#include "io/file_io.h"
 #include "tests/support/mdx_builder.h"
 #include "tests/support/random_model.h"
 

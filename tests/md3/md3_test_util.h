@@ -7,7 +7,7 @@
 
 #include "md3/md3_writer.h"
 #include "model/mdx_model.h"
-#include "platform/headless_device.h"
+#include "preview/headless_device.h"
 #include "tests/support/mdx_builder.h"
 
 namespace tess::test {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "model/mdx_model.h"
-#include "platform/headless_device.h"
-#include "platform/list_box.h"
+#include "preview/headless_device.h"
+#include "app/list_box.h"
 
 namespace tess::test {
 

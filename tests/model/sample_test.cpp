@@ -1,7 +1,7 @@
 // The bundled sample: what it holds, and that every prefix of it loads safely.
 #include <gtest/gtest.h>
 
-#include "platform/file_io.h"
+#include "io/file_io.h"
 #include "tests/model/load_model.h"
 
 namespace tess::test {

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "math/d3dx_math.h"
-#include "model/messages.h"
-#include "platform/file_io.h"
-#include "preview/dialog_state.h"
+#include "app/messages.h"
+#include "io/file_io.h"
+#include "app/dialog_state.h"
 #include "preview/gl/gl_device.h"
 #include "preview/gl/offscreen_surface.h"
 #include "tests/preview/preview_fixtures.h"

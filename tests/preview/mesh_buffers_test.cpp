@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "model/messages.h"
-#include "platform/headless_device.h"
+#include "app/messages.h"
+#include "preview/headless_device.h"
 #include "preview/fatal_error.h"
 #include "tests/preview/preview_fixtures.h"
 

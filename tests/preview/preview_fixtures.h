@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/mdx_model.h"
-#include "platform/list_box.h"
+#include "app/list_box.h"
 #include "tests/support/mdx_builder.h"
 
 namespace tess::test {

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <future>
 
-#include "model/messages.h"
-#include "platform/headless_device.h"
-#include "preview/dialog_state.h"
+#include "app/messages.h"
+#include "preview/headless_device.h"
+#include "app/dialog_state.h"
 #include "tests/preview/preview_fixtures.h"
 
 namespace tess {

@@ -1,4 +1,4 @@
-#include "preview/texture_image.h"
+#include "image/texture_image.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "math/d3dx_math.h"
-#include "model/messages.h"
-#include "platform/headless_device.h"
-#include "preview/dialog_state.h"
+#include "app/messages.h"
+#include "preview/headless_device.h"
+#include "app/dialog_state.h"
 #include "tests/preview/preview_fixtures.h"
 
 namespace tess {

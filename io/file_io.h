@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hresult.h"
+#include "io/hresult.h"
 
 namespace tess {
 

@@ -1,9 +1,9 @@
-#include "platform/headless_device.h"
+#include "preview/headless_device.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "preview/texture_image.h"
+#include "image/texture_image.h"
 
 namespace tess {
 

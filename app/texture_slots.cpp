@@ -4,9 +4,9 @@
 #include <cstring>
 #include <limits>
 
-#include "model/messages.h"
-#include "platform/file_io.h"
-#include "preview/dialog_state.h"
+#include "app/messages.h"
+#include "io/file_io.h"
+#include "app/dialog_state.h"
 
 namespace tess {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "math/d3dx_math.h"
-#include "preview/dialog_state.h"
+#include "app/dialog_state.h"
 #include "preview/fatal_error.h"
 
 namespace tess {

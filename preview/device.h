@@ -9,7 +9,7 @@
 #include <span>
 
 #include "math/d3dx_types.h"
-#include "platform/hresult.h"
+#include "io/hresult.h"
 
 namespace tess {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "model/mdx_model.h"
-#include "platform/device.h"
-#include "platform/hresult.h"
+#include "preview/device.h"
+#include "io/hresult.h"
 
 namespace tess {
 

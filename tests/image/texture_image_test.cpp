@@ -3,7 +3,7 @@
 
 #include <zlib.h>
 
-#include "preview/texture_image.h"
+#include "image/texture_image.h"
 #include "tests/preview/preview_fixtures.h"
 
 namespace tess {

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/file_io.h"
+#include "io/file_io.h"
 
 namespace tess {
 namespace {

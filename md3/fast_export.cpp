@@ -1,4 +1,4 @@
-#include "anim/fast_export.h"
+#include "md3/fast_export.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "anim/fast_records.h"
+#include "md3/fast_records.h"
 
 namespace tess {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/device.h"
+#include "preview/device.h"
 
 namespace tess {
 
