@@ -9,89 +9,12 @@
 #include <vector>
 
 #include "math/d3dx_types.h"
+#include "model/mdx_types.h"
 #include "preview/device.h"
 #include "app/list_box.h"
 #include "preview/preview_vertex.h"
 
 namespace tess {
-
-struct GeosetVertex {
-    float position[3] = {};
-    float normal[3] = {};
-    float texCoord[2] = {};
-    uint32_t color = 0xFFFFFFFFu;  // ARGB
-    uint8_t vertexGroup = 0;
-};
-
-struct MatrixGroup {
-    int32_t nodeCount = 0;           // == objectIds.size()
-    std::vector<int32_t> objectIds;  // node object ids, as read
-};
-
-struct Geoset {
-    int32_t vertexCount = 0;
-    std::vector<GeosetVertex> vertices;      // working copy that posing rewrites
-    std::vector<GeosetVertex> bindVertices;  // as read; never changed after loading
-    int32_t indexCount = 0;
-    std::vector<uint16_t> indices;  // triangle list, values as read
-    int32_t matrixGroupCount = 0;
-    std::vector<MatrixGroup> matrixGroups;
-    std::string name;  // model name + "%3d" of the index, at most 99 characters
-};
-
-struct Sequence {
-    int32_t start = 0;
-    int32_t end = 0;
-    std::string name;  // at most 79 characters
-    // Not used by the conversion itself: the record's non-looping flag (offset 92), for frame tables.
-    uint32_t nonLooping = 0;
-};
-
-struct VectorKey {
-    int32_t time = 0;
-    float value[3] = {};
-};
-struct QuaternionKey {
-    int32_t time = 0;
-    float value[4] = {};  // x, y, z, w
-};
-struct ScalarKey {
-    int32_t time = 0;
-    float value = 0;
-};
-
-enum class TrackKind { Rotation, Translation, Scaling };
-
-struct ModelNode {
-    int32_t objectId = 0;
-    int32_t translationKeyCount = 0;
-    std::vector<VectorKey> translationKeys;
-    int32_t rotationKeyCount = 0;
-    std::vector<QuaternionKey> rotationKeys;
-    int32_t scalingKeyCount = 0;
-    std::vector<VectorKey> scalingKeys;
-
-    int32_t rotationActive = 0;
-    int32_t translationActive = 0;
-    int32_t scalingActive = 0;
-    int32_t rotationFromAncestor = 0;
-    int32_t translationFromAncestor = 0;
-    int32_t scalingFromAncestor = 0;
-    int32_t alphaActive = 0;
-    int32_t geosetAnimationId = -1;
-
-    int32_t rotationKey = 0, translationKey = 0, scalingKey = 0, alphaKey = 0;
-    int32_t rotationNextKey = 0, translationNextKey = 0, scalingNextKey = 0, alphaNextKey = 0;
-    float rotationFactor = 0, translationFactor = 0, scalingFactor = 0;
-
-    float pivot[3] = {};
-    int32_t parentId = -1;
-};
-
-struct GeosetAnimation {
-    int32_t alphaKeyCount = 0;
-    std::vector<ScalarKey> alphaKeys;
-};
 
 // What loading found; the texts of the desktop program's boxes are in model/messages.h.
 enum class LoadStatus {

@@ -71,7 +71,7 @@ struct Light {
     float range = 0, falloff = 0, attenuation0 = 0, attenuation1 = 0, attenuation2 = 0, theta = 0, phi = 0;
 };
 
-struct Material {
+struct LightingMaterial {
     ColorValue diffuse{}, ambient{}, specular{}, emissive{};
     float power = 0;
 };
@@ -115,7 +115,7 @@ public:
     virtual HRESULT setTransform(TransformType type, const D3DXMATRIX& matrix) = 0;
     virtual HRESULT setLight(uint32_t index, const Light& light) = 0;
     virtual HRESULT lightEnable(uint32_t index, bool enable) = 0;
-    virtual HRESULT setMaterial(const Material& material) = 0;
+    virtual HRESULT setMaterial(const LightingMaterial& material) = 0;
     virtual HRESULT setRenderState(RenderState state, uint32_t value) = 0;
     virtual HRESULT setTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) = 0;
     virtual HRESULT setSamplerState(uint32_t sampler, SamplerState state, uint32_t value) = 0;

@@ -89,7 +89,7 @@ HRESULT HeadlessDevice::lightEnable(uint32_t index, bool enable) {
     return S_OK;
 }
 
-HRESULT HeadlessDevice::setMaterial(const Material& m) {
+HRESULT HeadlessDevice::setMaterial(const LightingMaterial& m) {
     record("setMaterial");
     material = m;
     return S_OK;
@@ -160,7 +160,7 @@ HRESULT HeadlessDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVer
     d.indexBuffer = indexBuffer;
     auto bound = textures.find(0);
     d.texture = bound == textures.end() ? nullptr : bound->second;
-    d.material = material.value_or(Material{});
+    d.material = material.value_or(LightingMaterial{});
     auto transform = [&](TransformType which) {
         auto it = transforms.find(which);
         return it == transforms.end() ? D3DXMATRIX{} : it->second;

@@ -28,7 +28,7 @@ struct RecordedDraw {
     const IVertexBuffer* vertexBuffer = nullptr;
     const IIndexBuffer* indexBuffer = nullptr;
     const ITexture* texture = nullptr;  // stage 0
-    Material material{};
+    LightingMaterial material{};
     D3DXMATRIX world{}, view{}, projection{};
 
     // The bytes of vertices baseVertex .. baseVertex + numVertices - 1 of stream 0, and the indices
@@ -85,7 +85,7 @@ public:
     std::map<TransformType, D3DXMATRIX> transforms;
     std::map<uint32_t, Light> lights;
     std::map<uint32_t, bool> lightsEnabled;
-    std::optional<Material> material;
+    std::optional<LightingMaterial> material;
     std::map<RenderState, uint32_t> renderStates;
     std::map<std::pair<uint32_t, TextureStageState>, uint32_t> textureStageStates;
     std::map<std::pair<uint32_t, SamplerState>, uint32_t> samplerStates;
@@ -107,7 +107,7 @@ public:
     HRESULT setTransform(TransformType type, const D3DXMATRIX& matrix) override;
     HRESULT setLight(uint32_t index, const Light& light) override;
     HRESULT lightEnable(uint32_t index, bool enable) override;
-    HRESULT setMaterial(const Material& material) override;
+    HRESULT setMaterial(const LightingMaterial& material) override;
     HRESULT setRenderState(RenderState state, uint32_t value) override;
     HRESULT setTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
     HRESULT setSamplerState(uint32_t sampler, SamplerState state, uint32_t value) override;

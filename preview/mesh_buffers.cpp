@@ -16,8 +16,8 @@ namespace {
 // every later frame fail as well.
 void unlockQuietly(IIndexBuffer& buffer) { (void)buffer.unlock(); }
 
-Material previewMaterial() {
-    Material m{};
+LightingMaterial previewMaterial() {
+    LightingMaterial m{};
     m.diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
     m.ambient = {1.0f, 1.0f, 1.0f, 0.0f};
     m.power = 200.0f;

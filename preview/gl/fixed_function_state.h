@@ -19,7 +19,7 @@ public:
     std::map<TransformType, D3DXMATRIX> transforms;
     std::map<uint32_t, Light> lights;
     std::map<uint32_t, bool> lightsEnabled;
-    Material material{};
+    LightingMaterial material{};
     std::map<RenderState, uint32_t> renderStates;
     std::map<TextureStageState, uint32_t> stageStates;  // stage 0
     std::map<SamplerState, uint32_t> samplerStates;     // sampler 0

@@ -221,7 +221,7 @@ public:
         state_.enableLight(index, enable);
         return S_OK;
     }
-    HRESULT setMaterial(const Material& material) override {
+    HRESULT setMaterial(const LightingMaterial& material) override {
         state_.material = material;
         return S_OK;
     }

@@ -161,7 +161,7 @@ protected:
         d.setTransform(TransformType::Projection, projection);
         d.setRenderState(RenderState::CullMode, CULL_NONE);
         d.setTexture(0, texture);
-        Material material{};
+        LightingMaterial material{};
         material.diffuse = {1, 1, 1, 0};
         material.ambient = {1, 1, 1, 0};
         material.power = 200;

@@ -1,0 +1,144 @@
+#pragma once
+// The data an MDX file holds, as read: meshes, sequences, the node hierarchy with its key tracks,
+// geoset animations, and the model's look (textures, materials) and attachment points. Plain
+// records; nothing here changes after loading.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+struct GeosetVertex {
+    float position[3] = {};
+    float normal[3] = {};
+    float texCoord[2] = {};
+    uint32_t color = 0xFFFFFFFFu;  // ARGB
+    uint8_t vertexGroup = 0;
+};
+
+struct MatrixGroup {
+    int32_t nodeCount = 0;           // == objectIds.size()
+    std::vector<int32_t> objectIds;  // node object ids, as read
+};
+
+struct Geoset {
+    int32_t vertexCount = 0;
+    std::vector<GeosetVertex> vertices;      // working copy that posing rewrites
+    std::vector<GeosetVertex> bindVertices;  // as read; never changed after loading
+    int32_t indexCount = 0;
+    std::vector<uint16_t> indices;  // triangle list, values as read
+    int32_t matrixGroupCount = 0;
+    std::vector<MatrixGroup> matrixGroups;
+    std::string name;  // model name + "%3d" of the index, at most 99 characters
+};
+
+struct Sequence {
+    int32_t start = 0;
+    int32_t end = 0;
+    std::string name;  // at most 79 characters
+    // Not used by the conversion itself: the record's non-looping flag (offset 92), for frame tables.
+    uint32_t nonLooping = 0;
+};
+
+struct VectorKey {
+    int32_t time = 0;
+    float value[3] = {};
+};
+struct QuaternionKey {
+    int32_t time = 0;
+    float value[4] = {};  // x, y, z, w
+};
+struct ScalarKey {
+    int32_t time = 0;
+    float value = 0;
+};
+
+enum class TrackKind { Rotation, Translation, Scaling };
+
+struct ModelNode {
+    std::string name;  // at most 79 characters, as stored (stray spaces kept)
+    uint32_t flags = 0;
+    int32_t objectId = 0;
+    int32_t translationKeyCount = 0;
+    std::vector<VectorKey> translationKeys;
+    int32_t rotationKeyCount = 0;
+    std::vector<QuaternionKey> rotationKeys;
+    int32_t scalingKeyCount = 0;
+    std::vector<VectorKey> scalingKeys;
+
+    int32_t rotationActive = 0;
+    int32_t translationActive = 0;
+    int32_t scalingActive = 0;
+    int32_t rotationFromAncestor = 0;
+    int32_t translationFromAncestor = 0;
+    int32_t scalingFromAncestor = 0;
+    int32_t alphaActive = 0;
+    int32_t geosetAnimationId = -1;
+
+    int32_t rotationKey = 0, translationKey = 0, scalingKey = 0, alphaKey = 0;
+    int32_t rotationNextKey = 0, translationNextKey = 0, scalingNextKey = 0, alphaNextKey = 0;
+    float rotationFactor = 0, translationFactor = 0, scalingFactor = 0;
+
+    float pivot[3] = {};
+    int32_t parentId = -1;
+};
+
+struct GeosetAnimation {
+    int32_t alphaKeyCount = 0;
+    std::vector<ScalarKey> alphaKeys;
+};
+
+// A key of an integer track (a layer's texture id over time).
+struct IntegerKey {
+    int32_t time = 0;
+    int32_t value = 0;
+};
+// A key of a float track that is not a node transform (alpha, visibility).
+struct FloatKey {
+    int32_t time = 0;
+    float value = 0;
+};
+
+// An animation track as the file gives it, interpolation and global sequence included.
+template <class Key>
+struct AnimatedTrack {
+    uint32_t interpolation = 0;     // 0 none, 1 linear, 2 Hermite, 3 Bezier
+    int32_t globalSequenceId = -1;  // -1: none
+    std::vector<Key> keys;          // tangents are not kept
+};
+
+// One TEXS record.
+struct Texture {
+    uint32_t replaceableId = 0;  // 0: the path names the image; 1 team colour, 2 team glow, ...
+    std::string path;            // as stored: backslashes, any letter case; empty for replaceables
+    uint32_t flags = 0;          // 1 wrap width, 2 wrap height
+};
+
+// One layer of a material, drawn in order (layer 0 first).
+struct MaterialLayer {
+    uint32_t filterMode = 0;  // 0 none, 1 transparent, 2 blend, 3 additive, 4 add alpha, 5 modulate, 6 modulate 2x
+    uint32_t shadingFlags = 0;
+    int32_t textureId = 0;            // into the textures
+    int32_t textureAnimationId = -1;  // -1: none
+    uint32_t coordId = 0;             // the UV set
+    float alpha = 1;
+    AnimatedTrack<IntegerKey> textureIdTrack;  // KMTF
+    AnimatedTrack<FloatKey> alphaTrack;        // KMTA
+};
+
+// One MTLS record.
+struct Material {
+    int32_t priorityPlane = 0;
+    uint32_t flags = 0;
+    std::vector<MaterialLayer> layers;
+};
+
+// One ATCH record: a node of the hierarchy that marks a point (a hand, the head, the origin).
+struct Attachment {
+    ModelNode node;  // name, ids, flags and transform tracks; its pivot comes from PIVT as for bones
+    std::string path;           // at most 259 characters; usually empty
+    int32_t attachmentId = 0;
+    AnimatedTrack<FloatKey> visibility;  // KATV; no keys: always visible
+};
+
+}  // namespace tess
