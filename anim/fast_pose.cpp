@@ -18,7 +18,6 @@
 #include <array>
 #include <vector>
 
-#include "md3/fast_records.h"
 #include "anim/key_cursor.h"
 #include "anim/node_chain.h"
 #include "anim/node_transform.h"
@@ -29,33 +28,8 @@ namespace tess {
 
 namespace {
 
-// The fields of one kind of transform track on a node.
-template <class Key>
-struct TrackFields {
-    int32_t ModelNode::*active;
-    int32_t ModelNode::*keyCount;
-    std::vector<Key> ModelNode::*keys;
-    int32_t ModelNode::*current;
-    int32_t ModelNode::*next;
-    float ModelNode::*factor;
-    void (*own)(const ModelNode&, D3DXMATRIX*);
-};
-
-constexpr TrackFields<QuaternionKey> kRotation{
-    &ModelNode::rotationActive, &ModelNode::rotationKeyCount, &ModelNode::rotationKeys,  &ModelNode::rotationKey,
-    &ModelNode::rotationNextKey, &ModelNode::rotationFactor, anim::ownRotation};
-constexpr TrackFields<VectorKey> kTranslation{
-    &ModelNode::translationActive, &ModelNode::translationKeyCount, &ModelNode::translationKeys,
-    &ModelNode::translationKey,    &ModelNode::translationNextKey,  &ModelNode::translationFactor,
-    anim::ownTranslation};
-constexpr TrackFields<VectorKey> kScaling{
-    &ModelNode::scalingActive, &ModelNode::scalingKeyCount, &ModelNode::scalingKeys,  &ModelNode::scalingKey,
-    &ModelNode::scalingNextKey, &ModelNode::scalingFactor, anim::ownScaling};
-
-template <class Key>
-bool cursorUsable(std::span<const Key> keys, int32_t current, int32_t next) {
-    return current >= 0 && current <= next && static_cast<size_t>(next) < keys.size();
-}
+using anim::cursorUsable;
+using anim::TrackFields;
 
 // Whether anim::stepCursor would change the cursor at time t.
 template <class Key>
@@ -72,21 +46,6 @@ constexpr int32_t kWhole = -2;     // cut short by a loop: evaluated as a whole
 
 constexpr D3DXMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
-// findNodeIndex answers an index in use, or 0 when nothing matches (also with no node in use).
-size_t reachableNodes(const MdxModel& m) {
-    const size_t inUse = m.nodeCount <= 0 ? 0 : std::min(static_cast<size_t>(m.nodeCount), m.nodes.size());
-    return std::min(m.nodes.size(), std::max<size_t>(inUse, 1));
-}
-
-size_t geosetsInUse(const MdxModel& m) {
-    return m.geosetCount <= 0 ? 0 : std::min(static_cast<size_t>(m.geosetCount), m.geosets.size());
-}
-
-size_t groupsInUse(const Geoset& geoset) {
-    return geoset.matrixGroupCount <= 0 ? 0
-                                        : std::min(static_cast<size_t>(geoset.matrixGroupCount), geoset.matrixGroups.size());
-}
-
 }  // namespace
 
 struct FastPoser::State {
@@ -95,7 +54,8 @@ struct FastPoser::State {
         std::vector<D3DXMATRIX> value;
     };
 
-    MdxModel& model;
+    AnimationState& model;
+    std::span<const ModelNode> nodes;
     size_t nodeTotal = 0;  // node indices that posing can reach
     std::vector<int32_t> parent;  // the next node on the chains through this one, or NodeLinks::kNoParent
     std::vector<int32_t> tail;    // node whose chain is this chain minus its first node, or kChainEnd, kWhole
@@ -120,32 +80,17 @@ struct FastPoser::State {
         std::vector<Run> runs;
     };
     std::vector<GeosetPlan> plans;
-    std::vector<size_t> groupTotals;  // per geoset, as it was when the plans were made
-
-    // Whether the model still has the shape the precomputed tables describe.
-    bool fits() const {
-        if (reachableNodes(model) != nodeTotal || geosetsInUse(model) != plans.size()) return false;
-        for (size_t g = 0; g < plans.size(); ++g)
-            if (posedVertexCount(g) != plans[g].order.size() || groupsInUse(model.geosets[g]) != groupTotals[g])
-                return false;
-        return true;
-    }
     uint32_t pose = 0;
     int32_t t = 0;
 
     bool capture = false;
     std::vector<std::vector<D3DXMATRIX>> matrices;
 
-    explicit State(MdxModel& m);
+    explicit State(AnimationState& m);
     void beginPose();
     void poseAll();
-    void poseRecords(std::span<uint8_t* const> records, std::span<int64_t> clamped);
-    size_t posedVertexCount(size_t g) const {
-        const Geoset& geoset = model.geosets[g];
-        return geoset.vertexCount <= 0 ? 0
-                                       : std::min({static_cast<size_t>(geoset.vertexCount), geoset.vertices.size(),
-                                                   geoset.bindVertices.size()});
-    }
+    void posePositions(PositionSink& sink);
+    size_t posedVertexCount(size_t g) const { return model.vertices[g].size(); }
 
     template <class Key>
     bool stepOwn(const TrackFields<Key>& f, int32_t index, D3DXMATRIX& out);
@@ -158,9 +103,9 @@ struct FastPoser::State {
     std::span<const int32_t> loopChainOf(int32_t index);
 };
 
-FastPoser::State::State(MdxModel& m) : model(m) {
-    const anim::NodeLinks links(m);
-    nodeTotal = links.size();  // == reachableNodes(m)
+FastPoser::State::State(AnimationState& m) : model(m), nodes(m.nodes()) {
+    const anim::NodeLinks links(nodes);
+    nodeTotal = links.size();
 
     // Off a loop a chain is the node and then its parent's chain. On a loop the parent's chain comes
     // back round to the node, which this chain stops short of; a node naming itself is its own chain.
@@ -183,18 +128,17 @@ FastPoser::State::State(MdxModel& m) : model(m) {
     colourStamp.assign(nodeTotal, 0);
     colour.assign(nodeTotal, 0xFFFFFFFFu);
 
-    const size_t geosetTotal = geosetsInUse(m);
+    const std::vector<Geoset>& geosets = m.document().geosets;
+    const size_t geosetTotal = geosets.size();
     groupNode.resize(geosetTotal);
-    groupTotals.resize(geosetTotal);
     for (size_t g = 0; g < geosetTotal; ++g) {
-        const Geoset& geoset = m.geosets[g];
-        const size_t groupTotal = groupsInUse(geoset);
-        groupTotals[g] = groupTotal;
+        const Geoset& geoset = geosets[g];
+        const size_t groupTotal = geoset.matrixGroups.size();
         for (size_t k = 0; k < groupNode[g].size(); ++k) {
             int32_t node = -1;
             if (k < groupTotal) {
                 const MatrixGroup& group = geoset.matrixGroups[k];
-                if (group.nodeCount > 0 && !group.objectIds.empty()) {
+                if (!group.objectIds.empty()) {
                     node = links.find(group.objectIds[0]);
                     if (static_cast<size_t>(node) >= nodeTotal) node = -1;
                 }
@@ -205,7 +149,7 @@ FastPoser::State::State(MdxModel& m) : model(m) {
 
     plans.resize(geosetTotal);
     for (size_t g = 0; g < geosetTotal; ++g) {
-        const std::vector<GeosetVertex>& bind = m.geosets[g].bindVertices;
+        const std::vector<GeosetVertex>& bind = geosets[g].bindVertices;
         const size_t n = posedVertexCount(g);
         std::vector<uint32_t> first(nodeTotal + 2, 0);  // counting sort by node + 1 (-1 first)
         for (size_t v = 0; v < n; ++v) ++first[static_cast<size_t>(groupNode[g][bind[v].vertexGroup] + 1) + 1];
@@ -237,14 +181,15 @@ void FastPoser::State::beginPose() {
 // cannot step again at this t.
 template <class Key>
 bool FastPoser::State::stepOwn(const TrackFields<Key>& f, int32_t index, D3DXMATRIX& out) {
-    ModelNode& node = model.nodes[static_cast<size_t>(index)];
-    const auto keys = anim::usableKeys(node.*f.keyCount, node.*f.keys);
+    const ModelNode& node = nodes[static_cast<size_t>(index)];
+    NodeCursors& cursor = model.cursors[static_cast<size_t>(index)];
+    const std::span<const Key> keys = node.*f.keys;
     bool settled = true;
-    if (node.*f.active && cursorUsable(keys, node.*f.current, node.*f.next)) {
-        node.*f.factor = anim::stepAndFraction(keys, model.sequenceEnd, t, node.*f.current, node.*f.next);
-        settled = !wouldStep(keys, model.sequenceEnd, t, node.*f.current, node.*f.next);
+    if (cursor.*f.active && cursorUsable(keys, cursor.*f.current, cursor.*f.next)) {
+        cursor.*f.factor = anim::stepAndFraction(keys, model.sequenceEnd, t, cursor.*f.current, cursor.*f.next);
+        settled = !wouldStep(keys, model.sequenceEnd, t, cursor.*f.current, cursor.*f.next);
     }
-    f.own(node, &out);
+    f.own(node, cursor, &out);
     return settled;
 }
 
@@ -264,16 +209,19 @@ bool FastPoser::State::wholeChain(const TrackFields<Key>& f, int32_t index, D3DX
     const auto chain = loopChainOf(index);
     bool settled = true;
     for (int32_t n : chain) {
-        ModelNode& node = model.nodes[static_cast<size_t>(n)];
-        const auto keys = anim::usableKeys(node.*f.keyCount, node.*f.keys);
-        if (!(node.*f.active) || !cursorUsable(keys, node.*f.current, node.*f.next)) continue;
-        node.*f.factor = anim::stepAndFraction(keys, model.sequenceEnd, t, node.*f.current, node.*f.next);
-        settled = settled && !wouldStep(keys, model.sequenceEnd, t, node.*f.current, node.*f.next);
+        const std::span<const Key> keys = nodes[static_cast<size_t>(n)].*f.keys;
+        NodeCursors& cursor = model.cursors[static_cast<size_t>(n)];
+        if (!(cursor.*f.active) || !cursorUsable(keys, cursor.*f.current, cursor.*f.next)) continue;
+        cursor.*f.factor = anim::stepAndFraction(keys, model.sequenceEnd, t, cursor.*f.current, cursor.*f.next);
+        settled = settled && !wouldStep(keys, model.sequenceEnd, t, cursor.*f.current, cursor.*f.next);
     }
-    f.own(model.nodes[static_cast<size_t>(chain.back())], &out);
+    const auto own = [&](int32_t n, D3DXMATRIX* m) {
+        f.own(nodes[static_cast<size_t>(n)], model.cursors[static_cast<size_t>(n)], m);
+    };
+    own(chain.back(), &out);
     for (size_t i = chain.size() - 1; i-- > 0;) {
         D3DXMATRIX m;
-        f.own(model.nodes[static_cast<size_t>(chain[i])], &m);
+        own(chain[i], &m);
         D3DXMatrixMultiply(&out, &m, &out);
     }
     return settled;
@@ -319,13 +267,13 @@ bool FastPoser::State::chainValue(const TrackFields<Key>& f, ChainCache& cache, 
 // The bone matrix one vertex bound to the node gets (anim::boneMatrix), shared once it is settled.
 const D3DXMATRIX& FastPoser::State::boneOf(int32_t index, D3DXMATRIX& scratch) {
     if (boneStamp[static_cast<size_t>(index)] == pose) return bone[static_cast<size_t>(index)];
-    const ModelNode& node = model.nodes[static_cast<size_t>(index)];
+    const NodeCursors& node = model.cursors[static_cast<size_t>(index)];
     D3DXMATRIX r = kIdentity, tr = kIdentity, s = kIdentity;
     bool settled = true;
-    if (node.rotationActive || node.rotationFromAncestor) settled = chainValue(kRotation, chains[0], index, r);
+    if (node.rotationActive || node.rotationFromAncestor) settled = chainValue(anim::kRotationTrack, chains[0], index, r);
     if (node.translationActive || node.translationFromAncestor)
-        settled = chainValue(kTranslation, chains[1], index, tr) && settled;
-    if (node.scalingActive || node.scalingFromAncestor) settled = chainValue(kScaling, chains[2], index, s) && settled;
+        settled = chainValue(anim::kTranslationTrack, chains[1], index, tr) && settled;
+    if (node.scalingActive || node.scalingFromAncestor) settled = chainValue(anim::kScalingTrack, chains[2], index, s) && settled;
     D3DXMATRIX rt;
     D3DXMatrixMultiply(&rt, &r, &tr);
     D3DXMatrixMultiply(&scratch, &s, &rt);
@@ -338,14 +286,13 @@ const D3DXMATRIX& FastPoser::State::boneOf(int32_t index, D3DXMATRIX& scratch) {
 // The colour of a vertex bound to the node with visibility animation on, its alpha step included.
 uint32_t FastPoser::State::colourOf(int32_t index) {
     if (colourStamp[static_cast<size_t>(index)] == pose) return colour[static_cast<size_t>(index)];
-    ModelNode& node = model.nodes[static_cast<size_t>(index)];
+    NodeCursors& node = model.cursors[static_cast<size_t>(index)];
     uint32_t c = 0xFFFFFFFFu;
     bool settled = true;
-    const int32_t id = node.geosetAnimationId;
-    if (node.alphaActive && id >= 0 && id < model.geosetAnimationCount &&
-        static_cast<size_t>(id) < model.geosetAnimations.size()) {
-        const GeosetAnimation& animation = model.geosetAnimations[static_cast<size_t>(id)];
-        const auto keys = anim::usableKeys(animation.alphaKeyCount, animation.alphaKeys);
+    const int32_t id = nodes[static_cast<size_t>(index)].geosetAnimationId;
+    const std::vector<GeosetAnimation>& animations = model.document().geosetAnimations;
+    if (node.alphaActive && id >= 0 && static_cast<size_t>(id) < animations.size()) {
+        const std::span<const ScalarKey> keys = animations[static_cast<size_t>(id)].alphaKeys;
         if (node.alphaKey >= 0 && node.alphaKey <= node.alphaNextKey &&
             static_cast<size_t>(node.alphaNextKey) < keys.size()) {
             anim::stepCursor(keys, model.sequenceEnd, t, node.alphaKey, node.alphaNextKey);
@@ -365,11 +312,10 @@ void FastPoser::State::poseAll() {
     const bool visibility = model.visibilityAnimationEnabled != 0;
     D3DXMATRIX scratch;
     for (size_t g = 0; g < groupNode.size(); ++g) {
-        Geoset& geoset = model.geosets[g];
         const size_t vertexTotal = posedVertexCount(g);
         const std::array<int32_t, 256>& nodeOfGroup = groupNode[g];
-        const GeosetVertex* bind = geoset.bindVertices.data();
-        GeosetVertex* out = geoset.vertices.data();
+        const GeosetVertex* bind = model.document().geosets[g].bindVertices.data();
+        GeosetVertex* out = model.vertices[g].data();
         D3DXMATRIX* captured = capture && g < matrices.size() ? matrices[g].data() : nullptr;
         for (size_t v = 0; v < vertexTotal; ++v) {
             const int32_t node = nodeOfGroup[bind[v].vertexGroup];
@@ -383,19 +329,18 @@ void FastPoser::State::poseAll() {
     }
 }
 
-// poseAll without writing the model: the records of the wanted geosets, and for the others only
-// what their vertices do to the cursors (nothing, once their nodes have settled).
-void FastPoser::State::poseRecords(std::span<uint8_t* const> records, std::span<int64_t> clamped) {
+// poseAll without writing the vertices: the positions of the wanted geosets go to the sink, and for
+// the others only what their vertices do to the cursors happens (nothing, once their nodes have
+// settled).
+void FastPoser::State::posePositions(PositionSink& sink) {
     beginPose();
     const bool visibility = model.visibilityAnimationEnabled != 0;
     D3DXMATRIX scratch;
     for (size_t g = 0; g < groupNode.size(); ++g) {
-        const Geoset& geoset = model.geosets[g];
         const size_t vertexTotal = posedVertexCount(g);
         const std::array<int32_t, 256>& nodeOfGroup = groupNode[g];
-        const GeosetVertex* bind = geoset.bindVertices.data();
-        uint8_t* out = g < records.size() ? records[g] : nullptr;
-        if (!out) {
+        const GeosetVertex* bind = model.document().geosets[g].bindVertices.data();
+        if (!sink.wants(g)) {
             for (size_t v = 0; v < vertexTotal; ++v) {
                 const int32_t node = nodeOfGroup[bind[v].vertexGroup];
                 if (node < 0) continue;
@@ -404,7 +349,7 @@ void FastPoser::State::poseRecords(std::span<uint8_t* const> records, std::span<
             }
             continue;
         }
-        // In locals: the byte stores below could otherwise alias every member.
+        // In locals: the sink's stores could otherwise alias every member.
         const uint32_t now = pose;
         const uint32_t* settled = boneStamp.data();
         const uint32_t* coloured = colourStamp.data();
@@ -417,7 +362,6 @@ void FastPoser::State::poseRecords(std::span<uint8_t* const> records, std::span<
         for (const Run& run : plan.runs) pending += run.node >= 0 && !done(run.node);
 
         // In vertex order while some node may still step: each vertex sees the cursors as it finds them.
-        int64_t count = 0;
         size_t v = 0;
         for (; v < vertexTotal && pending > 0; ++v) {
             const int32_t node = nodeOfGroup[bind[v].vertexGroup];
@@ -428,7 +372,7 @@ void FastPoser::State::poseRecords(std::span<uint8_t* const> records, std::span<
                 if (visibility && coloured[node] != now) colourOf(node);
                 pending -= !wasDone && done(node);
             }
-            fast::transformAndEncode(*m, bind[v].position, out + v * kMd3VertexSize, count);
+            sink.vertex(g, *m, bind[v].position, static_cast<uint32_t>(v));
         }
         // The rest one node at a time: nothing steps any more, every vertex of a node gets its matrix.
         if (v < vertexTotal) {
@@ -437,50 +381,37 @@ void FastPoser::State::poseRecords(std::span<uint8_t* const> records, std::span<
                 const uint32_t* begin = plan.order.data() + run.begin;
                 const uint32_t* from = std::lower_bound(begin, plan.order.data() + run.end, cutoff);
                 const size_t i = static_cast<size_t>(from - plan.order.data());
-                fast::transformAndEncodeRun(run.node < 0 ? kIdentity : bones[run.node], plan.x.data() + i, plan.y.data() + i,
-                                            plan.z.data() + i, from, run.end - i, out, count);
+                sink.run(g, run.node < 0 ? kIdentity : bones[run.node], plan.x.data() + i, plan.y.data() + i,
+                         plan.z.data() + i, from, run.end - i);
             }
         }
-        if (g < clamped.size()) clamped[g] += count;
     }
 }
 
-FastPoser::FastPoser(MdxModel& model) : model_(model), state_(std::make_unique<State>(model)) {}
+FastPoser::FastPoser(AnimationState& state) : state_(std::make_unique<State>(state)) {}
 FastPoser::~FastPoser() = default;
 
-void FastPoser::poseAtTime(int32_t timeMs) {
-    // The same gate as MdxModel::poseAtTime, in 64 bits.
-    const int64_t relative = static_cast<int64_t>(timeMs) - model_.sequenceStart;
-    model_.animationTime = anim::wrapSub(timeMs, model_.sequenceStart);
-    if (relative < 0 || relative > static_cast<int64_t>(model_.sequenceEnd) - model_.sequenceStart) return;
-    // A model whose shape changed under the poser is posed the literal way rather than from stale tables.
-    if (!state_->fits()) {
-        model_.poseVertices();
-        return;
-    }
-    state_->poseAll();
+AnimationState& FastPoser::state() const { return state_->model; }
+
+namespace {
+
+// The gate of AnimationState::poseAtTime, in 64 bits: sets animationTime, true when the time lies
+// within the sequence.
+bool enterPose(AnimationState& s, int32_t timeMs) {
+    const int64_t relative = static_cast<int64_t>(timeMs) - s.sequenceStart;
+    s.animationTime = anim::wrapSub(timeMs, s.sequenceStart);
+    return relative >= 0 && relative <= static_cast<int64_t>(s.sequenceEnd) - s.sequenceStart;
 }
 
-bool FastPoser::fitsModel() const { return state_->fits(); }
+}  // namespace
 
-bool FastPoser::poseRecords(int32_t timeMs, std::span<uint8_t* const> records, std::span<int64_t> clamped) {
-    const int64_t relative = static_cast<int64_t>(timeMs) - model_.sequenceStart;
-    model_.animationTime = anim::wrapSub(timeMs, model_.sequenceStart);
-    if (relative < 0 || relative > static_cast<int64_t>(model_.sequenceEnd) - model_.sequenceStart) return false;
-    if (!state_->fits()) {
-        // Stale tables: pose the literal way and encode what it leaves.
-        model_.poseVertices();
-        for (size_t g = 0; g < records.size() && g < geosetsInUse(model_); ++g) {
-            if (!records[g]) continue;
-            const Geoset& geoset = model_.geosets[g];
-            const size_t n = state_->posedVertexCount(g);
-            int64_t count = 0;
-            for (size_t v = 0; v < n; ++v) fast::encodeRecord(geoset.vertices[v].position, records[g] + v * kMd3VertexSize, count);
-            if (g < clamped.size()) clamped[g] += count;
-        }
-        return true;
-    }
-    state_->poseRecords(records, clamped);
+void FastPoser::poseAtTime(int32_t timeMs) {
+    if (enterPose(state_->model, timeMs)) state_->poseAll();
+}
+
+bool FastPoser::posePositions(int32_t timeMs, PositionSink& sink) {
+    if (!enterPose(state_->model, timeMs)) return false;
+    state_->posePositions(sink);
     return true;
 }
 

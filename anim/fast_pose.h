@@ -1,5 +1,5 @@
 #pragma once
-// Posing that gives exactly what MdxModel::poseAtTime gives (every posed position and colour, the
+// Posing that gives exactly what AnimationState::poseAtTime gives (every posed position and colour, the
 // same animationTime and the same key-cursor state afterwards), at a fraction of the cost.
 //
 // The literal pose walks every vertex's rotation, translation and scaling chains up to the root and
@@ -13,24 +13,37 @@
 #include <memory>
 #include <span>
 
+#include "anim/animation_state.h"
 #include "math/d3dx_types.h"
-#include "model/mdx_model.h"
 
 namespace tess {
 
+// Where FastPoser::posePositions puts the positions it computes, in place of the state's vertices.
+class PositionSink {
+public:
+    virtual ~PositionSink() = default;
+    // Whether the geoset's positions are wanted; the others only step the cursors, as posing would.
+    virtual bool wants(size_t geoset) const = 0;
+    // Vertex `index` of the geoset moved by m from its bind position.
+    virtual void vertex(size_t geoset, const D3DXMATRIX& m, const float bind[3], uint32_t index) = 0;
+    // n vertices of the geoset that m moves, their bind positions in separate x, y and z arrays and
+    // their vertex indices in `index`.
+    virtual void run(size_t geoset, const D3DXMATRIX& m, const float* xs, const float* ys, const float* zs,
+                     const uint32_t* index, size_t n) = 0;
+};
+
 class FastPoser {
 public:
-    // Precomputes the node links and vertex bindings. The model's file data (geosets, nodes, key
-    // tracks, geoset animations, sequences) must not change while the poser lives; its animation
-    // state may, through selectSequence or the literal posing.
-    explicit FastPoser(MdxModel& model);
+    // Precomputes the node links and vertex bindings of the state's document; the state's animation
+    // fields may change freely (selectSequence, the literal posing) while the poser lives.
+    explicit FastPoser(AnimationState& state);
     ~FastPoser();
     FastPoser(const FastPoser&) = delete;
     FastPoser& operator=(const FastPoser&) = delete;
 
-    // Exactly the effect of model.poseAtTime(timeMs): the same vertices (positions and colours, every
+    // Exactly the effect of state.poseAtTime(timeMs): the same vertices (positions and colours, every
     // geoset), the same animationTime and the same cursor state (every key index and factor)
-    // afterwards. Works from whatever cursor state the model is in (after selectSequence, or after
+    // afterwards. Works from whatever cursor state the state is in (after selectSequence, or after
     // earlier poses, fast or literal). Allocates nothing.
     void poseAtTime(int32_t timeMs);
 
@@ -41,26 +54,19 @@ public:
     // index is out of range.
     std::span<const D3DXMATRIX> vertexMatrices(int32_t geosetIndex) const;
 
-    // For the MD3 export: the same pose as poseAtTime(timeMs), every cursor step and animationTime
-    // included, but the model's vertices are left as they are. The posed positions of each geoset g
-    // with records[g] set are written there as MD3 vertex records (8 bytes for each of its
-    // posedVertexCount vertices), and clamped[g] grows by the coordinates clamped to 16 bits. False,
-    // with nothing written, when the time lies outside the sequence (poseAtTime poses nothing then).
-    bool poseRecords(int32_t timeMs, std::span<uint8_t* const> records, std::span<int64_t> clamped);
+    // The same pose as poseAtTime(timeMs), every cursor step and animationTime included, but the
+    // state's vertices are left as they are: each wanted geoset's posed positions go to the sink
+    // instead, each vertex's exactly as poseAtTime computes it. False, with nothing posed, when the
+    // time lies outside the sequence (poseAtTime poses nothing then).
+    bool posePositions(int32_t timeMs, PositionSink& sink);
     // The vertices of the geoset that posing rewrites.
     size_t posedVertexCount(int32_t geosetIndex) const;
 
-    // Whether the model still has the shape the poser was made for (the same geosets, vertices, groups
-    // and nodes in use). When it does not, posing falls back to the literal path, exact but slow;
-    // a long-lived owner makes a new poser instead.
-    bool fitsModel() const;
-
-    MdxModel& model() const { return model_; }
+    AnimationState& state() const;
 
     struct State;  // precomputed bindings and per-pose caches (anim/fast_pose.cpp)
 
 private:
-    MdxModel& model_;
     std::unique_ptr<State> state_;
 };
 

@@ -8,13 +8,6 @@
 
 namespace tess::anim {
 
-// The keys a track may use: its declared count, but never more than the array holds.
-template <class Key>
-std::span<const Key> usableKeys(int32_t keyCount, const std::vector<Key>& keys) {
-    if (keyCount <= 0) return {};
-    return std::span<const Key>(keys.data(), std::min(static_cast<size_t>(keyCount), keys.size()));
-}
-
 // A track takes part in a sequence only when one of its keys lies exactly at the sequence start:
 // the first such key becomes current, the one after it next unless it lies after the end.
 template <class Key>

@@ -4,16 +4,16 @@
 
 namespace tess::anim {
 
-NodeChain::NodeChain(const MdxModel& model, int32_t nodeIndex) {
-    if (nodeIndex < 0 || static_cast<size_t>(nodeIndex) >= model.nodes.size()) return;
+NodeChain::NodeChain(const AnimationState& state, int32_t nodeIndex) {
+    const std::span<const ModelNode> nodes = state.nodes();
+    if (nodeIndex < 0 || static_cast<size_t>(nodeIndex) >= nodes.size()) return;
     int32_t index = nodeIndex;
     for (;;) {
         push(index);
-        const int32_t parentId = model.nodes[static_cast<size_t>(index)].parentId;
+        const int32_t parentId = nodes[static_cast<size_t>(index)].parentId;
         if (parentId == -1) return;
-        index = model.findNodeIndex(parentId);
-        // findNodeIndex only returns nodes in use, or 0; both lie in the array, except 0 of an empty one.
-        if (static_cast<size_t>(index) >= model.nodes.size() || contains(index)) return;
+        index = state.findNodeIndex(parentId);
+        if (static_cast<size_t>(index) >= nodes.size() || contains(index)) return;
     }
 }
 
@@ -32,20 +32,17 @@ bool NodeChain::contains(int32_t index) const {
     return std::find(data_, data_ + size_, index) != data_ + size_;
 }
 
-NodeLinks::NodeLinks(const MdxModel& model) {
-    const size_t inUse =
-        model.nodeCount <= 0 ? 0 : std::min(static_cast<size_t>(model.nodeCount), model.nodes.size());
-    const size_t total = std::min(model.nodes.size(), std::max<size_t>(inUse, 1));
-
-    byId_.reserve(inUse);
-    for (size_t i = 0; i < inUse; ++i) byId_.emplace_back(model.nodes[i].objectId, static_cast<int32_t>(i));
+NodeLinks::NodeLinks(std::span<const ModelNode> nodes) {
+    const size_t total = nodes.size();
+    byId_.reserve(total);
+    for (size_t i = 0; i < total; ++i) byId_.emplace_back(nodes[i].objectId, static_cast<int32_t>(i));
     std::sort(byId_.begin(), byId_.end());  // by id, then index: the first carrier leads its run
     byId_.erase(std::unique(byId_.begin(), byId_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                 byId_.end());
 
     next_.resize(total);
     for (size_t i = 0; i < total; ++i) {
-        const int32_t parentId = model.nodes[i].parentId;
+        const int32_t parentId = nodes[i].parentId;
         next_[i] = parentId == -1 ? kNoParent : find(parentId);
     }
 

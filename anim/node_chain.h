@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/mdx_model.h"
+#include "anim/animation_state.h"
 
 namespace tess::anim {
 
@@ -17,7 +17,7 @@ namespace tess::anim {
 // always ends. An index outside the node array gives an empty chain.
 class NodeChain {
 public:
-    NodeChain(const MdxModel& model, int32_t nodeIndex);
+    NodeChain(const AnimationState& state, int32_t nodeIndex);
     NodeChain(const NodeChain&) = delete;
     NodeChain& operator=(const NodeChain&) = delete;
 
@@ -44,14 +44,13 @@ class NodeLinks {
 public:
     static constexpr int32_t kNoParent = -1;
 
-    // The nodes a chain can reach: those in use, or node 0 alone (where findNodeIndex lands) when
-    // none is, never beyond the node array.
-    explicit NodeLinks(const MdxModel& model);
+    // Over the nodes posing walks (AnimationState::nodes()).
+    explicit NodeLinks(std::span<const ModelNode> nodes);
     NodeLinks(const NodeLinks&) = delete;
     NodeLinks& operator=(const NodeLinks&) = delete;
 
     size_t size() const { return next_.size(); }
-    // model.findNodeIndex(objectId): the first node in use carrying the id, else 0.
+    // AnimationState::findNodeIndex(objectId): the first node carrying the id, else 0.
     int32_t find(int32_t objectId) const;
     // The node after this one on every chain through it, or kNoParent where its parentId is -1.
     int32_t next(size_t index) const { return next_[index]; }

@@ -14,29 +14,23 @@ namespace anim {
 
 namespace {
 
-// A cursor that placement could have produced: 0 <= current <= next < number of keys.
-template <class Key>
-bool cursorUsable(std::span<const Key> keys, int32_t current, int32_t next) {
-    return current >= 0 && current <= next && static_cast<size_t>(next) < keys.size();
-}
-
 void interpolate(const float (&a)[3], const float (&b)[3], float f, float (&out)[3]) {
     for (int i = 0; i < 3; ++i) out[i] = a[i] + (b[i] - a[i]) * f;
 }
 
 }  // namespace
 
-void ownRotation(const ModelNode& node, D3DXMATRIX* out) {
-    const auto keys = usableKeys(node.rotationKeyCount, node.rotationKeys);
-    if (!node.rotationActive || !cursorUsable(keys, node.rotationKey, node.rotationNextKey)) {
+void ownRotation(const ModelNode& node, const NodeCursors& cursors, D3DXMATRIX* out) {
+    const std::span<const QuaternionKey> keys = node.rotationKeys;
+    if (!cursors.rotationActive || !cursorUsable(keys, cursors.rotationKey, cursors.rotationNextKey)) {
         D3DXMatrixIdentity(out);
         return;
     }
-    const float* a = keys[static_cast<size_t>(node.rotationKey)].value;
-    const float* b = keys[static_cast<size_t>(node.rotationNextKey)].value;
+    const float* a = keys[static_cast<size_t>(cursors.rotationKey)].value;
+    const float* b = keys[static_cast<size_t>(cursors.rotationNextKey)].value;
     const D3DXQUATERNION qa{a[0], a[1], a[2], a[3]}, qb{b[0], b[1], b[2], b[3]};
     D3DXQUATERNION q;
-    D3DXQuaternionSlerp(&q, &qa, &qb, node.rotationFactor);
+    D3DXQuaternionSlerp(&q, &qa, &qb, cursors.rotationFactor);
     // About the pivot: (Pv' x Rot) x Pv.
     D3DXMATRIX toPivot, rotation, back;
     D3DXMatrixTranslation(&toPivot, -node.pivot[0], -node.pivot[1], -node.pivot[2]);
@@ -46,27 +40,27 @@ void ownRotation(const ModelNode& node, D3DXMATRIX* out) {
     D3DXMatrixMultiply(out, out, &back);
 }
 
-void ownTranslation(const ModelNode& node, D3DXMATRIX* out) {
-    const auto keys = usableKeys(node.translationKeyCount, node.translationKeys);
-    if (!node.translationActive || !cursorUsable(keys, node.translationKey, node.translationNextKey)) {
+void ownTranslation(const ModelNode& node, const NodeCursors& cursors, D3DXMATRIX* out) {
+    const std::span<const VectorKey> keys = node.translationKeys;
+    if (!cursors.translationActive || !cursorUsable(keys, cursors.translationKey, cursors.translationNextKey)) {
         D3DXMatrixIdentity(out);
         return;
     }
     float v[3];
-    interpolate(keys[static_cast<size_t>(node.translationKey)].value,
-                keys[static_cast<size_t>(node.translationNextKey)].value, node.translationFactor, v);
+    interpolate(keys[static_cast<size_t>(cursors.translationKey)].value,
+                keys[static_cast<size_t>(cursors.translationNextKey)].value, cursors.translationFactor, v);
     D3DXMatrixTranslation(out, v[0], v[1], v[2]);
 }
 
-void ownScaling(const ModelNode& node, D3DXMATRIX* out) {
-    const auto keys = usableKeys(node.scalingKeyCount, node.scalingKeys);
-    if (!node.scalingActive || !cursorUsable(keys, node.scalingKey, node.scalingNextKey)) {
+void ownScaling(const ModelNode& node, const NodeCursors& cursors, D3DXMATRIX* out) {
+    const std::span<const VectorKey> keys = node.scalingKeys;
+    if (!cursors.scalingActive || !cursorUsable(keys, cursors.scalingKey, cursors.scalingNextKey)) {
         D3DXMatrixIdentity(out);
         return;
     }
     float v[3];
-    interpolate(keys[static_cast<size_t>(node.scalingKey)].value, keys[static_cast<size_t>(node.scalingNextKey)].value,
-                node.scalingFactor, v);
+    interpolate(keys[static_cast<size_t>(cursors.scalingKey)].value, keys[static_cast<size_t>(cursors.scalingNextKey)].value,
+                cursors.scalingFactor, v);
     D3DXMatrixScaling(out, v[0], v[1], v[2]);
 }
 
@@ -76,42 +70,45 @@ namespace {
 // right-nested own(n) x (own(parent) x (... x own(root))), the order a recursive evaluation
 // multiplies in, so it is formed from the root end.
 template <class Key>
-void evaluateChain(MdxModel& model, int32_t nodeIndex, D3DXMATRIX* result, int32_t ModelNode::*active,
-                   int32_t ModelNode::*keyCount, std::vector<Key> ModelNode::*keys, int32_t ModelNode::*current,
-                   int32_t ModelNode::*next, float ModelNode::*factor, void (*own)(const ModelNode&, D3DXMATRIX*)) {
-    const NodeChain chain(model, nodeIndex);
-    const int32_t t = wrapAdd(model.sequenceStart, model.animationTime);
+void evaluateChain(AnimationState& state, int32_t nodeIndex, D3DXMATRIX* result, const TrackFields<Key>& f) {
+    const NodeChain chain(state, nodeIndex);
+    const std::span<const ModelNode> nodes = state.nodes();
+    const int32_t t = wrapAdd(state.sequenceStart, state.animationTime);
     for (int32_t n : chain.nodes()) {
-        ModelNode& node = model.nodes[static_cast<size_t>(n)];
-        const auto track = usableKeys(node.*keyCount, node.*keys);
-        if (!(node.*active) || !cursorUsable(track, node.*current, node.*next)) continue;
-        node.*factor = stepAndFraction(track, model.sequenceEnd, t, node.*current, node.*next);
+        const ModelNode& node = nodes[static_cast<size_t>(n)];
+        NodeCursors& cursors = state.cursors[static_cast<size_t>(n)];
+        const std::span<const Key> track = node.*f.keys;
+        if (!(cursors.*f.active) || !cursorUsable(track, cursors.*f.current, cursors.*f.next)) continue;
+        cursors.*f.factor = stepAndFraction(track, state.sequenceEnd, t, cursors.*f.current, cursors.*f.next);
     }
-    const auto nodes = chain.nodes();
-    if (nodes.empty()) {
+    const auto walked = chain.nodes();
+    if (walked.empty()) {
         D3DXMatrixIdentity(result);
         return;
     }
-    own(model.nodes[static_cast<size_t>(nodes.back())], result);
-    for (size_t i = nodes.size() - 1; i-- > 0;) {
+    const auto own = [&](int32_t n, D3DXMATRIX* out) {
+        f.own(nodes[static_cast<size_t>(n)], state.cursors[static_cast<size_t>(n)], out);
+    };
+    own(walked.back(), result);
+    for (size_t i = walked.size() - 1; i-- > 0;) {
         D3DXMATRIX m;
-        own(model.nodes[static_cast<size_t>(nodes[i])], &m);
+        own(walked[i], &m);
         D3DXMatrixMultiply(result, &m, result);
     }
 }
 
 }  // namespace
 
-void boneMatrix(MdxModel& model, int32_t nodeIndex, D3DXMATRIX* out) {
+void boneMatrix(AnimationState& state, int32_t nodeIndex, D3DXMATRIX* out) {
     D3DXMATRIX r, t, s;
     D3DXMatrixIdentity(&r);
     D3DXMatrixIdentity(&t);
     D3DXMatrixIdentity(&s);
-    if (nodeIndex >= 0 && static_cast<size_t>(nodeIndex) < model.nodes.size()) {
-        const ModelNode& node = model.nodes[static_cast<size_t>(nodeIndex)];
-        if (node.rotationActive || node.rotationFromAncestor) model.evaluateRotation(nodeIndex, &r);
-        if (node.translationActive || node.translationFromAncestor) model.evaluateTranslation(nodeIndex, &t);
-        if (node.scalingActive || node.scalingFromAncestor) model.evaluateScaling(nodeIndex, &s);
+    if (nodeIndex >= 0 && static_cast<size_t>(nodeIndex) < state.cursors.size()) {
+        const NodeCursors& node = state.cursors[static_cast<size_t>(nodeIndex)];
+        if (node.rotationActive || node.rotationFromAncestor) state.evaluateRotation(nodeIndex, &r);
+        if (node.translationActive || node.translationFromAncestor) state.evaluateTranslation(nodeIndex, &t);
+        if (node.scalingActive || node.scalingFromAncestor) state.evaluateScaling(nodeIndex, &s);
     }
     D3DXMATRIX rt;
     D3DXMatrixMultiply(&rt, &r, &t);
@@ -120,22 +117,16 @@ void boneMatrix(MdxModel& model, int32_t nodeIndex, D3DXMATRIX* out) {
 
 }  // namespace anim
 
-void MdxModel::evaluateRotation(int32_t nodeIndex, D3DXMATRIX* result) {
-    anim::evaluateChain(*this, nodeIndex, result, &ModelNode::rotationActive, &ModelNode::rotationKeyCount,
-                        &ModelNode::rotationKeys, &ModelNode::rotationKey, &ModelNode::rotationNextKey,
-                        &ModelNode::rotationFactor, anim::ownRotation);
+void AnimationState::evaluateRotation(int32_t nodeIndex, D3DXMATRIX* result) {
+    anim::evaluateChain(*this, nodeIndex, result, anim::kRotationTrack);
 }
 
-void MdxModel::evaluateTranslation(int32_t nodeIndex, D3DXMATRIX* result) {
-    anim::evaluateChain(*this, nodeIndex, result, &ModelNode::translationActive, &ModelNode::translationKeyCount,
-                        &ModelNode::translationKeys, &ModelNode::translationKey, &ModelNode::translationNextKey,
-                        &ModelNode::translationFactor, anim::ownTranslation);
+void AnimationState::evaluateTranslation(int32_t nodeIndex, D3DXMATRIX* result) {
+    anim::evaluateChain(*this, nodeIndex, result, anim::kTranslationTrack);
 }
 
-void MdxModel::evaluateScaling(int32_t nodeIndex, D3DXMATRIX* result) {
-    anim::evaluateChain(*this, nodeIndex, result, &ModelNode::scalingActive, &ModelNode::scalingKeyCount,
-                        &ModelNode::scalingKeys, &ModelNode::scalingKey, &ModelNode::scalingNextKey,
-                        &ModelNode::scalingFactor, anim::ownScaling);
+void AnimationState::evaluateScaling(int32_t nodeIndex, D3DXMATRIX* result) {
+    anim::evaluateChain(*this, nodeIndex, result, anim::kScalingTrack);
 }
 
 }  // namespace tess

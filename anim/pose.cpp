@@ -9,11 +9,11 @@
 #include "anim/key_cursor.h"
 #include "anim/node_transform.h"
 #include "math/d3dx_math.h"
-#include "model/mdx_model.h"
+#include "anim/animation_state.h"
 
 namespace tess {
 
-void MdxModel::poseAtTime(int32_t timeMs) {
+void AnimationState::poseAtTime(int32_t timeMs) {
     // Compared in 64 bits: an interval near the ends of the int32 range must not wrap.
     const int64_t relative = static_cast<int64_t>(timeMs) - sequenceStart;
     animationTime = anim::wrapSub(timeMs, sequenceStart);
@@ -21,30 +21,25 @@ void MdxModel::poseAtTime(int32_t timeMs) {
     poseVertices();
 }
 
-void MdxModel::poseVertices() {
+void AnimationState::poseVertices() {
     const int32_t t = anim::wrapAdd(sequenceStart, animationTime);
-    const size_t geosetsInUse = geosetCount <= 0 ? 0 : std::min(static_cast<size_t>(geosetCount), geosets.size());
-    for (size_t g = 0; g < geosetsInUse; ++g) {
-        Geoset& geoset = geosets[g];
-        const size_t vertexTotal =
-            geoset.vertexCount <= 0
-                ? 0
-                : std::min({static_cast<size_t>(geoset.vertexCount), geoset.vertices.size(), geoset.bindVertices.size()});
-        const size_t groupTotal = geoset.matrixGroupCount <= 0
-                                      ? 0
-                                      : std::min(static_cast<size_t>(geoset.matrixGroupCount), geoset.matrixGroups.size());
-        for (size_t v = 0; v < vertexTotal; ++v) {
+    const std::vector<GeosetAnimation>& geosetAnimations = document_->geosetAnimations;
+    const size_t nodeTotal = nodes().size();
+    for (size_t g = 0; g < document_->geosets.size(); ++g) {
+        const Geoset& geoset = document_->geosets[g];
+        std::vector<GeosetVertex>& posed = vertices[g];
+        for (size_t v = 0; v < posed.size(); ++v) {
             const GeosetVertex& bind = geoset.bindVertices[v];
-            GeosetVertex& out = geoset.vertices[v];
+            GeosetVertex& out = posed[v];
 
             // A vertex group beyond the groups read, or a group without nodes, binds the vertex to no
             // node: it keeps its bind position and is opaque.
             int32_t node = -1;
-            if (bind.vertexGroup < groupTotal) {
+            if (bind.vertexGroup < geoset.matrixGroups.size()) {
                 const MatrixGroup& group = geoset.matrixGroups[bind.vertexGroup];
-                if (group.nodeCount > 0 && !group.objectIds.empty()) {
+                if (!group.objectIds.empty()) {
                     node = findNodeIndex(group.objectIds[0]);
-                    if (static_cast<size_t>(node) >= nodes.size()) node = -1;
+                    if (static_cast<size_t>(node) >= nodeTotal) node = -1;
                 }
             }
 
@@ -57,13 +52,10 @@ void MdxModel::poseVertices() {
 
             out.color = 0xFFFFFFFFu;
             if (node < 0 || !visibilityAnimationEnabled) continue;
-            ModelNode& bone = nodes[static_cast<size_t>(node)];
-            const int32_t id = bone.geosetAnimationId;
-            if (!bone.alphaActive || id < 0 || id >= geosetAnimationCount ||
-                static_cast<size_t>(id) >= geosetAnimations.size())
-                continue;
-            const GeosetAnimation& animation = geosetAnimations[static_cast<size_t>(id)];
-            const auto keys = anim::usableKeys(animation.alphaKeyCount, animation.alphaKeys);
+            NodeCursors& bone = cursors[static_cast<size_t>(node)];
+            const int32_t id = nodes()[static_cast<size_t>(node)].geosetAnimationId;
+            if (!bone.alphaActive || id < 0 || static_cast<size_t>(id) >= geosetAnimations.size()) continue;
+            const std::span<const ScalarKey> keys = geosetAnimations[static_cast<size_t>(id)].alphaKeys;
             if (bone.alphaKey < 0 || bone.alphaKey > bone.alphaNextKey ||
                 static_cast<size_t>(bone.alphaNextKey) >= keys.size())
                 continue;

@@ -2,20 +2,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "anim/animation_state.h"
 #include "anim/key_cursor.h"
 #include "anim/node_chain.h"
-#include "model/mdx_model.h"
 
 namespace tess {
 
 namespace {
 
-// Node entries that the animation may touch: those in use, never beyond the array.
-size_t nodesInUse(const MdxModel& model) {
-    return model.nodeCount <= 0 ? 0 : std::min(static_cast<size_t>(model.nodeCount), model.nodes.size());
-}
-
-bool activeFlag(const ModelNode& node, TrackKind kind) {
+bool activeFlag(const NodeCursors& node, TrackKind kind) {
     switch (kind) {
         case TrackKind::Rotation: return node.rotationActive != 0;
         case TrackKind::Translation: return node.translationActive != 0;
@@ -26,25 +21,20 @@ bool activeFlag(const ModelNode& node, TrackKind kind) {
 
 }  // namespace
 
-int32_t MdxModel::findNodeIndex(int32_t objectId) const {
-    const size_t n = nodesInUse(*this);
-    for (size_t i = 0; i < n; ++i)
-        if (nodes[i].objectId == objectId) return static_cast<int32_t>(i);
-    return 0;
-}
-
-bool MdxModel::ancestorIsActive(int32_t nodeIndex, TrackKind kind) const {
+bool AnimationState::ancestorIsActive(int32_t nodeIndex, TrackKind kind) const {
     const anim::NodeChain chain(*this, nodeIndex);
     for (int32_t n : chain.nodes())
-        if (activeFlag(nodes[static_cast<size_t>(n)], kind)) return true;
+        if (activeFlag(cursors[static_cast<size_t>(n)], kind)) return true;
     return false;
 }
 
-void MdxModel::selectSequence(int32_t sequenceIndex) {
-    const size_t count = nodesInUse(*this);
-    const size_t sequencesAvailable =
-        sequenceCount <= 0 ? 0 : std::min(static_cast<size_t>(sequenceCount), sequences.size());
-    const bool exists = sequenceIndex >= 0 && static_cast<size_t>(sequenceIndex) < sequencesAvailable;
+void AnimationState::selectSequence(int32_t sequenceIndex) {
+    const MdxDocument& model = *document_;
+    const std::vector<Sequence>& sequences = model.sequences;
+    const std::vector<GeosetAnimation>& geosetAnimations = model.geosetAnimations;
+    // Only the nodes read take part; the stand-in of a model without nodes keeps its zero state.
+    const size_t count = model.nodes.size();
+    const bool exists = sequenceIndex >= 0 && static_cast<size_t>(sequenceIndex) < sequences.size();
 
     // Without such a sequence (a model with none) the interval is 0..0 and no track takes part:
     // the model stands in its bind pose.
@@ -53,32 +43,33 @@ void MdxModel::selectSequence(int32_t sequenceIndex) {
     sequenceLength = anim::wrapSub(sequenceEnd, sequenceStart);
 
     for (size_t i = 0; i < count; ++i) {
-        ModelNode& node = nodes[i];
+        const ModelNode& data = model.nodes[i];
+        NodeCursors& node = cursors[i];
         node.rotationActive = node.translationActive = node.scalingActive = 0;
         node.rotationFromAncestor = node.translationFromAncestor = node.scalingFromAncestor = 0;
         node.alphaActive = 0;
         if (!exists) continue;
 
-        if (anim::placeCursor(anim::usableKeys(node.rotationKeyCount, node.rotationKeys), sequenceStart,
+        if (anim::placeCursor(std::span<const QuaternionKey>(data.rotationKeys), sequenceStart,
                               sequenceEnd, node.rotationKey, node.rotationNextKey)) {
             node.rotationActive = 1;
             node.rotationFactor = 0.0f;
         }
-        if (anim::placeCursor(anim::usableKeys(node.translationKeyCount, node.translationKeys), sequenceStart,
+        if (anim::placeCursor(std::span<const VectorKey>(data.translationKeys), sequenceStart,
                               sequenceEnd, node.translationKey, node.translationNextKey)) {
             node.translationActive = 1;
             node.translationFactor = 0.0f;
         }
-        if (anim::placeCursor(anim::usableKeys(node.scalingKeyCount, node.scalingKeys), sequenceStart,
+        if (anim::placeCursor(std::span<const VectorKey>(data.scalingKeys), sequenceStart,
                               sequenceEnd, node.scalingKey, node.scalingNextKey)) {
             node.scalingActive = 1;
             node.scalingFactor = 0.0f;
         }
         // An id beyond the geoset animations read means no alpha track.
-        const int32_t id = node.geosetAnimationId;
-        if (id >= 0 && id < geosetAnimationCount && static_cast<size_t>(id) < geosetAnimations.size()) {
+        const int32_t id = data.geosetAnimationId;
+        if (id >= 0 && static_cast<size_t>(id) < geosetAnimations.size()) {
             const GeosetAnimation& animation = geosetAnimations[static_cast<size_t>(id)];
-            if (anim::placeCursor(anim::usableKeys(animation.alphaKeyCount, animation.alphaKeys), sequenceStart,
+            if (anim::placeCursor(std::span<const ScalarKey>(animation.alphaKeys), sequenceStart,
                                   sequenceEnd, node.alphaKey, node.alphaNextKey))
                 node.alphaActive = 1;
         }
@@ -88,10 +79,10 @@ void MdxModel::selectSequence(int32_t sequenceIndex) {
     // Only after every node's own flags are known can a node learn what its ancestors do. A chain
     // holds every node its walk reaches: on a loop, the whole loop; elsewhere the node itself and
     // the chain it continues at, which order() places first.
-    const anim::NodeLinks links(*this);
+    const anim::NodeLinks links(nodes());
     constexpr uint8_t kRotation = 1, kTranslation = 2, kScaling = 4;
     const auto own = [&](size_t i) {
-        const ModelNode& node = nodes[i];
+        const NodeCursors& node = cursors[i];
         return static_cast<uint8_t>((node.rotationActive ? kRotation : 0) | (node.translationActive ? kTranslation : 0) |
                                     (node.scalingActive ? kScaling : 0));
     };
@@ -106,8 +97,8 @@ void MdxModel::selectSequence(int32_t sequenceIndex) {
                                             : static_cast<uint8_t>(own(i) | (next >= 0 ? chainActive[static_cast<size_t>(next)] : 0));
     }
     for (size_t i = 0; i < count; ++i) {
-        ModelNode& node = nodes[i];
-        if (node.parentId == -1) continue;
+        NodeCursors& node = cursors[i];
+        if (model.nodes[i].parentId == -1) continue;
         const uint8_t above = chainActive[static_cast<size_t>(links.next(i))];
         if (!node.rotationActive) node.rotationFromAncestor = (above & kRotation) != 0;
         if (!node.translationActive) node.translationFromAncestor = (above & kTranslation) != 0;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/mdx_model.h"
+#include "preview/preview_model.h"
 #include "preview/device.h"
 #include "io/hresult.h"
 

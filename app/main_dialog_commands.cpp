@@ -9,6 +9,7 @@
 #include "app/main_dialog.h"
 #include "app/resource.h"
 #include "app/messages.h"
+#include "app/model_lists.h"
 
 namespace tess::app {
 
@@ -29,13 +30,13 @@ void CMainDialog::OnOpenMdxFile() {
     m_pModel.reset();
     setLabel(IDC_MODEL_NAME, QFileInfo(choice->path).fileName());
 
-    // The reader leaves a list alone when the file has no chunk for it; no row of the old model
-    // may survive into the new one.
+    // A list is filled only when the file has a chunk for it; no row of the old model may survive
+    // into the new one.
     m_animationListBox.resetContent();
     m_geosetListBox.resetContent();
-    auto model = std::make_unique<MdxModel>(m_pDevice.get(), QFile::encodeName(choice->path).toStdString(),
-                                            &m_geosetListBox, &m_animationListBox);
-    switch (model->loadReport().status) {
+    auto model = std::make_unique<MdxModel>(m_pDevice.get(), QFile::encodeName(choice->path).toStdString());
+    if (model->status() == LoadStatus::Loaded) fillModelLists(model->document(), m_geosetListBox, m_animationListBox);
+    switch (model->status()) {
         case LoadStatus::BufferCreationFailed:
             fatal(messages::kBufferCreateFailed, messages::kD3DErrorCaption);
             return;
@@ -68,16 +69,16 @@ void CMainDialog::OnOpenMdxFile() {
         }
     }
     // Safe without sequences too: the model then stands in its bind pose over an empty interval.
-    m_pModel->selectSequence(m_nSequence);
+    m_pModel->animation.selectSequence(m_nSequence);
 
     const QColor background = palette().color(QPalette::Window);
     m_crBackground = makeColorRef(static_cast<uint8_t>(background.red()), static_cast<uint8_t>(background.green()),
                                   static_cast<uint8_t>(background.blue()));
     startPreviewTimer();
 
-    m_nSequenceStart = m_pModel->sequenceStart;
-    m_nSequenceEnd = m_pModel->sequenceEnd;
-    m_nCurrentTime = m_pModel->sequenceStart;
+    m_nSequenceStart = m_pModel->animation.sequenceStart;
+    m_nSequenceEnd = m_pModel->animation.sequenceEnd;
+    m_nCurrentTime = m_pModel->animation.sequenceStart;
 }
 
 void CMainDialog::OnUnloadModel() {
@@ -92,12 +93,13 @@ void CMainDialog::OnUseTexture2() { m_nTextureMode = 2; }
 
 void CMainDialog::OnAnimationSelChange() {
     const int row = m_animationList->currentRow();
-    if (!m_pModel || row < 0 || row >= m_pModel->sequenceCount) return;
+    if (!m_pModel || row < 0 || static_cast<size_t>(row) >= m_pModel->document().sequences.size()) return;
     m_nSequence = row;
-    m_pModel->selectSequence(m_nSequence);
-    m_nSequenceStart = m_pModel->sequenceStart;
-    m_nSequenceEnd = m_pModel->sequenceEnd;
-    m_nCurrentTime = m_pModel->sequenceStart;
+    AnimationState& animation = m_pModel->animation;
+    animation.selectSequence(m_nSequence);
+    m_nSequenceStart = animation.sequenceStart;
+    m_nSequenceEnd = animation.sequenceEnd;
+    m_nCurrentTime = animation.sequenceStart;
 }
 
 void CMainDialog::OnGeosetSelChange() {

@@ -67,12 +67,12 @@ void CMainDialog::OnConvertToMd3() {
         GameReadyOptions options;
         if (sequenceIndex >= 0) options.sequences = {sequenceIndex};
         options.geosetSelected = m_pGeosetSelected;
-        options.modelName = md3ModelName(*m_pModel);
+        options.modelName = md3ModelName(m_pModel->document());
         options.shader = gameShaderPath(shaderText);
-        const GameReadyReport report = exportGameReadyMd3(*m_pModel, options, outputPath);
+        const GameReadyReport report = exportGameReadyMd3(m_pModel->animation.sharedDocument(), options, outputPath);
         if (failed(report.result)) {
-            m_ui.messageBox(this,
-                            QString::fromUtf8(report.error.empty() ? messages::kExportFailed : report.error.c_str()),
+            const bool useBoxText = report.writeFailed || report.error.empty();
+            m_ui.messageBox(this, QString::fromUtf8(useBoxText ? messages::kExportFailed : report.error.c_str()),
                             QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
         } else if (!report.warnings.empty()) {
             QStringList lines;
@@ -80,8 +80,10 @@ void CMainDialog::OnConvertToMd3() {
             m_ui.messageBox(this, lines.join(u'\n'), QStringLiteral("Tessaline"), MessageIcon::Exclamation);
         }
     } else {
+        // The export poses a copy of the preview's state, so the preview goes on where it was.
+        AnimationState exportState = m_pModel->animation;
         const ExportSummary summary =
-            exportMd3(*m_pModel, outputPath, sequenceIndex, shaderText, m_pGeosetSelected);
+            exportMd3(exportState, outputPath, sequenceIndex, shaderText, m_pGeosetSelected);
         if (failed(summary.result))
             m_ui.messageBox(this, QString::fromUtf8(messages::kExportFailed),
                             QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);

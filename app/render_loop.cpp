@@ -6,7 +6,7 @@
 
 #include "math/d3dx_math.h"
 #include "app/dialog_state.h"
-#include "preview/fatal_error.h"
+#include "app/messages.h"
 
 namespace tess {
 
@@ -146,8 +146,11 @@ HRESULT MainDialogState::RenderPreview() {
     }
 
     if (m_pModel) {
-        FatalErrorScope scope([this](const char* text, const char* caption) { reportFatalError(text, caption); });
-        m_pModel->drawPreview(m_nCurrentTime, m_pGeosetSelected, m_bGeosetVisibility ? 1 : 0);
+        switch (m_pModel->drawPreview(m_nCurrentTime, m_pGeosetSelected, m_bGeosetVisibility ? 1 : 0)) {
+            case DrawResult::Drawn: break;
+            case DrawResult::LockFailed: reportFatalError(messages::kBufferLockFailed, messages::kD3DErrorCaption); break;
+            case DrawResult::UnlockFailed: reportFatalError(messages::kBufferUnlockFailed, messages::kD3DErrorCaption); break;
+        }
     }
 
     d.endScene();
@@ -159,9 +162,10 @@ void MainDialogState::OnTimer(uintptr_t timerId) {
     if (timerId != 0) return;
     RenderPreview();
     if (m_nCurrentTime >= m_nSequenceEnd && m_pModel) {
-        m_pModel->selectSequence(m_nSequence);
-        m_nSequenceStart = m_pModel->sequenceStart;
-        m_nSequenceEnd = m_pModel->sequenceEnd;
+        AnimationState& animation = m_pModel->animation;
+        animation.selectSequence(m_nSequence);
+        m_nSequenceStart = animation.sequenceStart;
+        m_nSequenceEnd = animation.sequenceEnd;
         m_nCurrentTime = m_nSequenceStart;
     }
 }

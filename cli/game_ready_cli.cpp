@@ -32,9 +32,9 @@ bool parseIndex(std::string_view text, int64_t& value) {
 }
 
 // "all", or a comma-separated list of indices, index ranges (2-5) and names, kept in its order.
-bool resolveSequenceList(const MdxModel& model, const std::string& list, std::vector<int32_t>& chosen, std::ostream& err,
+bool resolveSequenceList(const MdxDocument& model, const std::string& list, std::vector<int32_t>& chosen, std::ostream& err,
                          int& exit) {
-    const auto count = static_cast<int64_t>(std::min<size_t>(std::max(model.sequenceCount, 0), model.sequences.size()));
+    const auto count = static_cast<int64_t>(model.sequences.size());
     if (trim(list) == "all") {
         for (int64_t i = 0; i < count; ++i) chosen.push_back(static_cast<int32_t>(i));
         return true;
@@ -114,8 +114,9 @@ int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err) 
     return r.clean() ? kExitOk : kExitCheckFailed;
 }
 
-int exportGameReady(MdxModel& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
+int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
                     const std::string& output, std::ostream& out, std::ostream& err) {
+    const MdxDocument& model = *document;
     GameReadyOptions o;
     o.scale = options.scale;
     o.shader = options.shader;
@@ -128,11 +129,11 @@ int exportGameReady(MdxModel& model, const Options& options, int32_t sequence, c
         int exit = kExitOk;
         if (!resolveSequenceList(model, options.sequences, o.sequences, err, exit)) return exit;
         if (o.sequences.empty()) warning(err) << "the model has no sequences; its bind pose is exported as one frame\n";
-    } else if (model.sequenceCount > 0 && !model.sequences.empty()) {
+    } else if (!model.sequences.empty()) {
         o.sequences = {sequence};
     }
 
-    const GameReadyReport r = exportGameReadyMd3(model, o, output);
+    const GameReadyReport r = exportGameReadyMd3(document, o, output);
     if (failed(r.result)) {
         error(err) << r.error << "\n";
         return kExitCannotWrite;

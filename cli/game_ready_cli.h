@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "model/mdx_model.h"
+#include "model/mdx_document.h"
 
 namespace tess::cli {
 
@@ -22,7 +22,7 @@ int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err);
 // Writes the game-ready MD3 of the loaded model: the sequences of --sequences, else `sequence`
 // (a model without sequences gives its bind pose), the geosets of `selected`. Prints the summary and
 // every warning.
-int exportGameReady(MdxModel& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
+int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
                     const std::string& output, std::ostream& out, std::ostream& err);
 
 }  // namespace tess::cli

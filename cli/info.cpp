@@ -8,9 +8,10 @@ namespace tess::cli {
 
 namespace {
 
-size_t count(int32_t n, size_t available) { return n <= 0 ? 0 : std::min(static_cast<size_t>(n), available); }
+size_t helperCount(const MdxDocument& model) { return model.nodes.size() - model.boneCount; }
 
-int32_t helperCount(const MdxModel& model) { return std::max(0, model.nodeCount - model.boneCount); }
+// Counts as the listing prints them: what a record holds, never past the int range of the columns.
+int printed(size_t n) { return static_cast<int>(std::min<size_t>(n, INT32_MAX)); }
 
 // The length of the well-formed UTF-8 sequence at text[i], or 0 when the bytes there are not one
 // (overlong forms, surrogates and values above U+10FFFF are not).
@@ -70,12 +71,12 @@ std::string jsonString(const std::string& text) {
 
 }  // namespace
 
-void printInfo(const MdxModel& model, const std::string& path, std::ostream& out) {
+void printInfo(const MdxDocument& model, const LoadReport& report, const std::string& path, std::ostream& out) {
     char line[512];
     out << "Model: " << model.modelName << "\n";
-    out << "File: " << path << " (" << model.loadReport().fileSize << " bytes)\n";
+    out << "File: " << path << " (" << report.fileSize << " bytes)\n";
 
-    const size_t sequences = count(model.sequenceCount, model.sequences.size());
+    const size_t sequences = model.sequences.size();
     out << "Sequences: " << sequences << "\n";
     if (sequences > 0) {
         std::snprintf(line, sizeof line, "  %5s  %-32s %10s %10s\n", "index", "name", "start", "end");
@@ -87,7 +88,7 @@ void printInfo(const MdxModel& model, const std::string& path, std::ostream& out
         out << line;
     }
 
-    const size_t geosets = count(model.geosetCount, model.geosets.size());
+    const size_t geosets = model.geosets.size();
     out << "Geosets: " << geosets << "\n";
     if (geosets > 0) {
         std::snprintf(line, sizeof line, "  %5s  %-32s %9s %10s %14s\n", "index", "name", "vertices", "triangles",
@@ -96,34 +97,34 @@ void printInfo(const MdxModel& model, const std::string& path, std::ostream& out
     }
     for (size_t i = 0; i < geosets; ++i) {
         const Geoset& g = model.geosets[i];
-        std::snprintf(line, sizeof line, "  %5zu  %-32s %9d %10d %14d\n", i, g.name.c_str(), g.vertexCount,
-                      g.indexCount / 3, g.matrixGroupCount);
+        std::snprintf(line, sizeof line, "  %5zu  %-32s %9d %10d %14d\n", i, g.name.c_str(), printed(g.bindVertices.size()),
+                      printed(g.indices.size() / 3), printed(g.matrixGroups.size()));
         out << line;
     }
     out << "Bones: " << model.boneCount << "\n";
     out << "Helpers: " << helperCount(model) << "\n";
-    out << "Geoset animations: " << model.geosetAnimationCount << "\n";
+    out << "Geoset animations: " << model.geosetAnimations.size() << "\n";
 }
 
-void printInfoJson(const MdxModel& model, const std::string& path, std::ostream& out) {
-    out << "{\n  \"file\": " << jsonString(path) << ",\n  \"fileSize\": " << model.loadReport().fileSize
+void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::string& path, std::ostream& out) {
+    out << "{\n  \"file\": " << jsonString(path) << ",\n  \"fileSize\": " << report.fileSize
         << ",\n  \"model\": " << jsonString(model.modelName) << ",\n  \"sequences\": [";
-    const size_t sequences = count(model.sequenceCount, model.sequences.size());
+    const size_t sequences = model.sequences.size();
     for (size_t i = 0; i < sequences; ++i) {
         const Sequence& s = model.sequences[i];
         out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"name\": " << jsonString(s.name)
             << ", \"start\": " << s.start << ", \"end\": " << s.end << "}";
     }
     out << (sequences ? "\n  " : "") << "],\n  \"geosets\": [";
-    const size_t geosets = count(model.geosetCount, model.geosets.size());
+    const size_t geosets = model.geosets.size();
     for (size_t i = 0; i < geosets; ++i) {
         const Geoset& g = model.geosets[i];
         out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"name\": " << jsonString(g.name)
-            << ", \"vertices\": " << g.vertexCount << ", \"triangles\": " << g.indexCount / 3
-            << ", \"matrixGroups\": " << g.matrixGroupCount << "}";
+            << ", \"vertices\": " << g.bindVertices.size() << ", \"triangles\": " << g.indices.size() / 3
+            << ", \"matrixGroups\": " << g.matrixGroups.size() << "}";
     }
     out << (geosets ? "\n  " : "") << "],\n  \"bones\": " << model.boneCount << ",\n  \"helpers\": " << helperCount(model)
-        << ",\n  \"geosetAnimations\": " << model.geosetAnimationCount << "\n}\n";
+        << ",\n  \"geosetAnimations\": " << model.geosetAnimations.size() << "\n}\n";
 }
 
 }  // namespace tess::cli

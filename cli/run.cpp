@@ -1,16 +1,16 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <vector>
 
 #include "cli/cli.h"
 #include "cli/game_ready_cli.h"
 #include "cli/info.h"
+#include "io/file_io.h"
 #include "md3/export.h"
-#include "model/mdx_model.h"
-#include "app/messages.h"
-#include "preview/headless_device.h"
+#include "model/mdx_document.h"
 
 namespace tess::cli {
 
@@ -49,15 +49,15 @@ std::string printable(const std::string& tag) {
     return s;
 }
 
-// Reports why the model could not be read; true when it was.
-bool checkLoad(const MdxModel& model, const std::string& path, std::ostream& err) {
-    const LoadReport& r = model.loadReport();
-    switch (r.status) {
-        case LoadStatus::Loaded: break;
-        case LoadStatus::OpenFailed: error(err) << messages::kOpenFailed << " (" << path << ")\n"; return false;
-        case LoadStatus::BufferCreationFailed: error(err) << messages::kBufferCreateFailed << "\n"; return false;
-        case LoadStatus::NoDevice: error(err) << "no device to load the model on\n"; return false;
+// Reads the model; reports why it could not be read.
+std::optional<MdxLoad> loadModel(const std::string& path, std::ostream& err) {
+    std::optional<std::vector<uint8_t>> image = readWholeFile(path);
+    if (!image) {
+        error(err) << "Unable to open the MDX file for reading. (" << path << ")\n";
+        return std::nullopt;
     }
+    MdxLoad load = readMdxDocument(*image);
+    const LoadReport& r = load.report;
     switch (r.header) {
         case HeaderCheck::Valid: break;
         case HeaderCheck::NotMdx:
@@ -68,21 +68,21 @@ bool checkLoad(const MdxModel& model, const std::string& path, std::ostream& err
             } else {
                 error(err) << path << " is not an MDX file (it does not start with MDLX)\n";
             }
-            return false;
+            return std::nullopt;
         case HeaderCheck::UnsupportedVersion:
             error(err) << path << " is MDX version " << r.version << "; only version 800 is supported";
             if (r.version >= 900 && r.version <= 1100) err << " (versions 900 to 1100 are the newer format)";
             err << "\n";
-            return false;
+            return std::nullopt;
     }
     if (r.truncated) warning(err) << path << " ends early; what could be read is kept\n";
     if (r.countsCut) warning(err) << path << " has counts larger than its records hold; they were cut\n";
-    return true;
+    return load;
 }
 
 // The sequence named by index or by name; -1 with a message when there is none.
-int32_t resolveSequence(const MdxModel& model, const std::string& text, std::ostream& err) {
-    const auto count = static_cast<int32_t>(std::min<size_t>(std::max(model.sequenceCount, 0), model.sequences.size()));
+int32_t resolveSequence(const MdxDocument& model, const std::string& text, std::ostream& err) {
+    const auto count = static_cast<int32_t>(std::min<size_t>(model.sequences.size(), INT32_MAX));
     if (count == 0) {
         error(err) << "the model has no sequences; leave out --sequence to export its bind pose\n";
         return -1;
@@ -102,8 +102,8 @@ int32_t resolveSequence(const MdxModel& model, const std::string& text, std::ost
 }
 
 // One byte per geoset; empty with a message when the list is wrong. exit tells which error it was.
-std::vector<uint8_t> resolveGeosets(const MdxModel& model, const std::string& list, std::ostream& err, int& exit) {
-    const auto count = static_cast<int64_t>(std::min<size_t>(std::max(model.geosetCount, 0), model.geosets.size()));
+std::vector<uint8_t> resolveGeosets(const MdxDocument& model, const std::string& list, std::ostream& err, int& exit) {
+    const auto count = static_cast<int64_t>(model.geosets.size());
     std::vector<uint8_t> selected(static_cast<size_t>(count), list.empty() ? 1 : 0);
     if (list.empty()) return selected;
     size_t pos = 0;
@@ -145,39 +145,38 @@ std::string defaultOutput(const std::string& model) {
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.check && !looksLikeMdx(options.model)) return checkMd3File(options.model, out, err);
-    HeadlessDevice device;
-    StringListBox geosetList, animationList;
-    MdxModel model(&device, options.model, &geosetList, &animationList);
-    if (!checkLoad(model, options.model, err)) return kExitBadInput;
-    // The state the desktop program leaves a model in after opening it: sequence 0 selected.
-    model.selectSequence(0);
-
+    const std::optional<MdxLoad> load = loadModel(options.model, err);
+    if (!load) return kExitBadInput;
+    const MdxDocument& document = *load->document;
     if (options.info) {
         if (options.json)
-            printInfoJson(model, options.model, out);
+            printInfoJson(document, load->report, options.model, out);
         else
-            printInfo(model, options.model, out);
+            printInfo(document, load->report, options.model, out);
         return kExitOk;
     }
+    // The state the desktop program leaves a model in after opening it: sequence 0 selected.
+    AnimationState model(load->document);
+    model.selectSequence(0);
 
     int32_t sequence = 0;
     if (!options.sequence.empty()) {
-        sequence = resolveSequence(model, options.sequence, err);
+        sequence = resolveSequence(document, options.sequence, err);
         if (sequence < 0) return kExitUnknownChoice;
     }
     int exit = kExitOk;
-    const std::vector<uint8_t> selected = resolveGeosets(model, options.geosets, err, exit);
+    const std::vector<uint8_t> selected = resolveGeosets(document, options.geosets, err, exit);
     if (exit != kExitOk) return exit;
     // ... and then the chosen sequence picked in the animation list.
     model.selectSequence(sequence);
 
     const std::string output = options.output.empty() ? defaultOutput(options.model) : options.output;
     if (options.gameReady) {
-        const int code = exportGameReady(model, options, sequence, selected, output, out, err);
+        const int code = exportGameReady(load->document, options, sequence, selected, output, out, err);
         return code == kExitOk && options.check ? checkMd3File(output, out, err) : code;
     }
     // By default each frame is posed once for every surface; the reference path poses every frame
-    // of every surface through the model itself. Both write the same bytes.
+    // of every surface through the state itself. Both write the same bytes.
     Md3Writer::Poser poser;
     if (options.literalPose) poser = [&model](int32_t t) { model.poseAtTime(t); };
     const ExportSummary s = exportMd3(model, output, sequence, options.shader, selected, poser);

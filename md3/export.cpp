@@ -7,29 +7,29 @@
 
 namespace tess {
 
-std::string md3ModelName(const MdxModel& model) {
-    if (model.geosetCount <= 0 || model.geosets.empty()) return {};
+std::string md3ModelName(const MdxDocument& model) {
+    if (model.geosets.empty()) return {};
     // The entry as a 256-byte buffer holds it.
     std::string entry = model.geosets[0].name.substr(0, 255);
     return entry.size() > 3 ? entry.substr(0, entry.size() - 3) : std::string();
 }
 
-ExportSummary exportMd3(MdxModel& model, const std::string& outputPath, int32_t sequenceIndex,
+ExportSummary exportMd3(AnimationState& model, const std::string& outputPath, int32_t sequenceIndex,
                         const std::string& shaderText, std::span<const uint8_t> geosetSelected,
                         const Md3Writer::Poser& poser) {
     ExportSummary summary;
-    const int32_t sequences =
-        model.sequenceCount <= 0 ? 0 : static_cast<int32_t>(std::min<size_t>(model.sequenceCount, model.sequences.size()));
+    const MdxDocument& document = model.document();
+    const auto sequences = static_cast<int32_t>(std::min<size_t>(document.sequences.size(), INT32_MAX));
     if (sequences > 0 && (sequenceIndex < 0 || sequenceIndex >= sequences)) {
         summary.error = "there is no sequence " + std::to_string(sequenceIndex) + " (the model has " +
                         std::to_string(sequences) + ")";
         return summary;
     }
-    const size_t geosets = model.geosetCount <= 0 ? 0 : std::min<size_t>(model.geosetCount, model.geosets.size());
+    const size_t geosets = document.geosets.size();
     const auto selected = geosetSelected.first(std::min(geosets, geosetSelected.size()));
     const auto surfaceCount = static_cast<int32_t>(std::count_if(selected.begin(), selected.end(), [](uint8_t b) { return b != 0; }));
 
-    Md3Writer writer(md3ModelName(model), outputPath, &model, sequences > 0 ? sequenceIndex : 0, shaderText, surfaceCount);
+    Md3Writer writer(md3ModelName(document), outputPath, &model, sequences > 0 ? sequenceIndex : 0, shaderText, surfaceCount);
     // Without a poser every frame is posed once for all surfaces; with one, each surface poses its
     // frames through it, as the writer does on its own.
     std::optional<FastVertexFrames> fast;
@@ -39,7 +39,7 @@ ExportSummary exportMd3(MdxModel& model, const std::string& outputPath, int32_t 
         fast.emplace(model, selected);
         fast->attach(writer);
     }
-    summary.result = writer.writeFile(selected, model.geosetCount);
+    summary.result = writer.writeFile(selected, static_cast<int32_t>(std::min<size_t>(geosets, INT32_MAX)));
     summary.surfaces = writer.surfacesWritten();
     summary.frames = writer.frameCount();
     summary.bytes = writer.bytesWritten();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "md3/md3_writer.h"
-#include "model/mdx_model.h"
+#include "anim/animation_state.h"
 #include "io/hresult.h"
 
 namespace tess {
@@ -23,17 +23,18 @@ struct ExportSummary {
 
 // The header's name: the first geoset list entry (the model name followed by the geoset number in
 // three columns) without its last three characters; empty for a model without geosets.
-std::string md3ModelName(const MdxModel& model);
+std::string md3ModelName(const MdxDocument& model);
 
 // Writes outputPath (replacing it only once the new file is complete) from the geosets whose
 // selection byte is nonzero, over the sequence at sequenceIndex, with shaderText as every surface's
 // shader (empty: none). A sequence index that names no sequence is refused unless the model has no
-// sequences at all, which exports its bind pose as one frame. The model is left with the sequence
-// selected and posed at the last frame written. Without a poser each frame is posed once for all
+// sequences at all, which exports its bind pose as one frame. The export poses the state it is
+// given, starting from where it stands, and leaves it with the sequence selected and posed at the
+// last frame written: a caller that keeps animating its own state passes a copy. Without a poser each frame is posed once for all
 // surfaces (anim/fast_export.h); a poser, such as the model's own poseAtTime for the literal
 // reference, poses every frame of every surface instead (see Md3Writer::setPoser). Both give the
 // same bytes.
-ExportSummary exportMd3(MdxModel& model, const std::string& outputPath, int32_t sequenceIndex,
+ExportSummary exportMd3(AnimationState& model, const std::string& outputPath, int32_t sequenceIndex,
                         const std::string& shaderText, std::span<const uint8_t> geosetSelected,
                         const Md3Writer::Poser& poser = {});
 

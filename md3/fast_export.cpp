@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -14,11 +15,7 @@ namespace tess {
 
 namespace {
 
-size_t clampedCount(int32_t count, size_t available) {
-    return count <= 0 ? 0 : std::min(static_cast<size_t>(count), available);
-}
-
-bool posesAt(const MdxModel& model, int32_t time) {
+bool posesAt(const AnimationState& model, int32_t time) {
     const int64_t relative = static_cast<int64_t>(time) - model.sequenceStart;
     return relative >= 0 && relative <= static_cast<int64_t>(model.sequenceEnd) - model.sequenceStart;
 }
@@ -37,16 +34,39 @@ uint8_t* allocateStore(size_t bytes) {
     return p;
 }
 
+// Vertex records straight from the poser, into one frame buffer per wanted geoset.
+class RecordSink final : public PositionSink {
+public:
+    explicit RecordSink(size_t geosets) : records_(geosets, nullptr), clamped_(geosets, 0) {}
+    void target(size_t geoset, uint8_t* records) {
+        records_[geoset] = records;
+        clamped_[geoset] = 0;
+    }
+    int64_t clamped(size_t geoset) const { return clamped_[geoset]; }
+
+    bool wants(size_t geoset) const override { return records_[geoset] != nullptr; }
+    void vertex(size_t geoset, const D3DXMATRIX& m, const float bind[3], uint32_t index) override {
+        fast::transformAndEncode(m, bind, records_[geoset] + size_t{index} * kMd3VertexSize, clamped_[geoset]);
+    }
+    void run(size_t geoset, const D3DXMATRIX& m, const float* xs, const float* ys, const float* zs,
+             const uint32_t* index, size_t n) override {
+        fast::transformAndEncodeRun(m, xs, ys, zs, index, n, records_[geoset], clamped_[geoset]);
+    }
+
+private:
+    std::vector<uint8_t*> records_;
+    std::vector<int64_t> clamped_;
+};
+
 }  // namespace
 
 void FastVertexFrames::Free::operator()(uint8_t* p) const { std::free(p); }
 
-FastVertexFrames::FastVertexFrames(MdxModel& model, std::span<const uint8_t> geosetSelected)
+FastVertexFrames::FastVertexFrames(AnimationState& model, std::span<const uint8_t> geosetSelected)
     : model_(model), poser_(model) {
-    const size_t total = std::min(clampedCount(model.geosetCount, model.geosets.size()), geosetSelected.size());
+    const size_t total = std::min(model.document().geosets.size(), geosetSelected.size());
     for (size_t i = 0; i < total; ++i)
         if (geosetSelected[i]) surfaces_.push_back(Surface{static_cast<int32_t>(i), 0, nullptr, 0, false});
-    cursors_.resize(model.nodes.size());
 }
 
 void FastVertexFrames::attach(Md3Writer& writer) {
@@ -56,12 +76,11 @@ void FastVertexFrames::attach(Md3Writer& writer) {
 }
 
 size_t FastVertexFrames::vertexCount(int32_t geosetIndex) const {
-    const Geoset& geoset = model_.geosets[static_cast<size_t>(geosetIndex)];
-    return clampedCount(geoset.vertexCount, geoset.vertices.size());
+    return model_.vertices[static_cast<size_t>(geosetIndex)].size();
 }
 
 int64_t FastVertexFrames::encode(int32_t geosetIndex, uint8_t* out, size_t from) const {
-    const GeosetVertex* vertices = model_.geosets[static_cast<size_t>(geosetIndex)].vertices.data();
+    const GeosetVertex* vertices = model_.vertices[static_cast<size_t>(geosetIndex)].data();
     const size_t n = vertexCount(geosetIndex);
     int64_t clamped = 0;
     for (size_t v = from; v < n; ++v) fast::encodeRecord(vertices[v].position, out + v * kMd3VertexSize, clamped);
@@ -101,8 +120,8 @@ bool FastVertexFrames::replay(size_t first, int32_t frames, Md3Sink& sink) {
     // Everything is allocated before the first pose and the first byte, so that running short of
     // memory leaves nothing half done.
     std::vector<int32_t> times;
-    std::vector<uint8_t*> targets;
-    std::vector<int64_t> clamped, frameClamped;
+    std::optional<RecordSink> targets;
+    std::vector<int64_t> frameClamped;
     try {
         if (kept > 0) {
             store_.reset(allocateStore(kept));
@@ -110,8 +129,7 @@ bool FastVertexFrames::replay(size_t first, int32_t frames, Md3Sink& sink) {
         }
         scratch_.assign(surfaces_[first].frameBytes, 0);
         times.resize(static_cast<size_t>(frames));
-        targets.assign(model_.geosets.size(), nullptr);
-        clamped.assign(model_.geosets.size(), 0);
+        targets.emplace(model_.vertices.size());
         frameClamped.assign(surfaces_.size(), 0);  // of each surface's latest frame
     } catch (const std::bad_alloc&) {
         store_.reset();
@@ -142,15 +160,13 @@ bool FastVertexFrames::replay(size_t first, int32_t frames, Md3Sink& sink) {
         const bool posed = posesAt(model_, time);
         if (posed && j != lastPosed) {
             // The model's vertices are not needed until the last pose: records straight from the pose.
-            for (size_t k = 0; k < surfaces_.size(); ++k) {
-                targets[static_cast<size_t>(surfaces_[k].geoset)] = frameOf(k, j);
-                clamped[static_cast<size_t>(surfaces_[k].geoset)] = 0;
-            }
-            poser_.poseRecords(time, targets, clamped);
+            for (size_t k = 0; k < surfaces_.size(); ++k)
+                targets->target(static_cast<size_t>(surfaces_[k].geoset), frameOf(k, j));
+            poser_.posePositions(time, *targets);
             for (size_t k = 0; k < surfaces_.size(); ++k) {
                 const int32_t g = surfaces_[k].geoset;
-                // Vertices that posing does not rewrite keep what the model holds.
-                frameClamped[k] = clamped[static_cast<size_t>(g)] + encode(g, frameOf(k, j), poser_.posedVertexCount(g));
+                // Vertices that posing does not rewrite keep what the state holds.
+                frameClamped[k] = targets->clamped(static_cast<size_t>(g)) + encode(g, frameOf(k, j), poser_.posedVertexCount(g));
             }
         } else {
             poser_.poseAtTime(time);  // the last pose in full, leaving the model's vertices; otherwise only animationTime
@@ -189,24 +205,12 @@ int64_t FastVertexFrames::poseFrameByFrame(int32_t geosetIndex, int32_t frames, 
 }
 
 void FastVertexFrames::saveCursors() {
-    for (size_t i = 0; i < cursors_.size() && i < model_.nodes.size(); ++i) {
-        const ModelNode& n = model_.nodes[i];
-        cursors_[i] = Cursors{{n.rotationKey, n.translationKey, n.scalingKey, n.alphaKey},
-                              {n.rotationNextKey, n.translationNextKey, n.scalingNextKey, n.alphaNextKey},
-                              {n.rotationFactor, n.translationFactor, n.scalingFactor}};
-    }
+    savedCursors_ = model_.cursors;
     animationTime_ = model_.animationTime;
 }
 
 void FastVertexFrames::restoreCursors() {
-    for (size_t i = 0; i < cursors_.size() && i < model_.nodes.size(); ++i) {
-        ModelNode& n = model_.nodes[i];
-        const Cursors& c = cursors_[i];
-        n.rotationKey = c.key[0], n.translationKey = c.key[1], n.scalingKey = c.key[2], n.alphaKey = c.key[3];
-        n.rotationNextKey = c.next[0], n.translationNextKey = c.next[1], n.scalingNextKey = c.next[2],
-        n.alphaNextKey = c.next[3];
-        n.rotationFactor = c.factor[0], n.translationFactor = c.factor[1], n.scalingFactor = c.factor[2];
-    }
+    model_.cursors = savedCursors_;
     model_.animationTime = animationTime_;
 }
 

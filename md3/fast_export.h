@@ -15,14 +15,13 @@
 #include "anim/fast_pose.h"
 #include "md3/md3_sink.h"
 #include "md3/md3_writer.h"
-#include "model/mdx_model.h"
 
 namespace tess {
 
 class FastVertexFrames {
 public:
     // geosetSelected: the selection the writer's writeFile receives (one byte per geoset).
-    FastVertexFrames(MdxModel& model, std::span<const uint8_t> geosetSelected);
+    FastVertexFrames(AnimationState& model, std::span<const uint8_t> geosetSelected);
 
     // Plugs this object into the writer as its vertex-frame writer; it must outlive writeFile.
     void attach(Md3Writer& writer);
@@ -31,12 +30,6 @@ public:
     int64_t write(int32_t geosetIndex, int32_t frames, Md3Sink& sink);
 
 private:
-    // Cursor state that selecting the sequence resets and posing advances.
-    struct Cursors {
-        int32_t key[4];
-        int32_t next[4];
-        float factor[3];
-    };
     struct Surface {
         int32_t geoset = 0;
         size_t frameBytes = 0;       // one frame of its vertex records
@@ -50,12 +43,12 @@ private:
     bool replay(size_t first, int32_t frames, Md3Sink& sink);
     int64_t poseFrameByFrame(int32_t geosetIndex, int32_t frames, Md3Sink& sink);
     size_t vertexCount(int32_t geosetIndex) const;
-    // The records of the model's vertices as they stand, from vertex `from` on.
+    // The records of the state's vertices as they stand, from vertex `from` on.
     int64_t encode(int32_t geosetIndex, uint8_t* out, size_t from = 0) const;
     void saveCursors();
     void restoreCursors();
 
-    MdxModel& model_;
+    AnimationState& model_;
     FastPoser poser_;
     struct Free {
         void operator()(uint8_t* p) const;
@@ -63,7 +56,7 @@ private:
     std::unique_ptr<uint8_t, Free> store_;  // the kept records of every surface but the first
     std::vector<Surface> surfaces_;
     std::vector<uint8_t> scratch_;  // one frame of the first surface
-    std::vector<Cursors> cursors_;
+    std::vector<NodeCursors> savedCursors_;  // as the replay left them
     int32_t animationTime_ = 0;
     int32_t frames_ = -1;  // -1 until the poses have been replayed
 };

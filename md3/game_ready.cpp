@@ -12,7 +12,6 @@
 #include "md3/game_ready_layout.h"
 #include "md3/game_ready_split.h"
 #include "md3/game_ready_visibility.h"
-#include "app/messages.h"
 #include "io/file_io.h"
 
 namespace tess {
@@ -100,7 +99,7 @@ constexpr const char* kTooLarge =
     "geosets.";
 
 // The frames of each chosen sequence, one sequence after another; the bind pose when none is chosen.
-std::vector<SequencePlan> planSequences(const MdxModel& model, const std::vector<int32_t>& chosen,
+std::vector<SequencePlan> planSequences(const MdxDocument& model, const std::vector<int32_t>& chosen,
                                         std::vector<std::string>& warnings) {
     std::vector<SequencePlan> plans;
     if (chosen.empty()) {
@@ -140,18 +139,14 @@ std::vector<SequencePlan> planSequences(const MdxModel& model, const std::vector
 
 // The selected geosets that have something to draw; a geoset without triangles would only be a
 // surface for the skins to name.
-std::vector<GeosetFrames> exportedGeosets(const MdxModel& model, const std::vector<uint8_t>& selected) {
-    const size_t available =
-        model.geosetCount <= 0 ? 0 : std::min(static_cast<size_t>(model.geosetCount), model.geosets.size());
+std::vector<GeosetFrames> exportedGeosets(const MdxDocument& model, const std::vector<uint8_t>& selected) {
+    const size_t available = model.geosets.size();
     std::vector<GeosetFrames> sources;
     for (size_t g = 0; g < available; ++g) {
         if (!selected.empty() && (g >= selected.size() || !selected[g])) continue;
         const Geoset& geoset = model.geosets[g];
-        const size_t v = geoset.vertexCount <= 0 ? 0
-                                                 : std::min({static_cast<size_t>(geoset.vertexCount),
-                                                             geoset.vertices.size(), geoset.bindVertices.size()});
-        const size_t indexTotal =
-            geoset.indexCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.indexCount), geoset.indices.size());
+        const size_t v = geoset.bindVertices.size();
+        const size_t indexTotal = geoset.indices.size();
         if (v == 0 || indexTotal < 3) continue;
         GeosetFrames& source = sources.emplace_back();
         source.geoset = static_cast<int32_t>(g);
@@ -162,9 +157,8 @@ std::vector<GeosetFrames> exportedGeosets(const MdxModel& model, const std::vect
 
 // Poses every frame once and keeps, for each exported geoset, every vertex's quantised position,
 // encoded normal and visibility.
-void poseFrames(MdxModel& model, const std::vector<SequencePlan>& plans, bool bakeVisibility, md3::Quantiser& quantise,
-                std::vector<GeosetFrames>& sources) {
-    const int32_t savedVisibility = model.visibilityAnimationEnabled;
+void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, bool bakeVisibility,
+                md3::Quantiser& quantise, std::vector<GeosetFrames>& sources) {
     model.visibilityAnimationEnabled = bakeVisibility ? 1 : 0;
     FastPoser poser(model);
     poser.setCaptureVertexMatrices(true);
@@ -174,14 +168,15 @@ void poseFrames(MdxModel& model, const std::vector<SequencePlan>& plans, bool ba
         for (int64_t j = 0; j < plan.frameCount; ++j, ++frame) {
             if (!plan.bindPose) poser.poseAtTime(md3::sampleTime(plan.start, plan.end, plan.frameCount, j));
             for (GeosetFrames& source : sources) {
-                const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
+                const Geoset& geoset = model.document().geosets[static_cast<size_t>(source.geoset)];
+                const std::vector<GeosetVertex>& posedVertices = model.vertices[static_cast<size_t>(source.geoset)];
                 const std::span<const D3DXMATRIX> matrices =
                     plan.bindPose ? std::span<const D3DXMATRIX>{} : poser.vertexMatrices(source.geoset);
                 const bool haveMatrices = matrices.size() >= source.vertexCount;
                 VertexSample* out = source.samples.data() + frame * source.vertexCount;
                 for (size_t v = 0; v < source.vertexCount; ++v) {
                     const GeosetVertex& bind = geoset.bindVertices[v];
-                    const GeosetVertex& posed = plan.bindPose ? bind : geoset.vertices[v];
+                    const GeosetVertex& posed = plan.bindPose ? bind : posedVertices[v];
                     for (int k = 0; k < 3; ++k) out[v].xyz[k] = quantise(posed.position[k]);
                     out[v].normal = md3::posedNormal(bind.normal, haveMatrices ? &matrices[v] : nullptr);
                     if (!plan.bindPose && bakeVisibility && (posed.color >> 24) < md3::kHiddenAlpha) {
@@ -192,20 +187,18 @@ void poseFrames(MdxModel& model, const std::vector<SequencePlan>& plans, bool ba
             }
         }
     }
-    model.visibilityAnimationEnabled = savedVisibility;
 }
 
 // Each geoset's usable triangles, split into surfaces within the engine's limits. Surfaces are
 // named after their geoset ("mesh3", or "mesh3p1", "mesh3p2", ... when it was split): lowercase,
 // without a trailing "_X", so the engine keeps every name as it is and they stay unique.
-std::vector<Surface> buildSurfaces(const MdxModel& model, std::vector<GeosetFrames>& sources, size_t frameCount,
+std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetFrames>& sources, size_t frameCount,
                                    std::vector<std::string>& warnings) {
     std::vector<Surface> surfaces;
     for (size_t si = 0; si < sources.size(); ++si) {
         GeosetFrames& source = sources[si];
         const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
-        const size_t indexTotal =
-            geoset.indexCount <= 0 ? 0 : std::min(static_cast<size_t>(geoset.indexCount), geoset.indices.size());
+        const size_t indexTotal = geoset.indices.size();
         std::vector<int32_t>& corners = source.corners;
         corners.reserve(indexTotal / 3 * 3);
         size_t dropped = 0;
@@ -248,7 +241,7 @@ std::vector<Surface> buildSurfaces(const MdxModel& model, std::vector<GeosetFram
 // nothing beside the samples and the image is held.
 class ImageWriter {
 public:
-    ImageWriter(const MdxModel& model, const std::vector<SequencePlan>& plans, const std::vector<GeosetFrames>& sources,
+    ImageWriter(const MdxDocument& model, const std::vector<SequencePlan>& plans, const std::vector<GeosetFrames>& sources,
                 const std::vector<Surface>& surfaces, const std::string& shader, uint64_t frameCount)
         : model_(model), plans_(plans), sources_(sources), surfaces_(surfaces), shader_(shader), frames_(frameCount),
           triangleOffset_(md3::kSurfaceHeaderSize + (shader.empty() ? 0 : md3::kShaderSize)) {}
@@ -373,7 +366,7 @@ private:
         }
     }
 
-    const MdxModel& model_;
+    const MdxDocument& model_;
     const std::vector<SequencePlan>& plans_;
     const std::vector<GeosetFrames>& sources_;
     const std::vector<Surface>& surfaces_;
@@ -412,11 +405,11 @@ std::string animationCfgPath(const std::string& outputPath) {
 
 std::string frameGroupsPath(const std::string& outputPath) { return outputPath + ".framegroups"; }
 
-GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& options) {
+GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
+    const MdxDocument& model = *document;
     if (!std::isfinite(options.scale) || options.scale <= 0) return failure("The scale must be a number above zero.");
     if (std::string why = checkGameShaderName(options.shader); !why.empty()) return failure(why);
-    const size_t sequencesAvailable =
-        model.sequenceCount <= 0 ? 0 : std::min(static_cast<size_t>(model.sequenceCount), model.sequences.size());
+    const size_t sequencesAvailable = model.sequences.size();
     std::vector<int32_t> chosen = options.sequences;
     if (chosen.empty())
         for (size_t s = 0; s < sequencesAvailable; ++s) chosen.push_back(static_cast<int32_t>(s));
@@ -440,7 +433,8 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     for (GeosetFrames& source : sources) source.samples.resize(source.vertexCount * static_cast<size_t>(frameCount));
 
     md3::Quantiser quantise{.scale = options.scale};
-    poseFrames(model, plans, options.bakeVisibility, quantise, sources);
+    AnimationState state(document);
+    poseFrames(state, plans, options.bakeVisibility, quantise, sources);
     const std::vector<Surface> surfaces = buildSurfaces(model, sources, static_cast<size_t>(frameCount), report.warnings);
 
     ImageWriter writer(model, plans, sources, surfaces, options.shader, frameCount);
@@ -480,8 +474,9 @@ GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& option
     return image;
 }
 
-GameReadyReport exportGameReadyMd3(MdxModel& model, const GameReadyOptions& options, const std::string& outputPath) {
-    GameReadyImage image = buildGameReadyMd3(model, options);
+GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options,
+                                   const std::string& outputPath) {
+    GameReadyImage image = buildGameReadyMd3(document, options);
     GameReadyReport report = std::move(image.report);
     if (failed(report.result)) return report;
 
@@ -492,7 +487,8 @@ GameReadyReport exportGameReadyMd3(MdxModel& model, const GameReadyOptions& opti
     };
     if (failed(writeFile(outputPath, image.md3))) {
         report.result = E_FAIL;
-        report.error = messages::kExportFailed;
+        report.writeFailed = true;
+        report.error = "cannot write " + outputPath;
         return report;
     }
     if (options.writeFrameTables) {

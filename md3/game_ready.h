@@ -13,10 +13,11 @@
 //  - gives surfaces names that stay unique in the engine and refuses shader names it cannot use.
 // Qt-free: the command line and the desktop program both call exportGameReadyMd3.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "model/mdx_model.h"
+#include "model/mdx_document.h"
 #include "io/hresult.h"
 
 namespace tess {
@@ -54,6 +55,8 @@ struct GameReadyReport {
     HRESULT result = E_FAIL;
     // Why nothing was written, one or two sentences fit for a message box; empty on success.
     std::string error;
+    // The model converted but the MD3 file could not be written.
+    bool writeFailed = false;
     // Things the user should know about a file that was written (limits the engine cannot hold,
     // clamped coordinates with the largest scale that avoids them, triangles left out, ...).
     std::vector<std::string> warnings;
@@ -77,14 +80,14 @@ struct GameReadyImage {
     std::string frameGroups;
 };
 
-// Poses the model through the chosen sequences and builds the MD3 image. On return the model has
-// the last exported sequence selected and its vertices posed at that sequence's last frame; the
-// caller selects its own sequence again before previewing. visibilityAnimationEnabled is restored.
-GameReadyImage buildGameReadyMd3(MdxModel& model, const GameReadyOptions& options);
+// Poses the document through the chosen sequences, on an animation state of its own, and builds
+// the MD3 image.
+GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options);
 
 // buildGameReadyMd3, then writes the MD3 to outputPath (replacing it only once it is complete) and,
 // when asked, the two frame tables beside it. result is S_OK or E_FAIL; error says why.
-GameReadyReport exportGameReadyMd3(MdxModel& model, const GameReadyOptions& options, const std::string& outputPath);
+GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options,
+                                   const std::string& outputPath);
 
 // Empty when the engine can use the shader name (empty is allowed: no shader), else the message
 // that refuses it.

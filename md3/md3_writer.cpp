@@ -83,13 +83,13 @@ int16_t md3Coordinate(float value, bool& clamped) {
     return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
 }
 
-Md3Writer::Md3Writer(const std::string& modelName, const std::string& outputPath, MdxModel* model_,
+Md3Writer::Md3Writer(const std::string& modelName, const std::string& outputPath, AnimationState* model_,
                      int32_t sequenceIndex_, const std::string& shaderText, int32_t surfaceCount)
     : Md3Writer(modelName, std::make_unique<FileSink>(outputPath), model_, sequenceIndex_, shaderText, surfaceCount) {
     outputPath_ = outputPath;
 }
 
-Md3Writer::Md3Writer(const std::string& modelName, std::unique_ptr<Md3Sink> sink, MdxModel* model_,
+Md3Writer::Md3Writer(const std::string& modelName, std::unique_ptr<Md3Sink> sink, AnimationState* model_,
                      int32_t sequenceIndex_, const std::string& shaderText, int32_t surfaceCount)
     : shaderName(fieldText(shaderText)), model(model_), sequenceIndex(sequenceIndex_), sink_(std::move(sink)) {
     std::memcpy(headerRecord.data(), "IDP3", 4);
@@ -122,10 +122,10 @@ bool Md3Writer::triangleFits(const Geoset& geoset, size_t first, int32_t vertexC
 }
 
 Md3Writer::SurfaceLayout Md3Writer::surfaceLayout(int32_t geosetIndex, int32_t frames) const {
-    const Geoset& geoset = model->geosets[static_cast<size_t>(geosetIndex)];
+    const Geoset& geoset = model->document().geosets[static_cast<size_t>(geosetIndex)];
     SurfaceLayout s;
-    s.vertices = static_cast<int32_t>(clampedCount(geoset.vertexCount, geoset.vertices.size()));
-    const size_t indexTotal = clampedCount(geoset.indexCount, geoset.indices.size());
+    s.vertices = static_cast<int32_t>(geoset.bindVertices.size());
+    const size_t indexTotal = geoset.indices.size();
     for (size_t t = 0; t + 3 <= indexTotal; t += 3)
         if (triangleFits(geoset, t, s.vertices)) ++s.triangles;
     const int64_t h = kMd3SurfaceHeaderSize + (shaderName.empty() ? 0 : kMd3ShaderSize);
@@ -141,16 +141,16 @@ HRESULT Md3Writer::writeFile(std::span<const uint8_t> geosetSelected, int32_t ge
     exceedsOffsets_ = false;
     if (!sink_ || !sink_->isOpen() || model == nullptr) return E_FAIL;
 
-    const size_t sequencesAvailable = clampedCount(model->sequenceCount, model->sequences.size());
+    const MdxDocument& document = model->document();
+    const size_t sequencesAvailable = document.sequences.size();
     staticBindPose_ = sequenceIndex < 0 || static_cast<size_t>(sequenceIndex) >= sequencesAvailable;
     // The frame count comes from the current interval; selecting the exported sequence first keeps
     // the header's count equal to the surfaces' even when the caller left another one current.
     model->selectSequence(sequenceIndex);
     const int32_t frames = currentFrameCount();
 
-    const size_t geosetTotal = std::min({clampedCount(geosetCount, model->geosets.size()),
-                                         clampedCount(model->geosetCount, model->geosets.size()),
-                                         geosetSelected.size()});
+    const size_t geosetTotal =
+        std::min({clampedCount(geosetCount, document.geosets.size()), document.geosets.size(), geosetSelected.size()});
     std::vector<int32_t> selected;
     int64_t total = kMd3HeaderSize + int64_t{kMd3FrameSize} * frames;
     for (size_t i = 0; i < geosetTotal; ++i) {
@@ -223,9 +223,9 @@ void Md3Writer::writeShader() {
 }
 
 void Md3Writer::writeTriangles(int32_t geosetIndex) {
-    const Geoset& geoset = model->geosets[static_cast<size_t>(geosetIndex)];
-    const auto vertexCount = static_cast<int32_t>(clampedCount(geoset.vertexCount, geoset.vertices.size()));
-    const size_t indexTotal = clampedCount(geoset.indexCount, geoset.indices.size());
+    const Geoset& geoset = model->document().geosets[static_cast<size_t>(geosetIndex)];
+    const auto vertexCount = static_cast<int32_t>(geoset.bindVertices.size());
+    const size_t indexTotal = geoset.indices.size();
     std::array<uint8_t, kMd3TriangleSize> record{};
     for (size_t t = 0; t + 3 <= indexTotal; t += 3) {
         // A triangle naming a vertex the surface does not have would send a reader out of its array.
@@ -241,13 +241,13 @@ void Md3Writer::writeTriangles(int32_t geosetIndex) {
 }
 
 void Md3Writer::writeTexCoords(int32_t geosetIndex) {
-    const Geoset& geoset = model->geosets[static_cast<size_t>(geosetIndex)];
-    const size_t vertexCount = clampedCount(geoset.vertexCount, geoset.vertices.size());
+    const std::vector<GeosetVertex>& vertices = model->document().geosets[static_cast<size_t>(geosetIndex)].bindVertices;
+    const size_t vertexCount = vertices.size();
     std::vector<uint8_t>& block = scratch_;
     block.resize(vertexCount * kMd3TexCoordSize);
     for (size_t v = 0; v < vertexCount; ++v) {
-        putU32(block.data() + v * kMd3TexCoordSize, std::bit_cast<uint32_t>(geoset.vertices[v].texCoord[0]));
-        putU32(block.data() + v * kMd3TexCoordSize + 4, std::bit_cast<uint32_t>(geoset.vertices[v].texCoord[1]));
+        putU32(block.data() + v * kMd3TexCoordSize, std::bit_cast<uint32_t>(vertices[v].texCoord[0]));
+        putU32(block.data() + v * kMd3TexCoordSize + 4, std::bit_cast<uint32_t>(vertices[v].texCoord[1]));
     }
     sink_->write(block);
 }
@@ -264,15 +264,15 @@ void Md3Writer::writeVertexFrames(int32_t geosetIndex) {
 
 void Md3Writer::writeVertexFrame(int32_t geosetIndex, float timeMs) {
     pose(md3PoseTime(timeMs));  // poses every geoset; only this one is read
-    const Geoset& geoset = model->geosets[static_cast<size_t>(geosetIndex)];
-    const size_t vertexCount = clampedCount(geoset.vertexCount, geoset.vertices.size());
+    const std::vector<GeosetVertex>& posed = model->vertices[static_cast<size_t>(geosetIndex)];
+    const size_t vertexCount = posed.size();
     std::vector<uint8_t>& block = scratch_;
     block.resize(vertexCount * kMd3VertexSize);
     for (size_t v = 0; v < vertexCount; ++v) {
         uint8_t* out = block.data() + v * kMd3VertexSize;
         for (size_t c = 0; c < 3; ++c) {
             bool clamped = false;
-            const int16_t q = md3Coordinate(geoset.vertices[v].position[c], clamped);
+            const int16_t q = md3Coordinate(posed[v].position[c], clamped);
             clampedValues_ += clamped;
             out[2 * c] = static_cast<uint8_t>(static_cast<uint16_t>(q));
             out[2 * c + 1] = static_cast<uint8_t>(static_cast<uint16_t>(q) >> 8);

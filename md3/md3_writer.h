@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "md3/md3_sink.h"
-#include "model/mdx_model.h"
+#include "anim/animation_state.h"
 #include "io/hresult.h"
 
 namespace tess {
@@ -42,16 +42,16 @@ int16_t md3Coordinate(float value, bool& clamped);
 
 class Md3Writer {
 public:
-    // Poses every geoset of the model at a time in whole milliseconds; the default is the model's
+    // Poses every geoset of the state at a time in whole milliseconds; the default is the state's
     // own poseAtTime. Whatever is plugged in must leave the vertices exactly as that would.
     using Poser = std::function<void(int32_t timeMs)>;
 
     // Creates the output (a temporary file beside outputPath, renamed into place when writeFile has
     // written everything). Names of 64 characters or more become empty.
-    Md3Writer(const std::string& modelName, const std::string& outputPath, MdxModel* model, int32_t sequenceIndex,
+    Md3Writer(const std::string& modelName, const std::string& outputPath, AnimationState* model, int32_t sequenceIndex,
               const std::string& shaderText, int32_t surfaceCount);
     // The same, writing to the given sink.
-    Md3Writer(const std::string& modelName, std::unique_ptr<Md3Sink> sink, MdxModel* model, int32_t sequenceIndex,
+    Md3Writer(const std::string& modelName, std::unique_ptr<Md3Sink> sink, AnimationState* model, int32_t sequenceIndex,
               const std::string& shaderText, int32_t surfaceCount);
 
     void setPoser(Poser poser) { poser_ = std::move(poser); }
@@ -103,7 +103,7 @@ private:
 
     std::string outputPath_;
     std::string shaderName;  // empty: no shader record
-    MdxModel* model = nullptr;
+    AnimationState* model = nullptr;  // the state the export poses (its own copy)
     int32_t sequenceIndex = 0;
     int32_t framesPerSecond = kMd3FramesPerSecond;
     std::array<uint8_t, kMd3HeaderSize> headerRecord{};

@@ -13,7 +13,7 @@ constexpr size_t kGeosetNameSize = 100;  // 99 characters and the terminator
 constexpr uint32_t kBoundsSize = 40;     // material id, selection group and flags, radius, minimum, maximum
 constexpr uint32_t kExtentSize = 28;     // radius, minimum, maximum
 
-void readGeosetRecord(ByteCursor& cursor, MdxModel& model, int32_t index, Geoset& geoset) {
+void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t index, Geoset& geoset) {
     uint64_t recordStart = cursor.position();
     uint32_t recordSize = cursor.readU32();
     // Every count below is cut to what the rest of the record can hold, so that records claiming
@@ -23,27 +23,25 @@ void readGeosetRecord(ByteCursor& cursor, MdxModel& model, int32_t index, Geoset
     char name[kGeosetNameSize];
     std::snprintf(name, sizeof name, "%s%3d", model.modelName.c_str(), static_cast<int>(index));
     geoset.name = name;
-    if (model.geosetList) model.geosetList->addString(geoset.name);
+    std::vector<GeosetVertex>& vertices = geoset.bindVertices;
 
     if (cursor.optionalChunk("VRTX")) {
-        geoset.vertexCount = cursor.readCount(12, recordEnd);
-        geoset.vertices.assign(static_cast<size_t>(geoset.vertexCount), GeosetVertex{});
-        for (GeosetVertex& v : geoset.vertices) {
+        vertices.assign(static_cast<size_t>(cursor.readCount(12, recordEnd)), GeosetVertex{});
+        for (GeosetVertex& v : vertices) {
             v.color = 0xFFFFFFFFu;
             for (float& c : v.position) c = cursor.readF32();
         }
     }
     if (cursor.optionalChunk("NRMS")) {
         cursor.advance(4);  // the count is not used: one normal per vertex
-        for (GeosetVertex& v : geoset.vertices)
+        for (GeosetVertex& v : vertices)
             for (float& c : v.normal) c = cursor.readF32();
     }
     // One primitive group of triangles: PTYP and PCNT are taken to hold one entry each.
     if (cursor.optionalChunk("PTYP")) cursor.advance(8);
     if (cursor.optionalChunk("PCNT")) {
         cursor.advance(4);
-        geoset.indexCount = cursor.readCount(2, recordEnd);
-        geoset.indices.assign(static_cast<size_t>(geoset.indexCount), 0);
+        geoset.indices.assign(static_cast<size_t>(cursor.readCount(2, recordEnd)), 0);
     }
     if (cursor.optionalChunk("PVTX")) {
         cursor.advance(4);  // the count is not used: indexCount indices follow
@@ -51,11 +49,10 @@ void readGeosetRecord(ByteCursor& cursor, MdxModel& model, int32_t index, Geoset
     }
     if (cursor.optionalChunk("GNDX")) {
         cursor.advance(4);
-        for (GeosetVertex& v : geoset.vertices) v.vertexGroup = cursor.readU8();
+        for (GeosetVertex& v : vertices) v.vertexGroup = cursor.readU8();
     }
     if (cursor.optionalChunk("MTGC")) {
-        geoset.matrixGroupCount = cursor.readCount(4, recordEnd);
-        std::vector<uint64_t> declared(static_cast<size_t>(geoset.matrixGroupCount));
+        std::vector<uint64_t> declared(static_cast<size_t>(cursor.readCount(4, recordEnd)));
         uint64_t total = 0;
         for (uint64_t& n : declared) {
             int32_t size = cursor.readI32();
@@ -68,7 +65,6 @@ void readGeosetRecord(ByteCursor& cursor, MdxModel& model, int32_t index, Geoset
         for (size_t g = 0; g < declared.size(); ++g) {
             uint64_t n = std::min(declared[g], budget);
             budget -= n;
-            geoset.matrixGroups[g].nodeCount = static_cast<int32_t>(n);
             geoset.matrixGroups[g].objectIds.assign(static_cast<size_t>(n), 0);
         }
     }
@@ -82,21 +78,19 @@ void readGeosetRecord(ByteCursor& cursor, MdxModel& model, int32_t index, Geoset
     if (cursor.optionalChunk("UVAS")) cursor.advance(4);
     if (cursor.optionalChunk("UVBS")) {
         cursor.advance(4);  // the count is not used: one pair per vertex; further sets are passed over
-        for (GeosetVertex& v : geoset.vertices)
+        for (GeosetVertex& v : vertices)
             for (float& c : v.texCoord) c = cursor.readF32();
     }
-    geoset.bindVertices = geoset.vertices;
     cursor.seek(recordEnd);
 }
 
 }  // namespace
 
-void readGeosetChunk(ByteCursor& cursor, MdxModel& model) {
+void readGeosetChunk(ByteCursor& cursor, MdxDocument& model) {
     if (!cursor.optionalChunk("GEOS")) return;
     uint32_t chunkSize = cursor.readU32();
     RecordWalk walk = countRecords(cursor, chunkSize, 0);
-    model.geosetCount = walk.count;
-    if (model.geosetList) model.geosetList->resetContent();
+    model.hasGeosetChunk = true;
     model.geosets.resize(static_cast<size_t>(walk.count));
     for (int32_t i = 0; i < walk.count; ++i) readGeosetRecord(cursor, model, i, model.geosets[static_cast<size_t>(i)]);
     cursor.seek(walk.chunkEnd);

@@ -22,18 +22,14 @@ void readSequence(ByteCursor& cursor, Sequence& sequence) {
     cursor.advance(kSequenceRecordSize - 96);
 }
 
-void readSequences(ByteCursor& cursor, MdxModel& model) {
+void readSequences(ByteCursor& cursor, MdxDocument& model) {
     uint32_t size = cursor.readU32();
     uint64_t start = cursor.position();
     // Only whole records are read; a remainder leaves the cursor short of the chunk's end.
     uint32_t declared = size / kSequenceRecordSize;
-    model.sequenceCount = cursor.countThatFits(declared, kSequenceRecordSize);
-    model.sequences.assign(static_cast<size_t>(model.sequenceCount), Sequence{});
-    if (model.animationList) model.animationList->resetContent();
-    for (Sequence& sequence : model.sequences) {
-        readSequence(cursor, sequence);
-        if (model.animationList) model.animationList->addString(sequence.name);
-    }
+    model.hasSequenceChunk = true;
+    model.sequences.assign(static_cast<size_t>(cursor.countThatFits(declared, kSequenceRecordSize)), Sequence{});
+    for (Sequence& sequence : model.sequences) readSequence(cursor, sequence);
     cursor.seek(start + uint64_t{declared} * kSequenceRecordSize);
 }
 
@@ -44,13 +40,6 @@ void skipChunkBySize(ByteCursor& cursor, std::string_view tag) {
 }
 
 }  // namespace
-
-ModelNode zeroNode() {
-    ModelNode node;
-    node.parentId = 0;
-    node.geosetAnimationId = 0;
-    return node;
-}
 
 RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordExtra) {
     RecordWalk walk;
@@ -68,7 +57,7 @@ RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordE
     return walk;
 }
 
-void readTopLevelChunks(ByteCursor& cursor, MdxModel& model, LoadReport& report) {
+void readTopLevelChunks(ByteCursor& cursor, MdxDocument& model, LoadReport& report) {
     // The magic and the VERS tag are one 8-byte text; a mismatch is not put back.
     bool isMdx = cursor.readTag(8) == "MDLXVERS";
     report.magicFound = cursor.currentTag().starts_with("MDLX");
@@ -98,7 +87,11 @@ void readTopLevelChunks(ByteCursor& cursor, MdxModel& model, LoadReport& report)
     for (std::string_view tag : {"GLBS", "MTLS", "TEXS", "TXAN"}) skipChunkBySize(cursor, tag);
 }
 
-void readMdx(std::span<const uint8_t> fileImage, MdxModel& model, LoadReport& report) {
+MdxLoad readMdxDocument(std::span<const uint8_t> fileImage) {
+    auto document = std::make_shared<MdxDocument>();
+    MdxDocument& model = *document;
+    LoadReport report;
+    report.fileSize = fileImage.size();
     ByteCursor cursor(fileImage);
     readTopLevelChunks(cursor, model, report);
     readGeosetChunk(cursor, model);
@@ -106,6 +99,7 @@ void readMdx(std::span<const uint8_t> fileImage, MdxModel& model, LoadReport& re
     readNodeChunks(cursor, model);
     report.truncated = cursor.truncated();
     report.countsCut = cursor.countsCut();
+    return MdxLoad{std::move(document), report};
 }
 
 }  // namespace tess

@@ -1,22 +1,20 @@
 #pragma once
-// The chunk readers that fill an MdxModel from a file image. They run in this order, each from
+// The chunk readers that fill an MdxDocument from a file image. They run in this order, each from
 // where the previous one left the cursor: top-level chunks (VERS, MODL, SEQS and the chunks passed
 // over by size), GEOS, GEOA, then the node chunks (BONE, LITE, HELP, ATCH, PIVT). Nothing after
 // PIVT is read. A chunk that is not where the order expects it counts as absent.
 #include <cstdint>
 
 #include "model/byte_cursor.h"
-#include "model/mdx_model.h"
+#include "model/mdx_document.h"
 
 namespace tess {
 
 // Runs every reader over the image; fills the header part of the report.
-void readMdx(std::span<const uint8_t> fileImage, MdxModel& model, LoadReport& report);
-
-void readTopLevelChunks(ByteCursor& cursor, MdxModel& model, LoadReport& report);
-void readGeosetChunk(ByteCursor& cursor, MdxModel& model);
-void readGeosetAnimationChunk(ByteCursor& cursor, MdxModel& model);
-void readNodeChunks(ByteCursor& cursor, MdxModel& model);
+void readTopLevelChunks(ByteCursor& cursor, MdxDocument& model, LoadReport& report);
+void readGeosetChunk(ByteCursor& cursor, MdxDocument& model);
+void readGeosetAnimationChunk(ByteCursor& cursor, MdxDocument& model);
+void readNodeChunks(ByteCursor& cursor, MdxDocument& model);
 
 // Walks a list of records that each begin with a uint32 size, from the cursor through chunkSize
 // bytes. recordExtra is what a record holds beyond its size field's value (8 for bones, whose
@@ -31,9 +29,5 @@ struct RecordWalk {
     int32_t count = 0;
 };
 RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordExtra);
-
-// A node as allocated: every field zero (including parentId and geosetAnimationId), so that the
-// entries beyond nodeCount, and entry 0 of a model without nodes, hold no references.
-ModelNode zeroNode();
 
 }  // namespace tess

@@ -11,23 +11,18 @@ namespace tess {
 struct GeosetVertex {
     float position[3] = {};
     float normal[3] = {};
-    float texCoord[2] = {};
-    uint32_t color = 0xFFFFFFFFu;  // ARGB
-    uint8_t vertexGroup = 0;
+    float texCoord[2] = {};        // the first UV set
+    uint32_t color = 0xFFFFFFFFu;  // ARGB; opaque white as read, posing writes the alpha
+    uint8_t vertexGroup = 0;       // into the geoset's matrix groups
 };
 
 struct MatrixGroup {
-    int32_t nodeCount = 0;           // == objectIds.size()
-    std::vector<int32_t> objectIds;  // node object ids, as read
+    std::vector<int32_t> objectIds;  // node object ids, as read; only the first moves the vertices
 };
 
 struct Geoset {
-    int32_t vertexCount = 0;
-    std::vector<GeosetVertex> vertices;      // working copy that posing rewrites
-    std::vector<GeosetVertex> bindVertices;  // as read; never changed after loading
-    int32_t indexCount = 0;
-    std::vector<uint16_t> indices;  // triangle list, values as read
-    int32_t matrixGroupCount = 0;
+    std::vector<GeosetVertex> bindVertices;  // as read (the bind pose)
+    std::vector<uint16_t> indices;           // triangle list, values as read
     std::vector<MatrixGroup> matrixGroups;
     std::string name;  // model name + "%3d" of the index, at most 99 characters
 };
@@ -55,36 +50,21 @@ struct ScalarKey {
 
 enum class TrackKind { Rotation, Translation, Scaling };
 
+// A bone or a helper: its place in the hierarchy and its key tracks. What a sequence makes of the
+// tracks (which take part, where their cursors stand) is animation state, kept beside the model.
 struct ModelNode {
     std::string name;  // at most 79 characters, as stored (stray spaces kept)
     uint32_t flags = 0;
     int32_t objectId = 0;
-    int32_t translationKeyCount = 0;
-    std::vector<VectorKey> translationKeys;
-    int32_t rotationKeyCount = 0;
-    std::vector<QuaternionKey> rotationKeys;
-    int32_t scalingKeyCount = 0;
-    std::vector<VectorKey> scalingKeys;
-
-    int32_t rotationActive = 0;
-    int32_t translationActive = 0;
-    int32_t scalingActive = 0;
-    int32_t rotationFromAncestor = 0;
-    int32_t translationFromAncestor = 0;
-    int32_t scalingFromAncestor = 0;
-    int32_t alphaActive = 0;
-    int32_t geosetAnimationId = -1;
-
-    int32_t rotationKey = 0, translationKey = 0, scalingKey = 0, alphaKey = 0;
-    int32_t rotationNextKey = 0, translationNextKey = 0, scalingNextKey = 0, alphaNextKey = 0;
-    float rotationFactor = 0, translationFactor = 0, scalingFactor = 0;
-
-    float pivot[3] = {};
     int32_t parentId = -1;
+    float pivot[3] = {};
+    std::vector<VectorKey> translationKeys;
+    std::vector<QuaternionKey> rotationKeys;
+    std::vector<VectorKey> scalingKeys;
+    int32_t geosetAnimationId = -1;  // into the geoset animations, -1 for none
 };
 
 struct GeosetAnimation {
-    int32_t alphaKeyCount = 0;
     std::vector<ScalarKey> alphaKeys;
 };
 

@@ -46,10 +46,8 @@ std::vector<Key> readTrack(ByteCursor& cursor, uint64_t recordEnd) {
 }
 
 template <typename Key>
-void readOptionalTrack(ByteCursor& cursor, const char* tag, uint64_t recordEnd, int32_t& count, std::vector<Key>& keys) {
-    if (!cursor.optionalChunk(tag)) return;
-    keys = readTrack<Key>(cursor, recordEnd);
-    count = static_cast<int32_t>(keys.size());
+void readOptionalTrack(ByteCursor& cursor, const char* tag, uint64_t recordEnd, std::vector<Key>& keys) {
+    if (cursor.optionalChunk(tag)) keys = readTrack<Key>(cursor, recordEnd);
 }
 
 // Reads the node part at the cursor into node; returns its inclusive size. The tracks are cut to
@@ -62,64 +60,53 @@ uint32_t readNodePart(ByteCursor& cursor, ModelNode& node) {
     node.objectId = cursor.readI32();
     node.parentId = cursor.readI32();
     cursor.advance(4);  // flags
-    readOptionalTrack(cursor, "KGTR", end, node.translationKeyCount, node.translationKeys);
-    readOptionalTrack(cursor, "KGRT", end, node.rotationKeyCount, node.rotationKeys);
-    readOptionalTrack(cursor, "KGSC", end, node.scalingKeyCount, node.scalingKeys);
+    readOptionalTrack(cursor, "KGTR", end, node.translationKeys);
+    readOptionalTrack(cursor, "KGRT", end, node.rotationKeys);
+    readOptionalTrack(cursor, "KGSC", end, node.scalingKeys);
     return size;
 }
 
-// Room for count more nodes beyond nodeCount; the array never shrinks below its usual capacity.
-void reserveNodes(MdxModel& model, int32_t count) {
-    size_t needed = static_cast<size_t>(model.nodeCount) + static_cast<size_t>(count);
-    if (model.nodes.size() < needed) model.nodes.resize(needed, zeroNode());
-}
-
-void readBones(ByteCursor& cursor, MdxModel& model) {
+void readBones(ByteCursor& cursor, MdxDocument& model) {
     uint32_t chunkSize = cursor.readU32();
     // A bone record is its node part (whose size field counts only the part) plus two ids.
     RecordWalk walk = countRecords(cursor, chunkSize, 8);
-    reserveNodes(model, walk.count);
-    for (int32_t i = 0; i < walk.count; ++i) {
-        ModelNode& node = model.nodes[static_cast<size_t>(i)];
-        node = zeroNode();
+    model.nodes.resize(static_cast<size_t>(walk.count));
+    for (ModelNode& node : model.nodes) {
         uint64_t start = cursor.position();
         uint32_t partSize = readNodePart(cursor, node);
         // The two ids stand behind the node part, whatever its tracks consumed.
         cursor.seek(start + partSize);
         cursor.advance(4);  // geoset id
         node.geosetAnimationId = cursor.readI32();
-        if (model.geosetAnimationCount == 0) node.geosetAnimationId = -1;
+        if (model.geosetAnimations.empty()) node.geosetAnimationId = -1;
         cursor.seek(start + partSize + 8);
     }
-    model.nodeCount = walk.count;
-    model.boneCount = walk.count;
+    model.boneCount = model.nodes.size();
     cursor.seek(walk.chunkEnd);
 }
 
-void readHelpers(ByteCursor& cursor, MdxModel& model) {
+void readHelpers(ByteCursor& cursor, MdxDocument& model) {
     uint32_t chunkSize = cursor.readU32();
     RecordWalk walk = countRecords(cursor, chunkSize, 0);
-    reserveNodes(model, walk.count);
-    for (int32_t i = 0; i < walk.count; ++i) {
-        ModelNode& node = model.nodes[static_cast<size_t>(model.nodeCount + i)];
-        node = zeroNode();
+    const size_t first = model.nodes.size();
+    model.nodes.resize(first + static_cast<size_t>(walk.count));
+    for (size_t i = first; i < model.nodes.size(); ++i) {
+        ModelNode& node = model.nodes[i];
         uint64_t start = cursor.position();
         uint32_t partSize = readNodePart(cursor, node);
         node.geosetAnimationId = -1;
         cursor.seek(start + partSize);
     }
-    model.nodeCount += walk.count;
     cursor.seek(walk.chunkEnd);
 }
 
 // Entry k of the pivot list belongs to the node whose object id is k; a node without an entry
 // keeps (0, 0, 0).
-void readPivots(ByteCursor& cursor, MdxModel& model) {
+void readPivots(ByteCursor& cursor, MdxDocument& model) {
     uint32_t chunkSize = cursor.readU32();
     uint64_t start = cursor.position();
     uint64_t entries = chunkSize / kPivotSize;
-    for (int32_t i = 0; i < model.nodeCount; ++i) {
-        ModelNode& node = model.nodes[static_cast<size_t>(i)];
+    for (ModelNode& node : model.nodes) {
         if (node.objectId < 0 || static_cast<uint64_t>(node.objectId) >= entries) continue;
         cursor.seek(start + uint64_t{kPivotSize} * static_cast<uint64_t>(node.objectId));
         readValue(cursor, node.pivot);
@@ -129,28 +116,23 @@ void readPivots(ByteCursor& cursor, MdxModel& model) {
 
 }  // namespace
 
-void readGeosetAnimationChunk(ByteCursor& cursor, MdxModel& model) {
-    model.geosetAnimationCount = 0;
+void readGeosetAnimationChunk(ByteCursor& cursor, MdxDocument& model) {
     if (!cursor.optionalChunk("GEOA")) return;
     uint32_t chunkSize = cursor.readU32();
     RecordWalk walk = countRecords(cursor, chunkSize, 0);
-    model.geosetAnimationCount = walk.count;
     model.geosetAnimations.resize(static_cast<size_t>(walk.count));
     for (GeosetAnimation& animation : model.geosetAnimations) {
         uint64_t start = cursor.position();
         uint32_t size = cursor.readU32();
         uint64_t end = start + size;
         cursor.advance(kGeosetAnimationHeaderSize - 4);  // static alpha, flags, colour, geoset id
-        readOptionalTrack(cursor, "KGAO", end, animation.alphaKeyCount, animation.alphaKeys);
+        readOptionalTrack(cursor, "KGAO", end, animation.alphaKeys);
         cursor.seek(end);
     }
     cursor.seek(walk.chunkEnd);
 }
 
-void readNodeChunks(ByteCursor& cursor, MdxModel& model) {
-    model.nodes.assign(static_cast<size_t>(kNodeCapacity), zeroNode());
-    model.nodeCount = 0;
-    model.boneCount = 0;
+void readNodeChunks(ByteCursor& cursor, MdxDocument& model) {
     if (cursor.optionalChunk("BONE")) readBones(cursor, model);
     if (cursor.optionalChunk("LITE")) cursor.advance(cursor.readU32());
     if (cursor.optionalChunk("HELP")) readHelpers(cursor, model);

@@ -4,9 +4,7 @@
 #include <cstring>
 
 #include "anim/fast_pose.h"
-#include "app/messages.h"
-#include "model/mdx_model.h"
-#include "preview/fatal_error.h"
+#include "preview/preview_model.h"
 
 namespace tess {
 
@@ -26,32 +24,31 @@ LightingMaterial previewMaterial() {
 
 }  // namespace
 
-void MdxModel::drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility) {
-    visibilityAnimationEnabled = visibility != 0 ? 1 : 0;
+DrawResult MdxModel::drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility) {
+    animation.visibilityAnimationEnabled = visibility != 0 ? 1 : 0;
     // The fast path gives exactly poseAtTime's vertices and cursor state.
-    if (!previewPoser || !previewPoser->fitsModel()) previewPoser = std::make_shared<FastPoser>(*this);
-    previewPoser->poseAtTime(timeMs);
-    if (!device || !vertexBuffer || !indexBuffer) return;
+    if (!poser_) poser_ = std::make_unique<FastPoser>(animation);
+    poser_->poseAtTime(timeMs);
+    if (!device || !vertexBuffer || !indexBuffer) return DrawResult::Drawn;
 
     // The capacities the buffers really have, whatever the model believes.
     const uint32_t vertexRoom = std::min<uint32_t>(vertexBufferCapacity, vertexBuffer->length() / sizeof(PreviewVertex));
     const uint32_t indexRoom = std::min<uint32_t>(indexBufferCapacity, indexBuffer->length() / sizeof(uint16_t));
 
-    const size_t drawable = std::min({static_cast<size_t>(std::max(geosetCount, 0)), geosets.size(),
-                                      geosetSelected.size()});
+    const std::vector<Geoset>& geosets = document().geosets;
+    const size_t drawable = std::min(geosets.size(), geosetSelected.size());
     for (size_t i = 0; i < drawable; ++i) {
         if (geosetSelected[i] != 1) continue;
         const Geoset& geoset = geosets[i];
-        const uint32_t vertexCount =
-            static_cast<uint32_t>(std::clamp<int64_t>(geoset.vertexCount, 0, int64_t(geoset.vertices.size())));
-        const uint32_t indexCount =
-            static_cast<uint32_t>(std::clamp<int64_t>(geoset.indexCount, 0, int64_t(geoset.indices.size())));
+        const std::vector<GeosetVertex>& posed = animation.vertices[i];
         // A geoset the buffers cannot hold is left out of the preview rather than overflowing them.
-        if (vertexCount > vertexRoom || indexCount > indexRoom) continue;
+        if (posed.size() > vertexRoom || geoset.indices.size() > indexRoom) continue;
+        const auto vertexCount = static_cast<uint32_t>(posed.size());
+        const auto indexCount = static_cast<uint32_t>(geoset.indices.size());
 
         previewVertices.resize(vertexCount);
         for (uint32_t v = 0; v < vertexCount; ++v) {
-            const GeosetVertex& g = geoset.vertices[v];
+            const GeosetVertex& g = posed[v];
             // y is negated to mirror the model into the device's left-handed frame.
             previewVertices[v] = PreviewVertex{g.position[0], -g.position[1], g.position[2],
                                                g.normal[0],   -g.normal[1],   g.normal[2],
@@ -61,22 +58,19 @@ void MdxModel::drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelect
         void* indexData = nullptr;
         void* vertexData = nullptr;
         if (failed(indexBuffer->lock(0, indexCount * uint32_t{sizeof(uint16_t)}, &indexData, 0)) || !indexData) {
-            reportFatalError(messages::kBufferLockFailed, messages::kD3DErrorCaption);
-            return;
+            return DrawResult::LockFailed;
         }
         if (failed(vertexBuffer->lock(0, vertexCount * uint32_t{sizeof(PreviewVertex)}, &vertexData, 0)) ||
             !vertexData) {
             unlockQuietly(*indexBuffer);
-            reportFatalError(messages::kBufferLockFailed, messages::kD3DErrorCaption);
-            return;
+            return DrawResult::LockFailed;
         }
         if (vertexCount) std::memcpy(vertexData, previewVertices.data(), vertexCount * sizeof(PreviewVertex));
         if (indexCount) std::memcpy(indexData, geoset.indices.data(), indexCount * sizeof(uint16_t));
         const bool vertexUnlocked = !failed(vertexBuffer->unlock());
         const bool indexUnlocked = !failed(indexBuffer->unlock());
         if (!vertexUnlocked || !indexUnlocked) {
-            reportFatalError(messages::kBufferUnlockFailed, messages::kD3DErrorCaption);
-            return;
+            return DrawResult::UnlockFailed;
         }
 
         device->setMaterial(previewMaterial());
@@ -85,6 +79,7 @@ void MdxModel::drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelect
         device->setStreamSource(0, vertexBuffer.get(), 0, sizeof(PreviewVertex));
         device->drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, vertexCount, 0, indexCount / 3);
     }
+    return DrawResult::Drawn;
 }
 
 }  // namespace tess

@@ -93,7 +93,7 @@ float randomAlpha(Rng& rng, const RandomModelOptions& o) {
     }
 }
 
-std::vector<Interval> makeSequences(Rng& rng, const RandomModelOptions& o, MdxModel& m) {
+std::vector<Interval> makeSequences(Rng& rng, const RandomModelOptions& o, MdxDocument& m) {
     std::vector<Interval> out;
     int32_t t = rng.range(0, 1) ? 0 : rng.range(1, 3000);
     // Far along the time line, float sample times no longer land on every millisecond.
@@ -109,7 +109,7 @@ std::vector<Interval> makeSequences(Rng& rng, const RandomModelOptions& o, MdxMo
         m.sequences.push_back(Sequence{s.start, s.end, "Seq" + std::to_string(i), 0});
         t = std::max(s.start, s.end) + (rng.chance(0.3) ? 0 : rng.range(1, 400));
     }
-    m.sequenceCount = static_cast<int32_t>(m.sequences.size());
+    m.hasSequenceChunk = true;
     return out;
 }
 
@@ -139,10 +139,10 @@ std::vector<int32_t> makeHierarchy(Rng& rng, const RandomModelOptions& o, int32_
 
 }  // namespace
 
-std::unique_ptr<MdxModel> makeRandomModel(uint64_t seed, const RandomModelOptions& o) {
+std::shared_ptr<const MdxDocument> makeRandomDocument(uint64_t seed, const RandomModelOptions& o) {
     Rng rng(seed);
-    auto model = std::make_unique<MdxModel>(nullptr, std::span<const uint8_t>{}, nullptr, nullptr);
-    MdxModel& m = *model;
+    auto model = std::make_shared<MdxDocument>();
+    MdxDocument& m = *model;
     m.modelName = "Random" + std::to_string(seed % 1000);
     const std::vector<Interval> sequences = makeSequences(rng, o, m);
 
@@ -152,13 +152,11 @@ std::unique_ptr<MdxModel> makeRandomModel(uint64_t seed, const RandomModelOption
     for (GeosetAnimation& ga : m.geosetAnimations) {
         if (rng.chance(0.15)) continue;  // no alpha track
         for (int32_t time : trackTimes(rng, o, sequences)) ga.alphaKeys.push_back(ScalarKey{time, randomAlpha(rng, o)});
-        ga.alphaKeyCount = static_cast<int32_t>(ga.alphaKeys.size());
     }
-    m.geosetAnimationCount = gaCount;
 
     // Nodes: hierarchy, ids, tracks.
     const bool chains = o.chains;
-    const int32_t n = std::clamp(o.nodeCount, 0, kNodeCapacity);
+    const int32_t n = std::clamp(o.nodeCount, 0, kMaxNodes);
     const std::vector<int32_t> parent = makeHierarchy(rng, o, n, chains);
     std::vector<int32_t> ids(n);
     for (int32_t i = 0; i < n; ++i) ids[i] = i;
@@ -167,9 +165,9 @@ std::unique_ptr<MdxModel> makeRandomModel(uint64_t seed, const RandomModelOption
         for (int32_t i = 0; i < n; ++i)
             if (rng.chance(0.05)) ids[i] = rng.chance(0.5) ? ids[rng.range(0, n - 1)] : n + rng.range(0, 50);
 
-    m.nodes.assign(kNodeCapacity, ModelNode{});
-    m.nodeCount = n;
+    m.nodes.assign(static_cast<size_t>(n), ModelNode{});
     const int32_t boneCount = n - n / 4;  // the rest are helpers
+    m.boneCount = static_cast<size_t>(boneCount);
     for (int32_t i = 0; i < n; ++i) {
         ModelNode& node = m.nodes[i];
         node.objectId = ids[i];
@@ -197,9 +195,6 @@ std::unique_ptr<MdxModel> makeRandomModel(uint64_t seed, const RandomModelOption
             if (o.malformed && rng.chance(0.05)) key.value[rng.range(0, 2)] = rng.chance(0.5) ? 0.0f : -1.0f;
             node.scalingKeys.push_back(key);
         }
-        node.rotationKeyCount = static_cast<int32_t>(node.rotationKeys.size());
-        node.translationKeyCount = static_cast<int32_t>(node.translationKeys.size());
-        node.scalingKeyCount = static_cast<int32_t>(node.scalingKeys.size());
 
         node.geosetAnimationId = -1;
         if (i < boneCount && gaCount > 0 && rng.chance(0.6)) node.geosetAnimationId = rng.range(0, gaCount - 1);
@@ -222,10 +217,8 @@ std::unique_ptr<MdxModel> makeRandomModel(uint64_t seed, const RandomModelOption
             }
             if (o.malformed && rng.chance(0.05)) group.objectIds.assign(1, n + 500);  // no such node
             if (o.malformed && rng.chance(0.08)) group.objectIds.clear();
-            group.nodeCount = static_cast<int32_t>(group.objectIds.size());
             geoset.matrixGroups.push_back(std::move(group));
         }
-        geoset.matrixGroupCount = groupCount;
 
         int32_t vertexCount = o.verticesPerGeoset;
         if (!chains) vertexCount = std::max(0, static_cast<int32_t>(static_cast<float>(vertexCount) * rng.real(0.5f, 1.5f)));
@@ -239,18 +232,15 @@ std::unique_ptr<MdxModel> makeRandomModel(uint64_t seed, const RandomModelOption
             if (o.malformed && rng.chance(0.03)) vertex.vertexGroup = static_cast<uint8_t>(rng.range(groupCount, 255));
             geoset.bindVertices.push_back(vertex);
         }
-        geoset.vertices = geoset.bindVertices;
-        geoset.vertexCount = vertexCount;
 
         int32_t indexCount = 3 * std::max(0, o.trianglesPerGeoset);
         if (o.malformed && rng.chance(0.2)) indexCount += rng.range(1, 2);
         for (int32_t k = 0; k < indexCount; ++k)
             geoset.indices.push_back(static_cast<uint16_t>(rng.range(0, std::max(0, vertexCount - 1))));
-        geoset.indexCount = indexCount;
         geoset.name = m.modelName + std::to_string(g);
         m.geosets.push_back(std::move(geoset));
     }
-    m.geosetCount = static_cast<int32_t>(m.geosets.size());
+    m.hasGeosetChunk = true;
     return model;
 }
 

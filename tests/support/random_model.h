@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/mdx_model.h"
+#include "model/mdx_document.h"
 
 namespace tess::test {
 
@@ -23,12 +23,14 @@ private:
     uint64_t state_;
 };
 
+inline constexpr int32_t kMaxNodes = 300;  // as many as real models have, and then some
+
 struct RandomModelOptions {
     int32_t geosetCount = 3;
     int32_t verticesPerGeoset = 40;
     int32_t trianglesPerGeoset = 20;
     int32_t matrixGroupsPerGeoset = 6;
-    int32_t nodeCount = 16;  // clamped to kNodeCapacity
+    int32_t nodeCount = 16;  // clamped to kMaxNodes
     int32_t depth = 5;       // longest parent chain, counting the root
     int32_t sequenceCount = 3;
     int32_t sequenceLength = 1000;  // ms, varied a little per sequence
@@ -46,7 +48,8 @@ struct RandomModelOptions {
 
 // A model built from the options, with every count consistent with its array and `nodes` at full
 // capacity. No sequence is selected.
-std::unique_ptr<MdxModel> makeRandomModel(uint64_t seed, const RandomModelOptions& options);
+// A document as the reader could have made it from such a file.
+std::shared_ptr<const MdxDocument> makeRandomDocument(uint64_t seed, const RandomModelOptions& options);
 
 // A small shape drawn at random (sizes, depth, key density, malformed or not), for the differential
 // test's cases.

@@ -1,0 +1,56 @@
+#pragma once
+// The model document: everything read from one MDX file, as plain data that nothing changes after
+// reading. Whoever animates or draws the model keeps its own state beside a shared, const document.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/mdx_types.h"
+
+namespace tess {
+
+struct MdxDocument {
+    std::string modelName;  // from MODL, at most 335 characters; empty without one
+    std::vector<Sequence> sequences;
+    std::vector<Geoset> geosets;
+    std::vector<GeosetAnimation> geosetAnimations;
+    std::vector<ModelNode> nodes;  // the bones in file order, then the helpers
+    size_t boneCount = 0;          // the first boneCount nodes came from BONE
+    std::vector<Texture> textures;
+    std::vector<Material> materials;
+    std::vector<Attachment> attachments;
+
+    // Whether the file has these chunks at all: a list of the model's sequences or geosets is
+    // replaced only when the file has its chunk (an empty chunk empties it).
+    bool hasSequenceChunk = false;
+    bool hasGeosetChunk = false;
+};
+
+enum class HeaderCheck {
+    Valid,               // "MDLXVERS" and version 800
+    NotMdx,              // the first eight bytes are not "MDLXVERS"
+    UnsupportedVersion,  // "MDLXVERS" with a version other than 800
+};
+
+// What reading found besides the data.
+struct LoadReport {
+    HeaderCheck header = HeaderCheck::NotMdx;
+    uint32_t version = 0;     // as read, when the header was "MDLXVERS"
+    bool magicFound = false;  // the file starts with "MDLX" (with NotMdx: VERS is not the first chunk)
+    bool truncated = false;   // the file ends before what it describes; what was read is kept
+    bool countsCut = false;   // some count claimed more than its record or the file holds; it was cut
+    uint64_t fileSize = 0;
+};
+
+struct MdxLoad {
+    std::shared_ptr<const MdxDocument> document;  // never null
+    LoadReport report;
+};
+
+// Reads a file image. Damaged or foreign bytes give what could be read (often an empty document)
+// and say so in the report; nothing here fails otherwise.
+MdxLoad readMdxDocument(std::span<const uint8_t> fileImage);
+
+}  // namespace tess
