@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "anim/animation_state.h"
 #include "anim/fast_pose.h"
 #include "md3/export.h"
 #include "io/file_io.h"
@@ -26,15 +27,15 @@ namespace {
 
 // 20 geosets, 20,000 vertices, bones 8 deep, one 10-second sequence (150 frames), keys about every
 // 50 ms on every track (denser than the frames).
-MdxModel& exportModel() {
-    static const auto model = test::makeRandomModel(2024, test::largeModelOptions(20, 20000, 8, 10000, 50));
-    return *model;
+AnimationState& exportModel() {
+    static AnimationState model(test::makeRandomDocument(2024, test::largeModelOptions(20, 20000, 8, 10000, 50)));
+    return model;
 }
 
 // 50,000 vertices in 10 geosets, bones 8 deep.
-MdxModel& poseModel() {
-    static const auto model = test::makeRandomModel(4048, test::largeModelOptions(10, 50000, 8, 10000, 50));
-    return *model;
+AnimationState& poseModel() {
+    static AnimationState model(test::makeRandomDocument(4048, test::largeModelOptions(10, 50000, 8, 10000, 50)));
+    return model;
 }
 
 const std::filesystem::path& outputDirectory() {
@@ -51,7 +52,7 @@ const std::vector<uint8_t> kAllGeosets(20, 1);
 uint64_t exportedBytes = 0;
 
 void BM_ExportLiteral(benchmark::State& state) {
-    MdxModel& model = exportModel();
+    AnimationState& model = exportModel();
     const std::string path = (outputDirectory() / "literal.md3").string();
     uint64_t bytes = 0;
     for (auto _ : state) {
@@ -64,7 +65,7 @@ void BM_ExportLiteral(benchmark::State& state) {
 }
 
 void BM_ExportFast(benchmark::State& state) {
-    MdxModel& model = exportModel();
+    AnimationState& model = exportModel();
     const std::string path = (outputDirectory() / "fast.md3").string();
     uint64_t bytes = 0;
     for (auto _ : state) {
@@ -91,7 +92,7 @@ uint64_t residentBytes(const std::string& field) {
 // Extra memory of one fast export: the peak resident size during it above the size before it.
 // Writing 5 to clear_refs resets the peak (Linux).
 int64_t measureExportMemory() {
-    MdxModel& model = exportModel();
+    AnimationState& model = exportModel();
     const std::string path = (outputDirectory() / "memory.md3").string();
     exportMd3(model, path, 0, "", kAllGeosets);  // warm: the sink's block and the page cache
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -128,7 +129,7 @@ void BM_WriteSameBytes(benchmark::State& state) {
 // One pose per iteration, the time advancing by one 20 ms preview tick and looping at the end.
 template <bool Fast>
 void posePerTick(benchmark::State& state) {
-    MdxModel& model = poseModel();
+    AnimationState& model = poseModel();
     FastPoser poser(model);
     model.visibilityAnimationEnabled = 1;
     model.selectSequence(0);

@@ -58,12 +58,12 @@ constexpr bool kSanitized = false;
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-::testing::AssertionResult sameState(const MdxModel& literal, const MdxModel& fast) {
+::testing::AssertionResult sameState(const AnimationState& literal, const AnimationState& fast) {
     if (literal.animationTime != fast.animationTime)
         return ::testing::AssertionFailure() << "animationTime " << literal.animationTime << " vs " << fast.animationTime;
-    for (size_t g = 0; g < literal.geosets.size(); ++g) {
-        const auto& a = literal.geosets[g].vertices;
-        const auto& b = fast.geosets[g].vertices;
+    for (size_t g = 0; g < literal.vertices.size(); ++g) {
+        const auto& a = literal.vertices[g];
+        const auto& b = fast.vertices[g];
         for (size_t v = 0; v < a.size(); ++v) {
             for (int c = 0; c < 3; ++c)
                 if (!sameBits(a[v].position[c], b[v].position[c]))
@@ -74,9 +74,9 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
                                                      << a[v].color << " vs " << b[v].color;
         }
     }
-    for (size_t i = 0; i < literal.nodes.size(); ++i) {
-        const ModelNode& a = literal.nodes[i];
-        const ModelNode& b = fast.nodes[i];
+    for (size_t i = 0; i < literal.cursors.size(); ++i) {
+        const NodeCursors& a = literal.cursors[i];
+        const NodeCursors& b = fast.cursors[i];
         const int32_t ia[] = {a.rotationActive, a.translationActive, a.scalingActive, a.rotationFromAncestor,
                               a.translationFromAncestor, a.scalingFromAncestor, a.alphaActive, a.rotationKey,
                               a.translationKey, a.scalingKey, a.alphaKey, a.rotationNextKey, a.translationNextKey,
@@ -97,16 +97,17 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }
 
 // Every captured matrix is the one that moved its vertex.
-::testing::AssertionResult capturedMatricesMoveVertices(const MdxModel& model, const FastPoser& poser) {
-    for (size_t g = 0; g < model.geosets.size(); ++g) {
+::testing::AssertionResult capturedMatricesMoveVertices(const AnimationState& model, const FastPoser& poser) {
+    for (size_t g = 0; g < model.vertices.size(); ++g) {
         const auto matrices = poser.vertexMatrices(static_cast<int32_t>(g));
-        const Geoset& geoset = model.geosets[g];
-        if (matrices.size() != geoset.vertices.size())
+        const Geoset& geoset = model.document().geosets[g];
+        const std::vector<GeosetVertex>& posed = model.vertices[g];
+        if (matrices.size() != posed.size())
             return ::testing::AssertionFailure() << "geoset " << g << ": " << matrices.size() << " matrices";
         for (size_t v = 0; v < matrices.size(); ++v) {
             float p[3];
             transformPoint(matrices[v], geoset.bindVertices[v].position, p);
-            if (std::memcmp(p, geoset.vertices[v].position, sizeof p) != 0)
+            if (std::memcmp(p, posed[v].position, sizeof p) != 0)
                 return ::testing::AssertionFailure() << "geoset " << g << " vertex " << v << " not moved by its matrix";
         }
     }
@@ -123,9 +124,9 @@ int32_t clampTime(int64_t t) {
 // outside the sequence, and now and then a literal pose on the fast side, which the fast path must
 // then continue from. Returns the number of poses compared.
 int runCase(uint64_t seed, const test::RandomModelOptions& options) {
-    const auto literal = test::makeRandomModel(seed, options);
-    const auto fast = test::makeRandomModel(seed, options);
-    FastPoser poser(*fast);
+    const auto document = test::makeRandomDocument(seed, options);
+    AnimationState literal(document), fast(document);
+    FastPoser poser(fast);
     Rng rng(seed * 0x2545F4914F6CDD1Dull + 1);
     const bool capture = rng.chance(0.3);
     poser.setCaptureVertexMatrices(capture);
@@ -133,13 +134,14 @@ int runCase(uint64_t seed, const test::RandomModelOptions& options) {
     int poses = 0;
     const int rounds = rng.range(1, 4);
     for (int round = 0; round < rounds; ++round) {
-        const int32_t sequence = literal->sequenceCount > 0 ? rng.range(0, literal->sequenceCount - 1) : 0;
-        literal->selectSequence(sequence);
-        fast->selectSequence(sequence);
-        literal->visibilityAnimationEnabled = fast->visibilityAnimationEnabled = rng.chance(0.6);
+        const auto sequences = static_cast<int32_t>(document->sequences.size());
+        const int32_t sequence = sequences > 0 ? rng.range(0, sequences - 1) : 0;
+        literal.selectSequence(sequence);
+        fast.selectSequence(sequence);
+        literal.visibilityAnimationEnabled = fast.visibilityAnimationEnabled = rng.chance(0.6);
 
-        const int64_t length = static_cast<int64_t>(literal->sequenceEnd) - literal->sequenceStart;
-        int64_t t = literal->sequenceStart - (rng.chance(0.1) ? rng.range(1, 50) : 0);
+        const int64_t length = static_cast<int64_t>(literal.sequenceEnd) - literal.sequenceStart;
+        int64_t t = literal.sequenceStart - (rng.chance(0.1) ? rng.range(1, 50) : 0);
         const int count = rng.range(1, 30);
         for (int p = 0; p < count; ++p) {
             const int32_t kind = rng.range(0, 99);
@@ -154,22 +156,22 @@ int runCase(uint64_t seed, const test::RandomModelOptions& options) {
             } else {
                 t -= rng.range(1, 100);  // backwards, without selecting again
             }
-            if (rng.chance(0.1)) literal->visibilityAnimationEnabled = fast->visibilityAnimationEnabled = rng.chance(0.5);
+            if (rng.chance(0.1)) literal.visibilityAnimationEnabled = fast.visibilityAnimationEnabled = rng.chance(0.5);
 
             const int32_t time = clampTime(t);
             const bool literalOnBoth = rng.chance(0.08);
-            literal->poseAtTime(time);
+            literal.poseAtTime(time);
             if (literalOnBoth)
-                fast->poseAtTime(time);
+                fast.poseAtTime(time);
             else
                 poser.poseAtTime(time);
             ++poses;
-            EXPECT_TRUE(sameState(*literal, *fast)) << "seed " << seed << ", round " << round << ", pose " << p
-                                                    << " at " << time;
+            EXPECT_TRUE(sameState(literal, fast)) << "seed " << seed << ", round " << round << ", pose " << p
+                                                  << " at " << time;
             if (::testing::Test::HasFailure()) return poses;
-            if (capture && !literalOnBoth && time >= fast->sequenceStart &&
-                static_cast<int64_t>(time) - fast->sequenceStart <= length) {
-                EXPECT_TRUE(capturedMatricesMoveVertices(*fast, poser)) << "seed " << seed;
+            if (capture && !literalOnBoth && time >= fast.sequenceStart &&
+                static_cast<int64_t>(time) - fast.sequenceStart <= length) {
+                EXPECT_TRUE(capturedMatricesMoveVertices(fast, poser)) << "seed " << seed;
                 if (::testing::Test::HasFailure()) return poses;
             }
         }
@@ -197,16 +199,16 @@ TEST(Differential, GeneratedModelsPoseIdentically) {
 TEST(Differential, JumpsOverManyKeysReplayEveryStep) {
     test::RandomModelOptions options = test::largeModelOptions(2, 400, 6, 1000, 2);
     for (uint64_t seed = 1; seed <= 20; ++seed) {
-        const auto literal = test::makeRandomModel(seed, options);
-        const auto fast = test::makeRandomModel(seed, options);
-        FastPoser poser(*fast);
-        literal->selectSequence(0);
-        fast->selectSequence(0);
-        literal->visibilityAnimationEnabled = fast->visibilityAnimationEnabled = 1;
+        const auto document = test::makeRandomDocument(seed, options);
+        AnimationState literal(document), fast(document);
+        FastPoser poser(fast);
+        literal.selectSequence(0);
+        fast.selectSequence(0);
+        literal.visibilityAnimationEnabled = fast.visibilityAnimationEnabled = 1;
         for (int32_t offset : {0, 300, 301, 900, 1000}) {
-            literal->poseAtTime(literal->sequenceStart + offset);
-            poser.poseAtTime(fast->sequenceStart + offset);
-            ASSERT_TRUE(sameState(*literal, *fast)) << "seed " << seed << " at +" << offset;
+            literal.poseAtTime(literal.sequenceStart + offset);
+            poser.poseAtTime(fast.sequenceStart + offset);
+            ASSERT_TRUE(sameState(literal, fast)) << "seed " << seed << " at +" << offset;
         }
     }
 }
@@ -217,11 +219,11 @@ struct ExportRun {
     int64_t clamped = 0;
 };
 
-ExportRun exportToMemory(MdxModel& model, bool fast, int32_t sequence, const std::string& shader,
+ExportRun exportToMemory(AnimationState& model, bool fast, int32_t sequence, const std::string& shader,
                          std::span<const uint8_t> selected) {
     auto sink = std::make_unique<MemorySink>();
     MemorySink& bytes = *sink;
-    const size_t geosets = std::min(selected.size(), model.geosets.size());
+    const size_t geosets = std::min(selected.size(), model.document().geosets.size());
     const auto surfaces = static_cast<int32_t>(std::count_if(selected.begin(), selected.begin() + static_cast<std::ptrdiff_t>(geosets),
                                                              [](uint8_t b) { return b != 0; }));
     Md3Writer writer("Random", std::move(sink), &model, sequence, shader, surfaces);
@@ -231,7 +233,7 @@ ExportRun exportToMemory(MdxModel& model, bool fast, int32_t sequence, const std
         frames->attach(writer);
     }
     ExportRun run;
-    run.result = writer.writeFile(selected.first(geosets), model.geosetCount);
+    run.result = writer.writeFile(selected.first(geosets), static_cast<int32_t>(model.document().geosets.size()));
     run.bytes = bytes.bytes;
     run.clamped = writer.clampedValues();
     return run;
@@ -245,27 +247,27 @@ TEST(Differential, GeneratedModelsExportIdentically) {
         const auto seed = static_cast<uint64_t>(c) + 100000;
         test::RandomModelOptions options = test::randomOptions(seed);
         if (c % 20 == 0) options = test::largeModelOptions(3, 300, 8, 1500, 10 + c % 50);
-        const auto literal = test::makeRandomModel(seed, options);
-        const auto fast = test::makeRandomModel(seed, options);
+        const auto document = test::makeRandomDocument(seed, options);
+        AnimationState literal(document), fast(document);
         Rng rng(seed * 7 + 3);
-        const int32_t sequences = literal->sequenceCount;
+        const auto sequences = static_cast<int32_t>(document->sequences.size());
         if (sequences > 0 && rng.chance(0.7)) {
             const int32_t earlier = rng.range(0, sequences - 1);
             const int32_t offset = rng.range(0, 500);
-            for (MdxModel* m : {literal.get(), fast.get()}) {
+            for (AnimationState* m : {&literal, &fast}) {
                 m->selectSequence(earlier);
                 m->visibilityAnimationEnabled = 1;
                 m->poseAtTime(m->sequenceStart + offset);
             }
         }
-        literal->visibilityAnimationEnabled = fast->visibilityAnimationEnabled = rng.chance(0.5);
-        std::vector<uint8_t> selected(static_cast<size_t>(literal->geosetCount));
+        literal.visibilityAnimationEnabled = fast.visibilityAnimationEnabled = rng.chance(0.5);
+        std::vector<uint8_t> selected(document->geosets.size());
         for (uint8_t& b : selected) b = rng.chance(0.7) ? static_cast<uint8_t>(rng.range(1, 255)) : 0;
         const std::string shader = rng.chance(0.5) ? "textures/random.bmp" : "";
         const int32_t sequence = sequences > 0 ? rng.range(0, sequences - 1) : 0;
 
-        const ExportRun a = exportToMemory(*literal, false, sequence, shader, selected);
-        const ExportRun b = exportToMemory(*fast, true, sequence, shader, selected);
+        const ExportRun a = exportToMemory(literal, false, sequence, shader, selected);
+        const ExportRun b = exportToMemory(fast, true, sequence, shader, selected);
         ASSERT_EQ(a.result, b.result) << "seed " << seed;
         ASSERT_EQ(a.bytes.size(), b.bytes.size()) << "seed " << seed;
         const auto mismatch = std::mismatch(a.bytes.begin(), a.bytes.end(), b.bytes.begin());
@@ -273,7 +275,7 @@ TEST(Differential, GeneratedModelsExportIdentically) {
             << "seed " << seed << ": first difference at byte " << (mismatch.first - a.bytes.begin()) << " of "
             << a.bytes.size();
         ASSERT_EQ(a.clamped, b.clamped) << "seed " << seed;
-        ASSERT_TRUE(sameState(*literal, *fast)) << "seed " << seed << " after the export";
+        ASSERT_TRUE(sameState(literal, fast)) << "seed " << seed << " after the export";
     }
 }
 
@@ -282,27 +284,20 @@ TEST(Differential, ExportedCoordinatesAtTheFieldEdges) {
     const float inf = std::numeric_limits<float>::infinity();
     const float values[] = {0.0f, -0.0f, 0.99f, -0.99f, 511.98f, 511.99999f, 512.0f, -512.0f, -512.01f,
                             -512.015625f, 512.015625f, 1e30f, -1e30f, inf, -inf, std::nanf("")};
-    std::unique_ptr<MdxModel> models[2];
-    for (auto& m : models) {
-        m = std::make_unique<MdxModel>(nullptr, std::span<const uint8_t>{}, nullptr, nullptr);
-        m->nodes.assign(kNodeCapacity, ModelNode{});
-        m->sequences.push_back(Sequence{0, 200, "s", 0});
-        m->sequenceCount = 1;
-        Geoset g;
-        for (float x : values)
-            for (int axis = 0; axis < 3; ++axis) {
-                GeosetVertex v;
-                v.position[axis] = x;
-                g.bindVertices.push_back(v);
-            }
-        g.vertices = g.bindVertices;
-        g.vertexCount = static_cast<int32_t>(g.vertices.size());
-        m->geosets.push_back(std::move(g));
-        m->geosetCount = 1;
-    }
+    const auto document = std::make_shared<MdxDocument>();
+    document->sequences.push_back(Sequence{0, 200, "s", 0});
+    Geoset g;
+    for (float x : values)
+        for (int axis = 0; axis < 3; ++axis) {
+            GeosetVertex v;
+            v.position[axis] = x;
+            g.bindVertices.push_back(v);
+        }
+    document->geosets.push_back(std::move(g));
+    AnimationState literal(document), fast(document);
     const std::vector<uint8_t> selected{1};
-    const ExportRun a = exportToMemory(*models[0], false, 0, "", selected);
-    const ExportRun b = exportToMemory(*models[1], true, 0, "", selected);
+    const ExportRun a = exportToMemory(literal, false, 0, "", selected);
+    const ExportRun b = exportToMemory(fast, true, 0, "", selected);
     ASSERT_EQ(a.result, S_OK);
     EXPECT_TRUE(a.bytes == b.bytes);
     EXPECT_EQ(a.clamped, b.clamped);
@@ -314,49 +309,39 @@ TEST(Differential, ExportedCoordinatesAtTheFieldEdges) {
 TEST(Differential, VerticesBoundToNodesBeyondSixteenBitIndices) {
     const int32_t boundNodes[] = {5, 32767, 32768, 40000, 65536 + 3};
     const int32_t nodeTotal = 65536 + 10;
-    std::unique_ptr<MdxModel> models[2];
-    for (auto& m : models) {
-        m = std::make_unique<MdxModel>(nullptr, std::span<const uint8_t>{}, nullptr, nullptr);
-        m->nodes.assign(static_cast<size_t>(nodeTotal), ModelNode{});
-        for (int32_t i = 0; i < nodeTotal; ++i) m->nodes[static_cast<size_t>(i)].objectId = i;
-        m->nodeCount = nodeTotal;
-        Geoset g;
-        for (int32_t node : boundNodes) {
-            ModelNode& n = m->nodes[static_cast<size_t>(node)];
-            n.translationKeys = {{0, {0, 0, 0}}, {1000, {static_cast<float>(node % 97) + 1, 2, 3}}};
-            n.translationKeyCount = 2;
-            MatrixGroup group;
-            group.objectIds = {node};
-            group.nodeCount = 1;
-            GeosetVertex v;
-            v.position[0] = 1;
-            v.vertexGroup = static_cast<uint8_t>(g.matrixGroups.size());
-            g.matrixGroups.push_back(group);
-            g.bindVertices.push_back(v);
-        }
-        g.matrixGroupCount = static_cast<int32_t>(g.matrixGroups.size());
-        g.vertices = g.bindVertices;
-        g.vertexCount = static_cast<int32_t>(g.vertices.size());
-        m->geosets.push_back(std::move(g));
-        m->geosetCount = 1;
-        m->sequences.push_back(Sequence{0, 1000, "s", 0});
-        m->sequenceCount = 1;
+    const auto document = std::make_shared<MdxDocument>();
+    document->nodes.assign(static_cast<size_t>(nodeTotal), ModelNode{});
+    for (int32_t i = 0; i < nodeTotal; ++i) document->nodes[static_cast<size_t>(i)].objectId = i;
+    Geoset g;
+    for (int32_t node : boundNodes) {
+        ModelNode& n = document->nodes[static_cast<size_t>(node)];
+        n.translationKeys = {{0, {0, 0, 0}}, {1000, {static_cast<float>(node % 97) + 1, 2, 3}}};
+        MatrixGroup group;
+        group.objectIds = {node};
+        GeosetVertex v;
+        v.position[0] = 1;
+        v.vertexGroup = static_cast<uint8_t>(g.matrixGroups.size());
+        g.matrixGroups.push_back(group);
+        g.bindVertices.push_back(v);
     }
+    document->geosets.push_back(std::move(g));
+    document->sequences.push_back(Sequence{0, 1000, "s", 0});
+    AnimationState literal(document), fast(document);
     {
-        FastPoser poser(*models[1]);
-        for (auto& m : models) m->selectSequence(0);
+        FastPoser poser(fast);
+        for (AnimationState* m : {&literal, &fast}) m->selectSequence(0);
         for (int32_t t : {0, 250, 1000}) {
-            models[0]->poseAtTime(t);
+            literal.poseAtTime(t);
             poser.poseAtTime(t);
-            ASSERT_TRUE(sameState(*models[0], *models[1])) << "at " << t;
+            ASSERT_TRUE(sameState(literal, fast)) << "at " << t;
         }
     }
     const std::vector<uint8_t> selected{1};
-    const ExportRun a = exportToMemory(*models[0], false, 0, "", selected);
-    const ExportRun b = exportToMemory(*models[1], true, 0, "", selected);
+    const ExportRun a = exportToMemory(literal, false, 0, "", selected);
+    const ExportRun b = exportToMemory(fast, true, 0, "", selected);
     ASSERT_EQ(a.result, S_OK);
     EXPECT_TRUE(a.bytes == b.bytes);
-    EXPECT_TRUE(sameState(*models[0], *models[1]));
+    EXPECT_TRUE(sameState(literal, fast));
 }
 
 std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
@@ -369,53 +354,29 @@ TEST(Differential, ExportCommandDefaultsToTheFastPathWithTheSameFile) {
     const auto dir = std::filesystem::temp_directory_path() / ("tess-differential-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const test::RandomModelOptions options = test::largeModelOptions(3, 900, 8, 2000, 15);
-    const auto literal = test::makeRandomModel(11, options);
-    const auto fast = test::makeRandomModel(11, options);
+    const auto document = test::makeRandomDocument(11, options);
+    AnimationState literal(document), fast(document);
     const std::vector<uint8_t> all(3, 1);
-    const ExportSummary a = exportMd3(*literal, (dir / "literal.md3").string(), 0, "skin.bmp", all,
-                                      [&](int32_t t) { literal->poseAtTime(t); });
-    const ExportSummary b = exportMd3(*fast, (dir / "fast.md3").string(), 0, "skin.bmp", all);
+    const ExportSummary a = exportMd3(literal, (dir / "literal.md3").string(), 0, "skin.bmp", all,
+                                      [&](int32_t t) { literal.poseAtTime(t); });
+    const ExportSummary b = exportMd3(fast, (dir / "fast.md3").string(), 0, "skin.bmp", all);
     ASSERT_EQ(a.result, S_OK);
     ASSERT_EQ(b.result, S_OK);
     EXPECT_EQ(a.bytes, b.bytes);
     EXPECT_GT(a.frames, 20);
     EXPECT_TRUE(fileBytes(dir / "literal.md3") == fileBytes(dir / "fast.md3"));
-    EXPECT_TRUE(sameState(*literal, *fast));
+    EXPECT_TRUE(sameState(literal, fast));
     std::filesystem::remove_all(dir);
 }
 
-// A model reshaped under a live poser (vertices dropped, a geoset added) is still posed exactly, by
-// the literal path, and never through tables that no longer fit it.
-TEST(Differential, ReshapedModelFallsBackToTheLiteralPose) {
-    const test::RandomModelOptions options = test::largeModelOptions(3, 300, 5, 1000, 20);
-    const auto literal = test::makeRandomModel(5, options);
-    const auto fast = test::makeRandomModel(5, options);
-    FastPoser poser(*fast);
-    for (MdxModel* m : {literal.get(), fast.get()}) {
-        m->selectSequence(0);
-        m->geosets[1].vertices.resize(10);
-        m->geosets[1].bindVertices.resize(10);
-        m->geosets[1].vertexCount = 10;
-        m->geosets.push_back(m->geosets[0]);
-        ++m->geosetCount;
-    }
-    EXPECT_FALSE(poser.fitsModel());
-    for (int32_t t = 0; t <= 1000; t += 100) {
-        literal->poseAtTime(literal->sequenceStart + t);
-        poser.poseAtTime(fast->sequenceStart + t);
-        ASSERT_TRUE(sameState(*literal, *fast)) << "at +" << t;
-    }
-    EXPECT_TRUE(FastPoser(*fast).fitsModel());
-}
-
 TEST(Differential, PosingAllocatesNothing) {
-    const auto model = test::makeRandomModel(7, test::largeModelOptions(4, 2000, 8, 2000, 20));
-    FastPoser poser(*model);
+    AnimationState model(test::makeRandomDocument(7, test::largeModelOptions(4, 2000, 8, 2000, 20)));
+    FastPoser poser(model);
     poser.setCaptureVertexMatrices(true);
-    model->selectSequence(0);
-    model->visibilityAnimationEnabled = 1;
+    model.selectSequence(0);
+    model.visibilityAnimationEnabled = 1;
     const long before = gAllocations.load();
-    for (int32_t t = 0; t <= 2000; t += 66) poser.poseAtTime(model->sequenceStart + t);
+    for (int32_t t = 0; t <= 2000; t += 66) poser.poseAtTime(model.sequenceStart + t);
     EXPECT_EQ(gAllocations.load() - before, 0);
 }
 

@@ -14,14 +14,14 @@ namespace tess::test {
 namespace {
 
 // The flag as the chain walk defines it, one walk per node.
-bool walkedFlag(const MdxModel& m, size_t i, TrackKind kind, int32_t ownActive) {
-    const ModelNode& n = m.nodes[i];
+bool walkedFlag(const AnimationState& m, size_t i, TrackKind kind, int32_t ownActive) {
+    const ModelNode& n = m.document().nodes[i];
     return !ownActive && n.parentId != -1 && m.ancestorIsActive(m.findNodeIndex(n.parentId), kind);
 }
 
-::testing::AssertionResult flagsFollowTheWalk(const MdxModel& m) {
-    for (size_t i = 0; i < static_cast<size_t>(m.nodeCount); ++i) {
-        const ModelNode& n = m.nodes[i];
+::testing::AssertionResult flagsFollowTheWalk(const AnimationState& m) {
+    for (size_t i = 0; i < m.document().nodes.size(); ++i) {
+        const NodeCursors& n = m.cursors[i];
         const bool want[] = {walkedFlag(m, i, TrackKind::Rotation, n.rotationActive),
                              walkedFlag(m, i, TrackKind::Translation, n.translationActive),
                              walkedFlag(m, i, TrackKind::Scaling, n.scalingActive)};
@@ -33,15 +33,14 @@ bool walkedFlag(const MdxModel& m, size_t i, TrackKind kind, int32_t ownActive) 
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult samePose(const MdxModel& literal, const MdxModel& fast) {
-    for (size_t g = 0; g < literal.geosets.size(); ++g)
-        for (size_t v = 0; v < literal.geosets[g].vertices.size(); ++v)
-            if (std::memcmp(literal.geosets[g].vertices[v].position, fast.geosets[g].vertices[v].position,
-                            sizeof(float[3])) != 0)
+::testing::AssertionResult samePose(const AnimationState& literal, const AnimationState& fast) {
+    for (size_t g = 0; g < literal.vertices.size(); ++g)
+        for (size_t v = 0; v < literal.vertices[g].size(); ++v)
+            if (std::memcmp(literal.vertices[g][v].position, fast.vertices[g][v].position, sizeof(float[3])) != 0)
                 return ::testing::AssertionFailure() << "geoset " << g << " vertex " << v;
-    for (size_t i = 0; i < literal.nodes.size(); ++i) {
-        const ModelNode& a = literal.nodes[i];
-        const ModelNode& b = fast.nodes[i];
+    for (size_t i = 0; i < literal.cursors.size(); ++i) {
+        const NodeCursors& a = literal.cursors[i];
+        const NodeCursors& b = fast.cursors[i];
         if (a.rotationKey != b.rotationKey || a.rotationNextKey != b.rotationNextKey ||
             a.translationKey != b.translationKey || a.translationNextKey != b.translationNextKey ||
             a.scalingKey != b.scalingKey || a.scalingNextKey != b.scalingNextKey ||
@@ -71,7 +70,7 @@ void build(TestModel& m, std::span<const Spec> nodes, std::span<const int32_t> b
     m.sequence(0, 1000);
     float amount = 0.25f;
     for (const Spec& s : nodes) {
-        const auto index = static_cast<float>(m->nodeCount);
+        const auto index = static_cast<float>(m.document().nodes.size());
         addTracks(m.node(s.objectId, s.parentId, {index, 1, -index}), s.tracks, amount);
         amount += 0.125f;
     }
@@ -118,7 +117,7 @@ TEST(Hierarchy, LoopsUnknownParentsAndSharedIds) {
     const int want[][3] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0},
                            {0, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, 0, 0}, {1, 0, 0}};
     for (size_t i = 0; i < std::size(want); ++i) {
-        const ModelNode& n = m->nodes[i];
+        const NodeCursors& n = m->cursors[i];
         EXPECT_EQ(n.rotationFromAncestor, want[i][0]) << "node " << i;
         EXPECT_EQ(n.translationFromAncestor, want[i][1]) << "node " << i;
         EXPECT_EQ(n.scalingFromAncestor, want[i][2]) << "node " << i;

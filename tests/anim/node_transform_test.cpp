@@ -9,14 +9,13 @@ namespace {
 
 using Vec = std::array<float, 3>;
 
-// Poses a one-vertex geoset bound to the node with the given object id at t and returns the vertex.
+// Adds a one-vertex geoset bound to the node with the given object id, poses it at t and returns
+// the vertex.
 Vec posed(TestModel& m, int32_t objectId, Vec point, int32_t t) {
-    m->geosets.clear();
-    m->geosetCount = 0;
     m.geoset({point}, {{objectId}});
     m->selectSequence(0);
     m->poseAtTime(t);
-    const float* p = m->geosets[0].vertices[0].position;
+    const float* p = m->vertices[0][0].position;
     return {p[0], p[1], p[2]};
 }
 
@@ -135,16 +134,16 @@ TEST(NodeTransform, EvaluationStepsTheCursorsFromTheNodeTowardsTheRoot) {
     m->animationTime = 15;
     D3DXMATRIX r;
     m->evaluateTranslation(1, &r);
-    EXPECT_EQ(m->nodes[0].translationKey, 1);
-    EXPECT_EQ(m->nodes[1].translationKey, 1);
-    EXPECT_FLOAT_EQ(m->nodes[0].translationFactor, 0.5f);
+    EXPECT_EQ(m->cursors[0].translationKey, 1);
+    EXPECT_EQ(m->cursors[1].translationKey, 1);
+    EXPECT_FLOAT_EQ(m->cursors[0].translationFactor, 0.5f);
     EXPECT_FLOAT_EQ(r.m[3][0], 3.0f);  // 1.5 from each
     // A chain whose flags say it takes no part is not walked by the bone matrix.
     m->selectSequence(0);
-    m->nodes[1].translationActive = 0;
-    m->nodes[1].translationFromAncestor = 0;
+    m->cursors[1].translationActive = 0;
+    m->cursors[1].translationFromAncestor = 0;
     anim::boneMatrix(*m, 1, &r);
-    EXPECT_EQ(m->nodes[0].translationKey, 0);
+    EXPECT_EQ(m->cursors[0].translationKey, 0);
     EXPECT_EQ(r.m[3][0], 0.0f);
 }
 

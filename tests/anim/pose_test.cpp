@@ -9,8 +9,8 @@
 namespace tess::test {
 namespace {
 
-float x0(TestModel& m, size_t v = 0) { return m->geosets[0].vertices[v].position[0]; }
-uint32_t color(TestModel& m, size_t v = 0) { return m->geosets[0].vertices[v].color; }
+float x0(TestModel& m, size_t v = 0) { return m->vertices[0][v].position[0]; }
+uint32_t color(TestModel& m, size_t v = 0) { return m->vertices[0][v].color; }
 
 TEST(PoseAtTime, PosesOnlyInsideTheSequence) {
     TestModel m;
@@ -23,7 +23,7 @@ TEST(PoseAtTime, PosesOnlyInsideTheSequence) {
         bool poses;
     } cases[] = {{999, false}, {1000, true}, {2000, true}, {2001, false}, {-2147483647 - 1, false}, {2147483647, false}};
     for (const auto& c : cases) {
-        m->geosets[0].vertices[0].position[0] = -1;
+        m->vertices[0][0].position[0] = -1;
         m->poseAtTime(c.t);
         EXPECT_EQ(x0(m), c.poses ? 5.0f : -1.0f) << "t=" << c.t;
         EXPECT_EQ(m->animationTime, static_cast<int32_t>(static_cast<uint32_t>(c.t) - 1000u)) << "t=" << c.t;
@@ -69,10 +69,6 @@ TEST(PoseVertices, WhichNodeMovesAVertex) {
     EXPECT_EQ(x0(m, 1), 0.0f);
     EXPECT_EQ(x0(m, 2), 0.0f);
     EXPECT_EQ(x0(m, 3), 0.0f);
-    // A group whose count claims more ids than it holds is read only as far as it holds ids.
-    m->geosets[0].matrixGroups[2].nodeCount = 3;
-    m->poseAtTime(0);
-    EXPECT_EQ(x0(m, 2), 0.0f);
 }
 
 TEST(PoseVertices, AlphaIsSteppedNotInterpolated) {
@@ -110,14 +106,12 @@ TEST(PoseVertices, OpaqueWithoutAnAlphaTrackToFollow) {
         m.sequence(0, 100);
         ModelNode& n = m.node(0);
         n.geosetAnimationId = m.geosetAnimation({{0, 0.5f}});
+        if (c.corruptId) n.geosetAnimationId = 7;
         m.geoset({{0, 0, 0}}, {{0}, {}}, {static_cast<uint8_t>(c.groupVertex)});
         m->visibilityAnimationEnabled = c.visibility;
         m->selectSequence(0);
-        if (c.corruptId) {
-            n.alphaActive = 1;  // as if an earlier selection had placed it
-            n.geosetAnimationId = 7;
-        }
-        m->geosets[0].vertices[0].color = 0x12345678;
+        if (c.corruptId) m->cursors[0].alphaActive = 1;  // as if an earlier selection had placed it
+        m->vertices[0][0].color = 0x12345678;
         m->poseAtTime(0);
         EXPECT_EQ(color(m), 0xFFFFFFFFu) << c.what;
     }
@@ -142,32 +136,16 @@ TEST(PoseVertices, NormalsTexCoordsAndBindVerticesStay) {
     TestModel m;
     m.sequence(0, 10);
     setRotation(m.node(0), {{0, {0, 0, kSin45, kCos45}}});
-    m.geoset({{1, 2, 3}}, {{0}});
-    m->geosets[0].bindVertices[0].texCoord[0] = 0.25f;
-    m->geosets[0].vertices[0].texCoord[0] = 0.25f;
+    m.geoset({{1, 2, 3}}, {{0}}).bindVertices[0].texCoord[0] = 0.25f;
     m->selectSequence(0);
     m->poseAtTime(5);
-    const GeosetVertex& v = m->geosets[0].vertices[0];
-    const GeosetVertex& b = m->geosets[0].bindVertices[0];
+    const GeosetVertex& v = m->vertices[0][0];
+    const GeosetVertex& b = m.document().geosets[0].bindVertices[0];
     EXPECT_NEAR(v.position[0], -2.0f, 1e-5f);
     EXPECT_EQ(b.position[0], 1.0f);
     EXPECT_EQ(v.normal[2], 1.0f);
     EXPECT_EQ(v.normal[0], 0.0f);
     EXPECT_EQ(v.texCoord[0], 0.25f);
-}
-
-TEST(PoseVertices, CountsBeyondTheArraysAreNotFollowed) {
-    TestModel m;
-    m.sequence(0, 10);
-    m.node(0);
-    Geoset& g = m.geoset({{1, 0, 0}}, {{0}});
-    g.vertexCount = 50;
-    g.matrixGroupCount = 9;
-    m->geosetCount = 4;
-    m->nodeCount = 1000;
-    m->selectSequence(0);
-    m->poseAtTime(0);
-    EXPECT_EQ(x0(m), 1.0f);
 }
 
 }  // namespace

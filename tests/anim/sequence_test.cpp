@@ -22,7 +22,7 @@ Cursor evaluateAt(TestModel& m, int32_t t) {
     m->animationTime = t - m->sequenceStart;
     D3DXMATRIX out;
     m->evaluateTranslation(0, &out);
-    const ModelNode& n = m->nodes[0];
+    const NodeCursors& n = m->cursors[0];
     return {n.translationKey, n.translationNextKey, n.translationFactor};
 }
 
@@ -48,15 +48,16 @@ TEST(SelectSequence, PlacesTracksOnlyAtAKeyExactlyAtTheStart) {
         std::vector<VectorKey> keys;
         for (int32_t t : c.keyTimes) keys.push_back({t, {0, 0, 0}});
         setTranslation(n, keys);
-        n.translationFactor = 0.75f;
+        NodeCursors& cursor = m->cursors[0];
+        cursor.translationFactor = 0.75f;
         m->selectSequence(0);
         EXPECT_EQ(m->sequenceStart, c.start) << c.what;
         EXPECT_EQ(m->sequenceLength, c.end - c.start) << c.what;
-        EXPECT_EQ(n.translationActive != 0, c.active) << c.what;
+        EXPECT_EQ(cursor.translationActive != 0, c.active) << c.what;
         if (!c.active) continue;
-        EXPECT_EQ(n.translationKey, c.current) << c.what;
-        EXPECT_EQ(n.translationNextKey, c.next) << c.what;
-        EXPECT_EQ(n.translationFactor, 0.0f) << c.what;
+        EXPECT_EQ(cursor.translationKey, c.current) << c.what;
+        EXPECT_EQ(cursor.translationNextKey, c.next) << c.what;
+        EXPECT_EQ(cursor.translationFactor, 0.0f) << c.what;
     }
 }
 
@@ -106,12 +107,12 @@ TEST(KeyCursor, KeysSharingATimeGiveTheLaterKeyNotANaN) {
     m->animationTime = 10;
     D3DXMATRIX out;
     m->evaluateTranslation(0, &out);
-    EXPECT_EQ(m->nodes[0].translationKey, 1);
-    EXPECT_EQ(m->nodes[0].translationNextKey, 2);
-    EXPECT_EQ(m->nodes[0].translationFactor, 1.0f);
+    EXPECT_EQ(m->cursors[0].translationKey, 1);
+    EXPECT_EQ(m->cursors[0].translationNextKey, 2);
+    EXPECT_EQ(m->cursors[0].translationFactor, 1.0f);
     EXPECT_EQ(out.m[3][0], 5.0f);
     m->evaluateTranslation(0, &out);  // on to keys 2 and 3, fraction 0
-    EXPECT_EQ(m->nodes[0].translationFactor, 0.0f);
+    EXPECT_EQ(m->cursors[0].translationFactor, 0.0f);
     EXPECT_EQ(out.m[3][0], 5.0f);
 }
 
@@ -120,13 +121,13 @@ TEST(SelectSequence, FromAncestorFlagsComeFromTheParentChainAfterTheFirstPass) {
     m.sequence(0, 100);
     // The child comes first in the node array, so its flags can only be right after all parents
     // have been placed.
-    ModelNode& child = m.node(7, 3);
-    ModelNode& grandchild = m.node(9, 7);
-    ModelNode& parent = m.node(3);
-    setRotation(parent, {{0, {0, 0, 0, 1}}});
-    setTranslation(child, {{50, {0, 0, 1}}});  // not at the start: inactive
-    setScaling(grandchild, {{0, {1, 1, 1}}});
+    setTranslation(m.node(7, 3), {{50, {0, 0, 1}}});  // not at the start: inactive
+    setScaling(m.node(9, 7), {{0, {1, 1, 1}}});
+    setRotation(m.node(3), {{0, {0, 0, 0, 1}}});
     m->selectSequence(0);
+    const NodeCursors& child = m->cursors[0];
+    const NodeCursors& grandchild = m->cursors[1];
+    const NodeCursors& parent = m->cursors[2];
 
     EXPECT_FALSE(child.rotationActive);
     EXPECT_TRUE(child.rotationFromAncestor);
@@ -152,8 +153,8 @@ TEST(SelectSequence, AlphaTrackTakesPartOnlyWithAKeyAtTheStartAndAValidAnimation
     m.node(4).geosetAnimationId = 3;  // beyond the animations read
     m.node(5).geosetAnimationId = 1 << 30;
     m->selectSequence(0);
-    EXPECT_TRUE(m->nodes[0].alphaActive);
-    for (int i = 1; i <= 5; ++i) EXPECT_FALSE(m->nodes[static_cast<size_t>(i)].alphaActive) << "node " << i;
+    EXPECT_TRUE(m->cursors[0].alphaActive);
+    for (int i = 1; i <= 5; ++i) EXPECT_FALSE(m->cursors[static_cast<size_t>(i)].alphaActive) << "node " << i;
 }
 
 TEST(SelectSequence, SelectingAgainRestoresTheStartState) {
@@ -162,7 +163,7 @@ TEST(SelectSequence, SelectingAgainRestoresTheStartState) {
     m.sequence(10, 30);
     setTranslation(m.node(0), keysAt({0, 10, 20, 30}));
     m->selectSequence(1);
-    EXPECT_EQ(m->nodes[0].translationKey, 1);
+    EXPECT_EQ(m->cursors[0].translationKey, 1);
     evaluateAt(m, 30);
     m->selectSequence(0);
     const Cursor c = evaluateAt(m, 0);
@@ -176,11 +177,11 @@ TEST(SelectSequence, WithoutSuchASequenceTheModelStandsInItsBindPose) {
     for (int32_t sequences : {0, 2}) {
         TestModel m;
         for (int32_t i = 0; i < sequences; ++i) m.sequence(0, 100);
-        ModelNode& n = m.node(0);
-        setTranslation(n, {{0, {1, 2, 3}}});
+        setTranslation(m.node(0), {{0, {1, 2, 3}}});
+        m.geoset({{1, 0, 0}}, {{0}});
+        NodeCursors& n = m->cursors[0];
         n.translationActive = 1;
         n.rotationFromAncestor = 1;
-        m.geoset({{1, 0, 0}}, {{0}});
         m->selectSequence(sequences);
         EXPECT_EQ(m->sequenceStart, 0);
         EXPECT_EQ(m->sequenceEnd, 0);
@@ -188,8 +189,8 @@ TEST(SelectSequence, WithoutSuchASequenceTheModelStandsInItsBindPose) {
         EXPECT_FALSE(n.translationActive);
         EXPECT_FALSE(n.rotationFromAncestor);
         m->poseAtTime(0);
-        EXPECT_EQ(m->geosets[0].vertices[0].position[0], 1.0f);
-        EXPECT_EQ(m->geosets[0].vertices[0].position[1], 0.0f);
+        EXPECT_EQ(m->vertices[0][0].position[0], 1.0f);
+        EXPECT_EQ(m->vertices[0][0].position[1], 0.0f);
     }
     TestModel m;
     m->selectSequence(-1);
@@ -203,8 +204,6 @@ TEST(FindNodeIndex, FirstMatchOrZero) {
     EXPECT_EQ(m->findNodeIndex(40), 3);
     EXPECT_EQ(m->findNodeIndex(99), 0);
     EXPECT_EQ(m->findNodeIndex(-1), 0);
-    m->nodeCount = 3;  // only nodes in use are searched
-    EXPECT_EQ(m->findNodeIndex(40), 0);
     TestModel empty;
     EXPECT_EQ(empty->findNodeIndex(0), 0);
 }
@@ -217,12 +216,11 @@ TEST(AncestorIsActive, ParentLoopsEndAndCountEachNodeOnce) {
     m.node(5, 77);
     m.node(6, 7);
     m.node(7, 6);
-    ModelNode& active = m.node(8, 6);
-    setRotation(active, {{0, {0, 0, 0, 1}}});
+    setRotation(m.node(8, 6), {{0, {0, 0, 0, 1}}});
     m->selectSequence(0);
     EXPECT_FALSE(m->ancestorIsActive(0, TrackKind::Rotation));
     EXPECT_FALSE(m->ancestorIsActive(1, TrackKind::Rotation));
-    EXPECT_FALSE(m->nodes[1].rotationFromAncestor);
+    EXPECT_FALSE(m->cursors[1].rotationFromAncestor);
     EXPECT_TRUE(m->ancestorIsActive(3, TrackKind::Rotation));
     EXPECT_FALSE(m->ancestorIsActive(3, TrackKind::Scaling));
     // An index outside the node array is no node at all.

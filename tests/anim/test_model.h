@@ -1,41 +1,50 @@
 #pragma once
 // Small models assembled in memory, for tests that care about one mechanism at a time.
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
-#include <span>
+#include <optional>
 #include <vector>
 
-#include "model/mdx_model.h"
+#include "anim/animation_state.h"
+#include "model/mdx_document.h"
 
 namespace tess::test {
 
 inline const float kSin45 = std::sin(static_cast<float>(M_PI / 4));
 inline const float kCos45 = std::cos(static_cast<float>(M_PI / 4));
 
+// A document built piece by piece, then animated: the first use of -> or * makes the animation
+// state over it, and from then on the document stays as it is.
 class TestModel {
 public:
-    TestModel() : model_(std::make_unique<MdxModel>(nullptr, std::span<const uint8_t>{}, nullptr, nullptr)) {
-        model_->nodes.assign(kNodeCapacity, ModelNode{});
-    }
-    MdxModel& operator*() { return *model_; }
-    MdxModel* operator->() { return model_.get(); }
+    // Node references stay valid while the model is built, up to this many nodes.
+    static constexpr size_t kNodeRoom = 300;
+
+    TestModel() : document_(std::make_shared<MdxDocument>()) { document_->nodes.reserve(kNodeRoom); }
+
+    AnimationState& operator*() { return state(); }
+    AnimationState* operator->() { return &state(); }
 
     int32_t sequence(int32_t start, int32_t end) {
-        model_->sequences.push_back({.start = start, .end = end, .name = "s"});
-        return model_->sequenceCount++;
+        building().sequences.push_back({.start = start, .end = end, .name = "s"});
+        return static_cast<int32_t>(document_->sequences.size()) - 1;
     }
     // Nodes are appended in index order.
     ModelNode& node(int32_t objectId, int32_t parentId = -1, std::initializer_list<float> pivot = {0, 0, 0}) {
-        ModelNode& n = model_->nodes[static_cast<size_t>(model_->nodeCount++)];
+        std::vector<ModelNode>& nodes = building().nodes;
+        if (nodes.size() == kNodeRoom) std::abort();  // would move the nodes handed out so far
+        ModelNode& n = nodes.emplace_back();
         n.objectId = objectId;
         n.parentId = parentId;
         std::copy(pivot.begin(), pivot.end(), n.pivot);
         return n;
     }
     int32_t geosetAnimation(std::vector<ScalarKey> keys) {
-        model_->geosetAnimations.push_back({static_cast<int32_t>(keys.size()), std::move(keys)});
-        return model_->geosetAnimationCount++;
+        building().geosetAnimations.push_back({std::move(keys)});
+        return static_cast<int32_t>(document_->geosetAnimations.size()) - 1;
     }
     // One geoset; every vertex is in the group of the same index as itself unless groups are given.
     Geoset& geoset(std::vector<std::array<float, 3>> positions, std::vector<std::vector<int32_t>> groups,
@@ -48,30 +57,29 @@ public:
             v.vertexGroup = vertexGroups.empty() ? static_cast<uint8_t>(i) : vertexGroups[i];
             g.bindVertices.push_back(v);
         }
-        g.vertices = g.bindVertices;
-        g.vertexCount = static_cast<int32_t>(positions.size());
-        for (auto& ids : groups) g.matrixGroups.push_back({static_cast<int32_t>(ids.size()), ids});
-        g.matrixGroupCount = static_cast<int32_t>(g.matrixGroups.size());
-        model_->geosets.push_back(std::move(g));
-        ++model_->geosetCount;
-        return model_->geosets.back();
+        for (auto& ids : groups) g.matrixGroups.push_back({ids});
+        building().geosets.push_back(std::move(g));
+        return document_->geosets.back();
     }
 
+    const MdxDocument& document() const { return *document_; }
+
 private:
-    std::unique_ptr<MdxModel> model_;
+    MdxDocument& building() {
+        if (state_) std::abort();  // the document is animated: it no longer changes
+        return *document_;
+    }
+    AnimationState& state() {
+        if (!state_) state_.emplace(document_);
+        return *state_;
+    }
+
+    std::shared_ptr<MdxDocument> document_;
+    std::optional<AnimationState> state_;
 };
 
-inline void setRotation(ModelNode& n, std::vector<QuaternionKey> keys) {
-    n.rotationKeyCount = static_cast<int32_t>(keys.size());
-    n.rotationKeys = std::move(keys);
-}
-inline void setTranslation(ModelNode& n, std::vector<VectorKey> keys) {
-    n.translationKeyCount = static_cast<int32_t>(keys.size());
-    n.translationKeys = std::move(keys);
-}
-inline void setScaling(ModelNode& n, std::vector<VectorKey> keys) {
-    n.scalingKeyCount = static_cast<int32_t>(keys.size());
-    n.scalingKeys = std::move(keys);
-}
+inline void setRotation(ModelNode& n, std::vector<QuaternionKey> keys) { n.rotationKeys = std::move(keys); }
+inline void setTranslation(ModelNode& n, std::vector<VectorKey> keys) { n.translationKeys = std::move(keys); }
+inline void setScaling(ModelNode& n, std::vector<VectorKey> keys) { n.scalingKeys = std::move(keys); }
 
 }  // namespace tess::test

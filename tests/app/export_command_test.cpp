@@ -28,10 +28,10 @@ protected:
     // The shared export on a model of its own, read from the same file.
     std::vector<uint8_t> reference(int32_t sequence, const std::string& shader, std::vector<uint8_t> selected) {
         HeadlessDevice device;
-        StringListBox geosets, animations;
-        MdxModel model(&device, QFile::encodeName(modelPath).toStdString(), &geosets, &animations);
+        MdxModel model(&device, QFile::encodeName(modelPath).toStdString());
         const QString out = dir.filePath("reference.md3");
-        EXPECT_FALSE(failed(exportMd3(model, QFile::encodeName(out).toStdString(), sequence, shader, selected).result));
+        EXPECT_FALSE(
+            failed(exportMd3(model.animation, QFile::encodeName(out).toStdString(), sequence, shader, selected).result));
         return bytesOf(out);
     }
     QString modelPath, texturePath;
@@ -101,13 +101,12 @@ TEST_F(ExportCommand, GameReadyEntryWritesTheGameReadyFile) {
     EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? "" : ui.boxes[0].text.toStdString());
 
     HeadlessDevice device;
-    StringListBox geosets, animations;
-    MdxModel model(&device, QFile::encodeName(modelPath).toStdString(), &geosets, &animations);
+    MdxModel model(&device, QFile::encodeName(modelPath).toStdString());
     GameReadyOptions options;
     options.sequences = {0};
     options.geosetSelected = {1, 1};
-    options.modelName = md3ModelName(model);
-    const GameReadyImage image = buildGameReadyMd3(model, options);
+    options.modelName = md3ModelName(model.document());
+    const GameReadyImage image = buildGameReadyMd3(model.animation.sharedDocument(), options);
     EXPECT_EQ(bytesOf(dir.filePath("game.md3")), image.md3);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(animationCfgPath(dir.filePath("game.md3").toStdString()))));
 #ifdef TESS_CONVERT_PATH

@@ -36,11 +36,11 @@ struct Preview {
     // Opens a model the way the window does: every geoset selected, sequence 0, time at its start.
     void open(const std::vector<uint8_t>& bytes) {
         state.m_pModel = test::loadModel(state.m_pDevice.get(), bytes);
-        state.m_pGeosetSelected.assign(size_t(state.m_pModel->geosetCount), 1);
+        state.m_pGeosetSelected.assign(state.m_pModel->document().geosets.size(), 1);
         state.m_nSequence = 0;
-        state.m_pModel->selectSequence(0);
-        state.m_nSequenceStart = state.m_pModel->sequenceStart;
-        state.m_nSequenceEnd = state.m_pModel->sequenceEnd;
+        state.m_pModel->animation.selectSequence(0);
+        state.m_nSequenceStart = state.m_pModel->animation.sequenceStart;
+        state.m_nSequenceEnd = state.m_pModel->animation.sequenceEnd;
         state.m_nCurrentTime = state.m_nSequenceStart;
     }
 };
@@ -146,7 +146,7 @@ TEST(RenderPreview, DrawsOneFrameWithTheFixedCameraAndTheClearColour) {
 
     EXPECT_EQ(p.state.RenderPreview(), S_OK);
     EXPECT_EQ(p.state.m_nCurrentTime, 30);
-    EXPECT_EQ(p.state.m_pModel->animationTime, 30) << "the model is posed at the advanced time";
+    EXPECT_EQ(p.state.m_pModel->animation.animationTime, 30) << "the model is posed at the advanced time";
 
     std::vector<std::string> frame;
     for (const auto& c : d.calls)
@@ -264,7 +264,7 @@ TEST(OnTimer, LoopsBackToTheStartAtOrPastTheEnd) {
         EXPECT_EQ(p.state.m_nCurrentTime, 0) << "restarted after the frame at " << c.lastDrawn;
         p.state.OnTimer(0);
         EXPECT_EQ(p.state.m_nCurrentTime, c.speed);
-        EXPECT_EQ(p.state.m_pModel->animationTime, c.speed);
+        EXPECT_EQ(p.state.m_pModel->animation.animationTime, c.speed);
     }
 }
 
@@ -282,27 +282,38 @@ TEST(OnTimer, OtherTimersAndAMissingModelDoNotLoop) {
     EXPECT_TRUE(p.device().draws.empty());
 }
 
-TEST(RenderPreview, ALockFailureReachesTheProgramsHandler) {
-    std::vector<std::string> reports;
-    HeadlessSurface surface;
-    HeadlessDirect3D* d3d = nullptr;
-    MainDialogState state(PreviewServices{
-        .direct3DCreate =
-            [&] {
-                auto made = std::make_unique<HeadlessDirect3D>();
-                d3d = made.get();
-                return made;
-            },
-        .timeGetTime = {},
-        .fatalError = [&](const char* text, const char*) { reports.emplace_back(text); }});
-    ASSERT_EQ(state.InitD3D(surface), S_OK);
-    state.m_pModel = test::loadModel(state.m_pDevice.get(), test::modelBytes({test::square(0, 0, 0, 5)}));
-    state.m_pGeosetSelected = {1};
-    state.m_pModel->selectSequence(0);
-    d3d->lastDevice->failLock = true;
-    state.RenderPreview();
-    EXPECT_EQ(reports, (std::vector<std::string>{messages::kBufferLockFailed}));
-    EXPECT_EQ(d3d->lastDevice->presents, 1) << "the frame still ends";
+TEST(RenderPreview, LockAndUnlockFailuresReachTheProgramsHandlerWithTheirTexts) {
+    struct Case {
+        bool failLock, failUnlock;
+        const char* text;
+    };
+    for (const Case& c : {Case{true, false, messages::kBufferLockFailed}, Case{false, true, messages::kBufferUnlockFailed}}) {
+        std::vector<std::string> reports;
+        HeadlessSurface surface;
+        HeadlessDirect3D* d3d = nullptr;
+        MainDialogState state(PreviewServices{
+            .direct3DCreate =
+                [&] {
+                    auto made = std::make_unique<HeadlessDirect3D>();
+                    d3d = made.get();
+                    return made;
+                },
+            .timeGetTime = {},
+            .fatalError = [&](const char* text, const char* caption) {
+                reports.push_back(std::string(caption) + ": " + text);
+            }});
+        ASSERT_EQ(state.InitD3D(surface), S_OK);
+        state.m_pModel = test::loadModel(state.m_pDevice.get(), test::modelBytes({test::square(0, 0, 0, 5)}));
+        state.m_pGeosetSelected = {1};
+        state.m_pModel->animation.selectSequence(0);
+        d3d->lastDevice->failLock = c.failLock;
+        d3d->lastDevice->failUnlock = c.failUnlock;
+        state.RenderPreview();
+        // One report per failed frame, under the device's caption.
+        EXPECT_EQ(reports, (std::vector<std::string>{std::string(messages::kD3DErrorCaption) + ": " + c.text}));
+        EXPECT_TRUE(d3d->lastDevice->draws.empty());
+        EXPECT_EQ(d3d->lastDevice->presents, 1) << "the frame still ends";
+    }
 }
 
 }  // namespace

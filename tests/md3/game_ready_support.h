@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the game-ready tests: loading MDX bytes as the programs do, reading an MD3 image back
+// Helpers of the game-ready tests: reading MDX bytes as the programs do, reading an MD3 image back
 // into plain arrays, and the poses the literal posing gives at the plain export's sample times.
 #include <array>
 #include <cmath>
@@ -8,24 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "anim/animation_state.h"
 #include "md3/game_ready_layout.h"
-#include "model/mdx_model.h"
-#include "preview/headless_device.h"
-#include "app/list_box.h"
+#include "model/mdx_document.h"
 
 namespace tess::test {
 
-struct Loaded {
-    HeadlessDevice device;
-    StringListBox geosets, animations;
-    std::unique_ptr<MdxModel> model;
-};
-
-inline std::unique_ptr<Loaded> load(const std::vector<uint8_t>& bytes) {
-    auto parts = std::make_unique<Loaded>();
-    parts->model = std::make_unique<MdxModel>(&parts->device, std::span<const uint8_t>(bytes), &parts->geosets,
-                                              &parts->animations);
-    return parts;
+inline std::shared_ptr<const MdxDocument> load(const std::vector<uint8_t>& bytes) {
+    return readMdxDocument(bytes).document;
 }
 
 struct ParsedFrame {
@@ -119,18 +109,17 @@ inline std::vector<int32_t> plainSampleTimes(int32_t start, int32_t end) {
 
 // What the literal posing gives for every sequence's frames, one after another: for each frame
 // the posed vertices of every geoset (positions and colours).
-inline std::vector<std::vector<std::vector<GeosetVertex>>> literalFrames(MdxModel& model,
+inline std::vector<std::vector<std::vector<GeosetVertex>>> literalFrames(AnimationState& model,
                                                                          const std::vector<int32_t>& sequences) {
     std::vector<std::vector<std::vector<GeosetVertex>>> frames;
     const int32_t saved = model.visibilityAnimationEnabled;
     model.visibilityAnimationEnabled = 1;
     for (int32_t s : sequences) {
-        const Sequence& seq = model.sequences[static_cast<size_t>(s)];
+        const Sequence& seq = model.document().sequences[static_cast<size_t>(s)];
         model.selectSequence(s);
         for (int32_t t : plainSampleTimes(seq.start, seq.end)) {
             model.poseAtTime(t);
-            auto& frame = frames.emplace_back();
-            for (const Geoset& g : model.geosets) frame.push_back(g.vertices);
+            frames.push_back(model.vertices);
         }
     }
     model.visibilityAnimationEnabled = saved;

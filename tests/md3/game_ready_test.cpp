@@ -20,7 +20,6 @@
 #include "md3/frame_table.h"
 #include "md3/game_ready_layout.h"
 #include "md3/md3_check.h"
-#include "app/messages.h"
 #include "io/file_io.h"
 #include "tests/support/mdx_builder.h"
 #include "tests/support/random_model.h"
@@ -95,7 +94,7 @@ std::multiset<Triangle> fileTriangles(const ParsedMd3& md3, int32_t frame) {
     return out;
 }
 
-std::multiset<Triangle> posedTriangles(const MdxModel& model, const std::vector<std::vector<GeosetVertex>>& frame) {
+std::multiset<Triangle> posedTriangles(const MdxDocument& model, const std::vector<std::vector<GeosetVertex>>& frame) {
     std::multiset<Triangle> out;
     for (size_t g = 0; g < model.geosets.size(); ++g) {
         const Geoset& geoset = model.geosets[g];
@@ -112,9 +111,8 @@ std::multiset<Triangle> posedTriangles(const MdxModel& model, const std::vector<
 }
 
 TEST(GameReady, SplitsLargeGeosetsKeepingEveryTriangleAtEveryFrame) {
-    auto loaded = test::load(gridModel(50, 40));  // 2091 vertices, 4000 triangles
-    MdxModel& model = *loaded->model;
-    const GameReadyImage image = buildGameReadyMd3(model, {});
+    const auto document = test::load(gridModel(50, 40));  // 2091 vertices, 4000 triangles
+    const GameReadyImage image = buildGameReadyMd3(document, {});
     ASSERT_EQ(image.report.result, S_OK) << image.report.error;
     const Md3CheckReport check = checkMd3(image.md3);
     EXPECT_TRUE(check.findings.empty()) << findings(check);
@@ -132,16 +130,16 @@ TEST(GameReady, SplitsLargeGeosetsKeepingEveryTriangleAtEveryFrame) {
     }
 
     // Same sample times and quantisation as the plain export, every sequence one after another.
-    const auto frames = test::literalFrames(model, {0, 1});
+    AnimationState state(document);
+    const auto frames = test::literalFrames(state, {0, 1});
     ASSERT_EQ(md3.frameCount, static_cast<int32_t>(frames.size()));
     EXPECT_EQ(md3.frameCount, 15 + 9);
     for (int32_t f = 0; f < md3.frameCount; ++f)
-        EXPECT_EQ(fileTriangles(md3, f), posedTriangles(model, frames[static_cast<size_t>(f)])) << "frame " << f;
+        EXPECT_EQ(fileTriangles(md3, f), posedTriangles(*document, frames[static_cast<size_t>(f)])) << "frame " << f;
 }
 
 TEST(GameReady, FrameBoundsHoldEveryVertexTightly) {
-    auto loaded = test::load(gridModel(30, 30));
-    const GameReadyImage image = buildGameReadyMd3(*loaded->model, {});
+    const GameReadyImage image = buildGameReadyMd3(test::load(gridModel(30, 30)), {});
     ASSERT_EQ(image.report.result, S_OK);
     const ParsedMd3 md3 = test::parseMd3(image.md3);
     for (int32_t f = 0; f < md3.frameCount; ++f) {
@@ -203,13 +201,13 @@ TEST(GameReady, NormalsDecodeToThePosedNormal) {
                     {.name = "Still", .objectId = 2}})
             .pivots({{1, 2, 3}, {0, 0, 0}, {0, 0, 0}})
             .build();
-    auto loaded = test::load(bytes);
-    MdxModel& model = *loaded->model;
-    const GameReadyImage image = buildGameReadyMd3(model, {});
+    const auto document = test::load(bytes);
+    const GameReadyImage image = buildGameReadyMd3(document, {});
     ASSERT_EQ(image.report.result, S_OK) << image.report.error;
     const ParsedMd3 md3 = test::parseMd3(image.md3);
     ASSERT_EQ(md3.surfaces.size(), 1u);
-    const auto frames = test::literalFrames(model, {0});
+    AnimationState state(document);
+    const auto frames = test::literalFrames(state, {0});
     ASSERT_EQ(md3.frameCount, 30);
 
     double worst = 0;
@@ -285,22 +283,24 @@ std::vector<uint8_t> fadingModel() {
 }
 
 TEST(GameReady, HiddenVerticesCollapseTheirTriangles) {
-    auto loaded = test::load(fadingModel());
-    MdxModel& model = *loaded->model;
-    ASSERT_EQ(model.nodes[1].geosetAnimationId, -1);
-    model.visibilityAnimationEnabled = 0;  // the preview's setting must not matter, nor change
-    const GameReadyImage image = buildGameReadyMd3(model, {});
+    const auto document = test::load(fadingModel());
+    ASSERT_EQ(document->nodes[1].geosetAnimationId, -1);
+    // The export poses a state of its own: the preview's setting, on the preview's state over the
+    // same document, must not matter, nor change.
+    AnimationState state(document);
+    state.visibilityAnimationEnabled = 0;
+    const GameReadyImage image = buildGameReadyMd3(document, {});
     ASSERT_EQ(image.report.result, S_OK) << image.report.error;
-    EXPECT_EQ(model.visibilityAnimationEnabled, 0);
+    EXPECT_EQ(state.visibilityAnimationEnabled, 0);
     const ParsedMd3 md3 = test::parseMd3(image.md3);
     ASSERT_EQ(md3.surfaces.size(), 1u);
     const test::ParsedSurface& s = md3.surfaces[0];
     EXPECT_EQ(s.vertexCount, 8 + 3) << "the triangle across the fade has corners of its own";
     EXPECT_TRUE(checkMd3(image.md3).clean()) << findings(checkMd3(image.md3));
 
-    const auto frames = test::literalFrames(model, {0});
+    const auto frames = test::literalFrames(state, {0});
     const std::vector<int32_t> times = test::plainSampleTimes(0, 1000);
-    const std::multiset<Triangle> all = posedTriangles(model, frames[0]);
+    const std::multiset<Triangle> all = posedTriangles(*document, frames[0]);
     for (int32_t f = 0; f < md3.frameCount; ++f) {
         const bool faded = times[static_cast<size_t>(f)] >= 500;
         int collapsed = 0, drawn = 0;
@@ -322,7 +322,7 @@ TEST(GameReady, HiddenVerticesCollapseTheirTriangles) {
         EXPECT_EQ(collapsed, faded ? 3 : 0) << "frame " << f;
         EXPECT_EQ(drawn, faded ? 2 : 5) << "frame " << f;
         // What stays drawn is exactly where the literal pose puts it.
-        std::multiset<Triangle> expected = posedTriangles(model, frames[static_cast<size_t>(f)]);
+        std::multiset<Triangle> expected = posedTriangles(*document, frames[static_cast<size_t>(f)]);
         if (faded) {
             std::erase_if(expected, [&](const Triangle& tri) {
                 return std::any_of(tri.begin(), tri.end(), [](const Corner& c) { return std::get<0>(c)[0] < 2 * 64; });
@@ -333,7 +333,7 @@ TEST(GameReady, HiddenVerticesCollapseTheirTriangles) {
 
     GameReadyOptions plain;
     plain.bakeVisibility = false;
-    const ParsedMd3 unbaked = test::parseMd3(buildGameReadyMd3(model, plain).md3);
+    const ParsedMd3 unbaked = test::parseMd3(buildGameReadyMd3(document, plain).md3);
     EXPECT_EQ(unbaked.surfaces[0].vertexCount, 8);
 }
 
@@ -342,8 +342,7 @@ TEST(GameReady, ScaleAndClamping) {
     g.vertices = {{600, 0, 0}, {0, -700, 0}, {0, 0, 1}};
     g.indices = {0, 1, 2};
     const std::vector<uint8_t> bytes = MdxBuilder().sequences({{.name = "S", .start = 0, .end = 100}}).geosets({g}).build();
-    auto loaded = test::load(bytes);
-    MdxModel& model = *loaded->model;
+    const auto model = test::load(bytes);
 
     const GameReadyImage unscaled = buildGameReadyMd3(model, {});
     ASSERT_EQ(unscaled.report.result, S_OK);
@@ -398,8 +397,7 @@ std::vector<uint8_t> sequencesModel() {
 }
 
 TEST(GameReady, SequencesOneAfterAnotherWithFrameTables) {
-    auto loaded = test::load(sequencesModel());
-    MdxModel& model = *loaded->model;
+    const auto model = test::load(sequencesModel());
     const GameReadyImage image = buildGameReadyMd3(model, {});
     ASSERT_EQ(image.report.result, S_OK) << image.report.error;
     // Frames: 15, 7 (500 ms), 1 (50 ms: one frame at its start), 1 (ends before it starts), 1 (100 ms).
@@ -455,8 +453,7 @@ TEST(GameReady, AModelWithoutSequencesGetsItsBindPose) {
     test::GeosetDesc g;
     g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     g.indices = {0, 1, 2};
-    auto loaded = test::load(MdxBuilder().geosets({g}).build());
-    const GameReadyImage image = buildGameReadyMd3(*loaded->model, {});
+    const GameReadyImage image = buildGameReadyMd3(test::load(MdxBuilder().geosets({g}).build()), {});
     ASSERT_EQ(image.report.result, S_OK) << image.report.error;
     const ParsedMd3 md3 = test::parseMd3(image.md3);
     ASSERT_EQ(md3.frameCount, 1);
@@ -479,13 +476,13 @@ TEST(GameReady, ShaderNamesTheEngineCanUse) {
         {"../skin.tga", false},
         {"models/../../skin.tga", false},
     };
-    auto loaded = test::load(sequencesModel());
+    const auto model = test::load(sequencesModel());
     for (const Case& c : cases) {
         EXPECT_EQ(checkGameShaderName(c.shader).empty(), c.accepted) << c.shader;
         GameReadyOptions o;
         o.shader = c.shader;
         o.sequences = {0};
-        const GameReadyImage image = buildGameReadyMd3(*loaded->model, o);
+        const GameReadyImage image = buildGameReadyMd3(model, o);
         ASSERT_EQ(image.report.result == S_OK, c.accepted) << c.shader;
         if (!c.accepted) {
             EXPECT_NE(image.report.error.find(c.shader), std::string::npos) << image.report.error;
@@ -516,8 +513,7 @@ std::string slurp(const std::filesystem::path& p) {
 }
 
 TEST(GameReady, ExportWritesTheFileAndItsFrameTables) {
-    auto loaded = test::load(sequencesModel());
-    MdxModel& model = *loaded->model;
+    const auto model = test::load(sequencesModel());
     TempDir dir;
     const std::string out = (dir.path / "unit.md3").string();
     const GameReadyReport report = exportGameReadyMd3(model, {}, out);
@@ -530,9 +526,12 @@ TEST(GameReady, ExportWritesTheFileAndItsFrameTables) {
     EXPECT_EQ(slurp(dir.path / "unit.animation.cfg"), image.animationCfg);
     EXPECT_EQ(slurp(dir.path / "unit.md3.framegroups"), image.frameGroups);
 
-    const GameReadyReport missing = exportGameReadyMd3(model, {}, (dir.path / "no" / "such" / "dir.md3").string());
+    // The desktop program shows its own box text for a file that could not be written.
+    const std::string unwritable = (dir.path / "no" / "such" / "dir.md3").string();
+    const GameReadyReport missing = exportGameReadyMd3(model, {}, unwritable);
     EXPECT_EQ(missing.result, E_FAIL);
-    EXPECT_EQ(missing.error, messages::kExportFailed);
+    EXPECT_TRUE(missing.writeFailed);
+    EXPECT_EQ(missing.error, "cannot write " + unwritable);
 
     GameReadyOptions bad;
     bad.shader = "/abs/skin.tga";
@@ -542,15 +541,15 @@ TEST(GameReady, ExportWritesTheFileAndItsFrameTables) {
 }
 
 TEST(GameReady, HostileValuesAreRefusedOrContained) {
-    auto loaded = test::load(sequencesModel());
-    MdxModel& model = *loaded->model;
+    // Documents as the reader could have made them from such files.
+    MdxDocument model = *test::load(sequencesModel());
 
     // 64 million frames of three vertices would pass 2 GiB: refused before anything is allocated.
     model.sequences[0].start = std::numeric_limits<int32_t>::min();
     model.sequences[0].end = std::numeric_limits<int32_t>::max();
     GameReadyOptions first;
     first.sequences = {0};
-    const GameReadyImage huge = buildGameReadyMd3(model, first);
+    const GameReadyImage huge = buildGameReadyMd3(std::make_shared<const MdxDocument>(model), first);
     EXPECT_EQ(huge.report.result, E_FAIL);
     EXPECT_NE(huge.report.error.find("2 GiB"), std::string::npos) << huge.report.error;
 
@@ -559,7 +558,7 @@ TEST(GameReady, HostileValuesAreRefusedOrContained) {
     g.bindVertices[1].position[0] = std::numeric_limits<float>::quiet_NaN();
     g.bindVertices[2].position[1] = std::numeric_limits<float>::infinity();
     first.sequences = {3};  // ends before it starts: the bind pose
-    const GameReadyImage odd = buildGameReadyMd3(model, first);
+    const GameReadyImage odd = buildGameReadyMd3(std::make_shared<const MdxDocument>(model), first);
     ASSERT_EQ(odd.report.result, S_OK) << odd.report.error;
     const ParsedMd3 md3 = test::parseMd3(odd.md3);
     EXPECT_EQ(md3.surfaces[0].at(0, 1)[0], 0);
@@ -578,10 +577,10 @@ TEST(GameReady, GeneratedModelsAlwaysGiveLoadableFiles) {
     for (uint64_t seed = 1; seed <= 40; ++seed) {
         test::RandomModelOptions o = test::randomOptions(seed);
         o.malformed = seed % 2 == 0;
-        auto model = test::makeRandomModel(seed, o);
+        const auto model = test::makeRandomDocument(seed, o);
         GameReadyOptions options;
         options.scale = 0.25;
-        const GameReadyImage image = buildGameReadyMd3(*model, options);
+        const GameReadyImage image = buildGameReadyMd3(model, options);
         ASSERT_EQ(image.report.result, S_OK) << "seed " << seed << ": " << image.report.error;
         const Md3CheckReport check = checkMd3(image.md3);
         EXPECT_TRUE(check.loads()) << "seed " << seed << "\n" << findings(check);
@@ -589,8 +588,8 @@ TEST(GameReady, GeneratedModelsAlwaysGiveLoadableFiles) {
             EXPECT_NE(f.severity, Md3Severity::Wrong) << "seed " << seed << ": " << f.message;
         int64_t triangles = 0;
         for (const Geoset& g : model->geosets) {
-            const size_t v = std::min({static_cast<size_t>(std::max(g.vertexCount, 0)), g.vertices.size(), g.bindVertices.size()});
-            for (size_t i = 0; i + 3 <= g.indices.size() && i + 3 <= static_cast<size_t>(std::max(g.indexCount, 0)); i += 3)
+            const size_t v = g.bindVertices.size();
+            for (size_t i = 0; i + 3 <= g.indices.size(); i += 3)
                 triangles += g.indices[i] < v && g.indices[i + 1] < v && g.indices[i + 2] < v;
         }
         EXPECT_EQ(image.report.triangleCount, triangles) << "seed " << seed;
@@ -601,12 +600,11 @@ TEST(GameReady, GeneratedModelsAlwaysGiveLoadableFiles) {
 // converts within the engine's limits, and an independent reader accepts the result.
 TEST(GameReady, ALargeGeneratedModelFitsTheEngine) {
     test::RandomModelOptions o = test::largeModelOptions(1, 30000, 8, 400, 50);
-    o.nodeCount = 650;  // cut to the node table's capacity
+    o.nodeCount = 650;  // cut to kMaxNodes
     o.trianglesPerGeoset = 20000;
     o.sequenceCount = 2;
     o.geosetAnimationCount = 4;
-    auto model = test::makeRandomModel(11, o);
-    const GameReadyImage image = buildGameReadyMd3(*model, {});
+    const GameReadyImage image = buildGameReadyMd3(test::makeRandomDocument(11, o), {});
     ASSERT_EQ(image.report.result, S_OK) << image.report.error;
     const Md3CheckReport check = checkMd3(image.md3);
     EXPECT_TRUE(check.loads()) << findings(check);

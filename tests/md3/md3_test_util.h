@@ -1,25 +1,24 @@
 #pragma once
-// Models loaded from builder bytes, and reading back what the writer produced.
+// Models read from builder bytes, and reading back what the writer produced.
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "anim/animation_state.h"
 #include "md3/md3_writer.h"
-#include "model/mdx_model.h"
-#include "preview/headless_device.h"
+#include "model/mdx_document.h"
 #include "tests/support/mdx_builder.h"
 
 namespace tess::test {
 
+// The document read from the bytes and an animation state over it.
 struct LoadedModel {
-    explicit LoadedModel(const std::vector<uint8_t>& bytes)
-        : model(std::make_unique<MdxModel>(&device, bytes, &geosetList, &animationList)) {
-        model->selectSequence(0);  // as the desktop program does right after opening
+    explicit LoadedModel(const std::vector<uint8_t>& bytes) : document(readMdxDocument(bytes).document), state(document) {
+        state.selectSequence(0);  // as the desktop program does right after opening
     }
-    HeadlessDevice device;
-    StringListBox geosetList, animationList;
-    std::unique_ptr<MdxModel> model;
+    std::shared_ptr<const MdxDocument> document;
+    AnimationState state;
 };
 
 inline int32_t i32At(const std::vector<uint8_t>& b, size_t offset) {
@@ -44,7 +43,7 @@ struct WrittenMd3 {
     bool staticBindPose = false;
     std::vector<int32_t> poseTimes;
 };
-inline WrittenMd3 writeMd3(MdxModel& model, int32_t sequence, std::vector<uint8_t> selection,
+inline WrittenMd3 writeMd3(AnimationState& model, int32_t sequence, std::vector<uint8_t> selection,
                            const std::string& shader = "", const std::string& name = "Box") {
     auto sink = std::make_unique<MemorySink>();
     MemorySink* memory = sink.get();
@@ -56,7 +55,7 @@ inline WrittenMd3 writeMd3(MdxModel& model, int32_t sequence, std::vector<uint8_
         out.poseTimes.push_back(t);
         model.poseAtTime(t);
     });
-    out.result = writer.writeFile(selection, model.geosetCount);
+    out.result = writer.writeFile(selection, static_cast<int32_t>(model.document().geosets.size()));
     out.bytes = memory->bytes;
     out.clamped = writer.clampedValues();
     out.dropped = writer.droppedTriangles();

@@ -40,7 +40,7 @@ std::vector<uint8_t> boxFile(std::vector<SequenceDesc> sequences = {{.name = "St
 TEST(Md3Writer, CompleteFileByteForByte) {
     LoadedModel m(boxFile({{.name = "Stand", .start = 0, .end = 200}}));  // F = 3
     const std::string shader = "textures/box.bmp";
-    const WrittenMd3 out = writeMd3(*m.model, 0, {1}, shader, "Box");
+    const WrittenMd3 out = writeMd3(m.state, 0, {1}, shader, "Box");
     ASSERT_EQ(out.result, S_OK);
 
     const int32_t F = 3, V = 3, T = 1, H = 176;
@@ -73,7 +73,7 @@ TEST(Md3Writer, FrameCountsAndOffsets) {
     for (const auto& c : cases) {
         EXPECT_EQ(md3FrameCount(c.start, c.end), c.frames) << c.start << ".." << c.end;
         LoadedModel m(boxFile({{.name = "S", .start = c.start, .end = c.end}}));
-        const WrittenMd3 out = writeMd3(*m.model, 0, {1});
+        const WrittenMd3 out = writeMd3(m.state, 0, {1});
         ASSERT_EQ(out.result, S_OK);
         const auto& b = out.bytes;
         const int32_t F = c.frames, V = 3, T = 1;
@@ -98,7 +98,7 @@ TEST(Md3Writer, SampleTimesRunFromStartToEndInDoublePrecision) {
                                  3571, 3642, 3714, 3785, 3857, 3928, 4000};
     for (int32_t j = 0; j < 15; ++j) EXPECT_EQ(md3PoseTime(md3SampleTime(j, 15, 3000, 4000)), want[static_cast<size_t>(j)]);
     LoadedModel m(boxFile({{.name = "S", .start = 3000, .end = 4000}}));
-    EXPECT_EQ(writeMd3(*m.model, 0, {1}).poseTimes, want);
+    EXPECT_EQ(writeMd3(m.state, 0, {1}).poseTimes, want);
     // Truncation is toward zero, also for negative times; huge times saturate instead of overflowing.
     EXPECT_EQ(md3PoseTime(-70.9f), -70);
     EXPECT_EQ(md3PoseTime(3e9f), std::numeric_limits<int32_t>::max());
@@ -123,7 +123,7 @@ TEST(Md3Writer, CoordinatesTruncateInSixtyFourthsAndClampToSixteenBits) {
     }
     // In a file: one vertex at x = 600 in each of 15 frames is clamped, not wrapped to a negative value.
     LoadedModel m(boxFile({{.name = "S", .start = 0, .end = 1000}}, {triangle({{0, 0, 0}, {600, 0, 0}, {0, 1, 0}})}));
-    const WrittenMd3 out = writeMd3(*m.model, 0, {1});
+    const WrittenMd3 out = writeMd3(m.state, 0, {1});
     EXPECT_EQ(out.clamped, 15);
     const size_t firstVertexFrame = 108 + 56 * 15 + 108 + 12 + 8 * 3;
     EXPECT_EQ(i16At(out.bytes, firstVertexFrame + 8), 32767);
@@ -142,7 +142,7 @@ TEST(Md3Writer, NamesAndShaderRecords) {
     };
     for (const auto& c : cases) {
         LoadedModel m(boxFile({{.name = "S", .start = 0, .end = 100}}));
-        const WrittenMd3 out = writeMd3(*m.model, 0, {1}, c.shader, c.modelName);
+        const WrittenMd3 out = writeMd3(m.state, 0, {1}, c.shader, c.modelName);
         ASSERT_EQ(out.result, S_OK);
         const auto& b = out.bytes;
         const size_t surface = 108 + 56;
@@ -163,7 +163,7 @@ TEST(Md3Writer, OnlySelectedGeosetsBecomeSurfacesNamedInOutputOrder) {
     std::vector<GeosetDesc> geosets(6, triangle());
     geosets[5] = triangle({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2, 1, 3, 2});
     LoadedModel m(boxFile({{.name = "S", .start = 0, .end = 100}}, geosets));
-    const WrittenMd3 out = writeMd3(*m.model, 0, {0, 0, 1, 0, 0, 1});
+    const WrittenMd3 out = writeMd3(m.state, 0, {0, 0, 1, 0, 0, 1});
     ASSERT_EQ(out.result, S_OK);
     const auto& b = out.bytes;
     EXPECT_EQ(i32At(b, 84), 2);
@@ -179,12 +179,12 @@ TEST(Md3Writer, OnlySelectedGeosetsBecomeSurfacesNamedInOutputOrder) {
     // A surface count that disagrees with the selection does not make the header lie.
     auto sink = std::make_unique<MemorySink>();
     const MemorySink* bytes = sink.get();
-    Md3Writer miscounted("Box", std::move(sink), m.model.get(), 0, "", 5);
+    Md3Writer miscounted("Box", std::move(sink), &m.state, 0, "", 5);
     EXPECT_EQ(miscounted.writeFile(std::vector<uint8_t>{1, 0, 0, 0, 0, 0}, 6), S_OK);
     EXPECT_EQ(i32At(bytes->bytes, 84), 1);
 
     // Nothing selected: header and frames only.
-    const WrittenMd3 none = writeMd3(*m.model, 0, {0, 0, 0, 0, 0, 0});
+    const WrittenMd3 none = writeMd3(m.state, 0, {0, 0, 0, 0, 0, 0});
     EXPECT_EQ(i32At(none.bytes, 84), 0);
     EXPECT_EQ(none.bytes.size(), 108u + 56u);
     EXPECT_EQ(i32At(none.bytes, 104), 108 + 56);
@@ -199,7 +199,7 @@ TEST(Md3Writer, EverySurfaceSamplesFromFreshlyPlacedCursors) {
     bone.translation = VectorTrack{.keys = {{0, {0, 0, 0}}, {300, {5, 0, 0}}, {600, {0, 0, 0}}, {1000, {2, 0, 0}}}};
     b.bones({bone}).pivots({{0, 0, 0}});
     LoadedModel m(b.build());
-    const WrittenMd3 out = writeMd3(*m.model, 0, {1, 1});
+    const WrittenMd3 out = writeMd3(m.state, 0, {1, 1});
     ASSERT_EQ(out.result, S_OK);
     const size_t first = 108 + 56 * 15;
     const auto size = static_cast<size_t>(i32At(out.bytes, first + 104));
@@ -214,7 +214,7 @@ TEST(Md3Writer, TrianglesNamingMissingVerticesAreLeftOut) {
     // Indices 0 1 7 name a vertex the geoset does not have; the remainder 2 is no triangle.
     LoadedModel m(boxFile({{.name = "S", .start = 0, .end = 100}},
                           {triangle({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2, 0, 1, 7, 2, 1, 0, 2})}));
-    const WrittenMd3 out = writeMd3(*m.model, 0, {1});
+    const WrittenMd3 out = writeMd3(m.state, 0, {1});
     ASSERT_EQ(out.result, S_OK);
     const auto& b = out.bytes;
     const size_t surface = 108 + 56;
@@ -228,8 +228,8 @@ TEST(Md3Writer, TrianglesNamingMissingVerticesAreLeftOut) {
 
 TEST(Md3Writer, ModelWithoutSequencesExportsItsBindPoseAsOneFrame) {
     LoadedModel m(boxFile({}));
-    ASSERT_EQ(m.model->sequenceCount, 0);
-    const WrittenMd3 out = writeMd3(*m.model, 0, {1});
+    ASSERT_EQ(m.document->sequences.size(), 0u);
+    const WrittenMd3 out = writeMd3(m.state, 0, {1});
     ASSERT_EQ(out.result, S_OK);
     EXPECT_TRUE(out.staticBindPose);
     EXPECT_EQ(i32At(out.bytes, 76), 1);
@@ -242,8 +242,8 @@ TEST(Md3Writer, ModelWithoutSequencesExportsItsBindPoseAsOneFrame) {
 TEST(Md3Writer, HeaderFrameCountFollowsTheExportedSequence) {
     // The caller left another sequence current; the header and the surfaces still agree.
     LoadedModel m(boxFile({{.name = "Long", .start = 0, .end = 2000}, {.name = "Short", .start = 0, .end = 100}}));
-    m.model->selectSequence(1);
-    const WrittenMd3 out = writeMd3(*m.model, 0, {1});
+    m.state.selectSequence(1);
+    const WrittenMd3 out = writeMd3(m.state, 0, {1});
     EXPECT_EQ(i32At(out.bytes, 76), 30);
     EXPECT_EQ(i32At(out.bytes, 108 + 56 * 30 + 72), 30);
     EXPECT_EQ(static_cast<size_t>(i32At(out.bytes, 104)), out.bytes.size());
@@ -266,12 +266,12 @@ private:
 TEST(Md3Writer, FailuresAreReported) {
     LoadedModel m(boxFile());
     for (bool failWrites : {false, true}) {
-        Md3Writer writer("Box", std::make_unique<FailingSink>(failWrites), m.model.get(), 0, "", 1);
+        Md3Writer writer("Box", std::make_unique<FailingSink>(failWrites), &m.state, 0, "", 1);
         EXPECT_LT(writer.writeFile(std::vector<uint8_t>{1}, 1), 0);
     }
     auto closed = std::make_unique<FailingSink>(false);
     closed->open = false;
-    Md3Writer writer("Box", std::move(closed), m.model.get(), 0, "", 1);
+    Md3Writer writer("Box", std::move(closed), &m.state, 0, "", 1);
     EXPECT_LT(writer.writeFile(std::vector<uint8_t>{1}, 1), 0);
 }
 
@@ -296,14 +296,14 @@ TEST_F(Md3Files, ExportWritesTheFileAndReplacesAnExistingOne) {
     const fs::path out = dir / "box.md3";
     std::ofstream(out) << "old";
     const std::vector<uint8_t> all = {1};
-    const ExportSummary s = exportMd3(*m.model, out.string(), 0, "", all);
+    const ExportSummary s = exportMd3(m.state, out.string(), 0, "", all);
     ASSERT_EQ(s.result, S_OK) << s.error;
     EXPECT_EQ(s.surfaces, 1);
     EXPECT_EQ(s.frames, 15);
     EXPECT_EQ(s.bytes, fs::file_size(out));
-    const WrittenMd3 memory = writeMd3(*m.model, 0, all, "", md3ModelName(*m.model));
+    const WrittenMd3 memory = writeMd3(m.state, 0, all, "", md3ModelName(*m.document));
     EXPECT_EQ(contents(out), std::string(memory.bytes.begin(), memory.bytes.end()));
-    EXPECT_EQ(md3ModelName(*m.model), "Box");
+    EXPECT_EQ(md3ModelName(*m.document), "Box");
     // Only the destination is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
@@ -314,20 +314,20 @@ TEST_F(Md3Files, FailedExportLeavesTheDestinationAsItWas) {
     LoadedModel m(boxFile({{.name = "Forever", .start = 0, .end = 2000000000}}));
     const fs::path out = dir / "box.md3";
     std::ofstream(out) << "old";
-    const ExportSummary s = exportMd3(*m.model, out.string(), 0, "", std::vector<uint8_t>{1});
+    const ExportSummary s = exportMd3(m.state, out.string(), 0, "", std::vector<uint8_t>{1});
     EXPECT_LT(s.result, 0);
     EXPECT_FALSE(s.error.empty());
     EXPECT_EQ(contents(out), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-    const ExportSummary missingDir = exportMd3(*m.model, (dir / "no" / "such.md3").string(), 0, "", std::vector<uint8_t>{1});
+    const ExportSummary missingDir = exportMd3(m.state, (dir / "no" / "such.md3").string(), 0, "", std::vector<uint8_t>{1});
     EXPECT_LT(missingDir.result, 0);
     EXPECT_NE(missingDir.error.find("cannot write"), std::string::npos);
 }
 
 TEST_F(Md3Files, ExportRefusesASequenceTheModelDoesNotHave) {
     LoadedModel m(boxFile());
-    const ExportSummary s = exportMd3(*m.model, (dir / "x.md3").string(), 3, "", std::vector<uint8_t>{1});
+    const ExportSummary s = exportMd3(m.state, (dir / "x.md3").string(), 3, "", std::vector<uint8_t>{1});
     EXPECT_LT(s.result, 0);
     EXPECT_NE(s.error.find("no sequence 3"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "x.md3"));

@@ -6,7 +6,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "tests/model/load_model.h"
+#include "app/list_box.h"
+#include "app/model_lists.h"
+#include "preview/headless_device.h"
+#include "preview/preview_model.h"
 #include "tests/support/mdx_builder.h"
 
 namespace tess::test {
@@ -21,6 +24,15 @@ std::vector<uint8_t> smallModel() {
         .build();
 }
 
+const std::vector<std::string> kLeftoverRows = {"leftover"};
+
+// A preview model made from bytes on a headless device, which records the calls it receives.
+struct LoadedModel {
+    HeadlessDevice device;
+    MdxModel model;
+    explicit LoadedModel(const std::vector<uint8_t>& bytes) : model(&device, std::span<const uint8_t>(bytes)) {}
+};
+
 std::string writeTemporaryFile(const std::vector<uint8_t>& bytes) {
     char path[] = "/tmp/tess-model-XXXXXX";
     int fd = mkstemp(path);
@@ -31,36 +43,62 @@ std::string writeTemporaryFile(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(MdxConstruction, PreviewBuffersAreMadeBeforeTheFileIsRead) {
-    auto m = loadModel(smallModel());
+    const LoadedModel m(smallModel());
     const std::vector<std::string> expected = {"createIndexBuffer 4800", "createVertexBuffer 28800"};
-    EXPECT_EQ(m.device().calls, expected);
-    ASSERT_NE(m->indexBuffer, nullptr);
-    ASSERT_NE(m->vertexBuffer, nullptr);
-    EXPECT_EQ(m->indexBuffer->length(), 4800u);
-    EXPECT_EQ(m->vertexBuffer->length(), 28800u);
-    EXPECT_EQ(m->indexBufferCapacity, 2400u);
-    EXPECT_EQ(m->vertexBufferCapacity, 800u);
-    EXPECT_EQ(m->device, &m.device());
-    EXPECT_EQ(m->loadReport().status, LoadStatus::Loaded);
+    EXPECT_EQ(m.device.calls, expected);
+    ASSERT_NE(m.model.indexBuffer, nullptr);
+    ASSERT_NE(m.model.vertexBuffer, nullptr);
+    EXPECT_EQ(m.model.indexBuffer->length(), 4800u);
+    EXPECT_EQ(m.model.vertexBuffer->length(), 28800u);
+    EXPECT_EQ(m.model.indexBufferCapacity, 2400u);
+    EXPECT_EQ(m.model.vertexBufferCapacity, 800u);
+    EXPECT_EQ(m.model.device, &m.device);
+    EXPECT_EQ(m.model.status(), LoadStatus::Loaded);
+}
+
+// The reader runs on whatever the file holds: a foreign or damaged header still counts as loaded,
+// and the load report tells what was found.
+TEST(MdxConstruction, ForeignOrDamagedBytesStillLoad) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        HeaderCheck header;
+    };
+    const Case cases[] = {
+        {"valid", smallModel(), HeaderCheck::Valid},
+        {"version 900", MdxBuilder().version(900).model("Box").build(), HeaderCheck::UnsupportedVersion},
+        {"wrong magic", MdxBuilder().magic("MDLZ").model("Box").build(), HeaderCheck::NotMdx},
+        {"empty file", {}, HeaderCheck::NotMdx},
+        {"magic only", {'M', 'D', 'L', 'X'}, HeaderCheck::NotMdx},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LoadedModel m(c.bytes);
+        EXPECT_EQ(m.model.status(), LoadStatus::Loaded);
+        EXPECT_EQ(m.model.loadReport().header, c.header);
+        EXPECT_EQ(m.model.loadReport().fileSize, c.bytes.size());
+    }
 }
 
 TEST(MdxConstruction, WithoutADeviceNothingIsOpenedOrFilled) {
     StringListBox geosets, animations;
     geosets.rows = animations.rows = kLeftoverRows;
-    MdxModel model(nullptr, std::string("/nonexistent/model.mdx"), &geosets, &animations);
-    EXPECT_EQ(model.loadReport().status, LoadStatus::NoDevice);
+    MdxModel model(nullptr, std::string("/nonexistent/model.mdx"));
+    fillModelLists(model.document(), geosets, animations);
+    EXPECT_EQ(model.status(), LoadStatus::NoDevice);
     EXPECT_EQ(model.vertexBuffer, nullptr);
     EXPECT_EQ(model.indexBuffer, nullptr);
-    EXPECT_EQ(model.geosetCount, 0);
-    EXPECT_EQ(model.sequenceCount, 0);
-    EXPECT_EQ(model.nodeCount, 0);
+    EXPECT_TRUE(model.document().geosets.empty());
+    EXPECT_TRUE(model.document().sequences.empty());
+    EXPECT_TRUE(model.document().nodes.empty());
     EXPECT_EQ(geosets.rows, kLeftoverRows);
     EXPECT_EQ(animations.rows, kLeftoverRows);
 
     std::vector<uint8_t> bytes = smallModel();
-    MdxModel fromBytes(nullptr, std::span<const uint8_t>(bytes), &geosets, &animations);
-    EXPECT_EQ(fromBytes.loadReport().status, LoadStatus::NoDevice);
-    EXPECT_EQ(fromBytes.geosetCount, 0);
+    MdxModel fromBytes(nullptr, std::span<const uint8_t>(bytes));
+    fillModelLists(fromBytes.document(), geosets, animations);
+    EXPECT_EQ(fromBytes.status(), LoadStatus::NoDevice);
+    EXPECT_TRUE(fromBytes.document().geosets.empty());
     EXPECT_EQ(animations.rows, kLeftoverRows);
 }
 
@@ -71,23 +109,20 @@ TEST(MdxConstruction, BufferFailureStopsBeforeTheFile) {
         HeadlessDevice device;
         device.failVertexBufferCreation = failVertex;
         device.failIndexBufferCreation = !failVertex;
-        StringListBox geosets, animations;
-        MdxModel model(&device, std::string("/nonexistent/model.mdx"), &geosets, &animations);
-        EXPECT_EQ(model.loadReport().status, LoadStatus::BufferCreationFailed) << failVertex;
+        MdxModel model(&device, std::string("/nonexistent/model.mdx"));
+        EXPECT_EQ(model.status(), LoadStatus::BufferCreationFailed) << failVertex;
         EXPECT_EQ(device.calls.size(), 2u) << "both buffers are asked for";
-        EXPECT_EQ(model.geosetCount, 0);
-        EXPECT_EQ(model.nodeCount, 0);
-        EXPECT_EQ(model.nodes.size(), static_cast<size_t>(kNodeCapacity));
+        EXPECT_TRUE(model.document().geosets.empty());
+        EXPECT_TRUE(model.document().nodes.empty());
     }
 }
 
 TEST(MdxConstruction, FileThatCannotBeOpenedIsReportedNotFatal) {
     HeadlessDevice device;
-    StringListBox geosets, animations;
     for (const char* path : {"/nonexistent/model.mdx", "/tmp"}) {
-        MdxModel model(&device, std::string(path), &geosets, &animations);
-        EXPECT_EQ(model.loadReport().status, LoadStatus::OpenFailed) << path;
-        EXPECT_EQ(model.geosetCount, 0);
+        MdxModel model(&device, std::string(path));
+        EXPECT_EQ(model.status(), LoadStatus::OpenFailed) << path;
+        EXPECT_TRUE(model.document().geosets.empty());
         // The buffers stay with the model; its teardown releases them.
         EXPECT_NE(model.vertexBuffer, nullptr);
     }
@@ -97,14 +132,15 @@ TEST(MdxConstruction, FileOnDiskLoadsLikeTheSameBytesInMemory) {
     std::vector<uint8_t> bytes = smallModel();
     std::string path = writeTemporaryFile(bytes);
     HeadlessDevice device;
-    StringListBox geosets, animations;
-    MdxModel model(&device, path, &geosets, &animations);
+    MdxModel model(&device, path);
     std::remove(path.c_str());
-    EXPECT_EQ(model.loadReport().status, LoadStatus::Loaded);
+    StringListBox geosets, animations;
+    fillModelLists(model.document(), geosets, animations);
+    EXPECT_EQ(model.status(), LoadStatus::Loaded);
     EXPECT_EQ(model.loadReport().fileSize, bytes.size());
-    EXPECT_EQ(model.modelName, "Box");
-    EXPECT_EQ(model.geosetCount, 1);
-    EXPECT_EQ(model.nodeCount, 1);
+    EXPECT_EQ(model.document().modelName, "Box");
+    EXPECT_EQ(model.document().geosets.size(), 1u);
+    EXPECT_EQ(model.document().nodes.size(), 1u);
     EXPECT_EQ(animations.rows, (std::vector<std::string>{"Stand"}));
     EXPECT_EQ(geosets.rows, (std::vector<std::string>{"Box  0"}));
 }
@@ -131,14 +167,14 @@ TEST(MdxConstruction, PreviewBuffersGrowToTheLargestGeoset) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vertices);
-        auto m = loadModel(MdxBuilder().geosets({gridGeoset(3, 3), gridGeoset(c.vertices, c.indices)}).build());
-        std::vector<std::string> calls(m.device().calls.begin() + 2, m.device().calls.end());
+        const LoadedModel m(MdxBuilder().geosets({gridGeoset(3, 3), gridGeoset(c.vertices, c.indices)}).build());
+        std::vector<std::string> calls(m.device.calls.begin() + 2, m.device.calls.end());
         EXPECT_EQ(calls, c.calls);
-        EXPECT_EQ(m->vertexBufferCapacity, c.vertexCapacity);
-        EXPECT_EQ(m->indexBufferCapacity, c.indexCapacity);
-        EXPECT_EQ(m->vertexBuffer->length(), c.vertexCapacity * 36);
-        EXPECT_EQ(m->indexBuffer->length(), c.indexCapacity * 2);
-        EXPECT_EQ(m->loadReport().status, LoadStatus::Loaded);
+        EXPECT_EQ(m.model.vertexBufferCapacity, c.vertexCapacity);
+        EXPECT_EQ(m.model.indexBufferCapacity, c.indexCapacity);
+        EXPECT_EQ(m.model.vertexBuffer->length(), c.vertexCapacity * 36);
+        EXPECT_EQ(m.model.indexBuffer->length(), c.indexCapacity * 2);
+        EXPECT_EQ(m.model.status(), LoadStatus::Loaded);
     }
 }
 
@@ -153,14 +189,13 @@ public:
 
 TEST(MdxConstruction, FailureToGrowIsReportedAndKeepsTheOldBuffer) {
     SmallBufferDevice device;
-    StringListBox geosets, animations;
     std::vector<uint8_t> bytes = MdxBuilder().geosets({gridGeoset(1000, 3)}).build();
-    MdxModel model(&device, std::span<const uint8_t>(bytes), &geosets, &animations);
-    EXPECT_EQ(model.loadReport().status, LoadStatus::BufferCreationFailed);
+    MdxModel model(&device, std::span<const uint8_t>(bytes));
+    EXPECT_EQ(model.status(), LoadStatus::BufferCreationFailed);
     ASSERT_NE(model.vertexBuffer, nullptr);
     EXPECT_EQ(model.vertexBufferCapacity, 800u);
     EXPECT_EQ(model.vertexBuffer->length(), 28800u);
-    EXPECT_EQ(model.geosetCount, 1) << "the data read stays";
+    EXPECT_EQ(model.document().geosets.size(), 1u) << "the data read stays";
 }
 
 // Buffers that note when they are released.
@@ -200,8 +235,8 @@ TEST(MdxConstruction, TeardownReleasesTheVertexBufferFirst) {
     device.log = &log;
     std::vector<uint8_t> bytes = smallModel();
     {
-        MdxModel model(&device, std::span<const uint8_t>(bytes), nullptr, nullptr);
-        EXPECT_EQ(model.geosetCount, 1) << "lists are optional";
+        MdxModel model(&device, std::span<const uint8_t>(bytes));
+        EXPECT_EQ(model.document().geosets.size(), 1u);
     }
     EXPECT_EQ(log, (std::vector<std::string>{"release vertex", "release index"}));
 }

@@ -1,7 +1,9 @@
 // The GEOS chunk: sub-chunks in their order, the fixed blocks, names, and damaged records.
 #include <gtest/gtest.h>
 
-#include "tests/model/load_model.h"
+#include "anim/animation_state.h"
+#include "model/mdx_document.h"
+#include "tests/model/list_rows.h"
 #include "tests/support/mdx_builder.h"
 
 namespace tess::test {
@@ -20,78 +22,80 @@ GeosetDesc fullGeoset() {
 }
 
 TEST(MdxGeosets, FullRecordIsReadIntoTheModel) {
-    auto m = loadModel(MdxBuilder().model("Box").geosets({fullGeoset()}).build());
-    ASSERT_EQ(m->geosetCount, 1);
+    const auto [m, report] = readMdxDocument(MdxBuilder().model("Box").geosets({fullGeoset()}).build());
+    ASSERT_EQ(m->geosets.size(), 1u);
     const Geoset& g = m->geosets[0];
-    ASSERT_EQ(g.vertexCount, 4);
-    ASSERT_EQ(g.vertices.size(), 4u);
-    EXPECT_EQ(g.vertices[1].position[0], 10.0f);
-    EXPECT_EQ(g.vertices[3].position[2], 10.0f);
-    EXPECT_EQ(g.vertices[3].normal[0], -1.0f);
-    EXPECT_EQ(g.vertices[3].texCoord[0], 0.5f);
-    EXPECT_EQ(g.vertices[3].texCoord[1], 0.25f);
-    EXPECT_EQ(g.vertices[2].vertexGroup, 1);
-    for (const GeosetVertex& v : g.vertices) EXPECT_EQ(v.color, 0xFFFFFFFFu);
-    EXPECT_EQ(g.indexCount, 6);
+    ASSERT_EQ(g.bindVertices.size(), 4u);
+    EXPECT_EQ(g.bindVertices[1].position[0], 10.0f);
+    EXPECT_EQ(g.bindVertices[3].position[2], 10.0f);
+    EXPECT_EQ(g.bindVertices[3].normal[0], -1.0f);
+    EXPECT_EQ(g.bindVertices[3].texCoord[0], 0.5f);
+    EXPECT_EQ(g.bindVertices[3].texCoord[1], 0.25f);
+    EXPECT_EQ(g.bindVertices[2].vertexGroup, 1);
+    for (const GeosetVertex& v : g.bindVertices) EXPECT_EQ(v.color, 0xFFFFFFFFu);
     EXPECT_EQ(g.indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
-    ASSERT_EQ(g.matrixGroupCount, 2);
-    EXPECT_EQ(g.matrixGroups[0].nodeCount, 1);
+    ASSERT_EQ(g.matrixGroups.size(), 2u);
     EXPECT_EQ(g.matrixGroups[0].objectIds, (std::vector<int32_t>{7}));
-    EXPECT_EQ(g.matrixGroups[1].nodeCount, 2);
     EXPECT_EQ(g.matrixGroups[1].objectIds, (std::vector<int32_t>{7, 9}));
     EXPECT_EQ(g.name, "Box  0");
-    EXPECT_EQ(m.geosetRows(), (std::vector<std::string>{"Box  0"}));
+    EXPECT_EQ(listRows(*m).geosets, (std::vector<std::string>{"Box  0"}));
 
-    ASSERT_EQ(g.bindVertices.size(), g.vertices.size());
-    for (size_t i = 0; i < g.vertices.size(); ++i) {
-        EXPECT_EQ(g.bindVertices[i].position[0], g.vertices[i].position[0]);
-        EXPECT_EQ(g.bindVertices[i].normal[1], g.vertices[i].normal[1]);
-        EXPECT_EQ(g.bindVertices[i].color, 0xFFFFFFFFu);
+    // An animation state starts from the bind pose, in a working copy of its own.
+    AnimationState state(m);
+    ASSERT_EQ(state.vertices.size(), 1u);
+    const std::vector<GeosetVertex>& working = state.vertices[0];
+    ASSERT_EQ(g.bindVertices.size(), working.size());
+    for (size_t i = 0; i < working.size(); ++i) {
+        EXPECT_EQ(g.bindVertices[i].position[0], working[i].position[0]);
+        EXPECT_EQ(g.bindVertices[i].normal[1], working[i].normal[1]);
+        EXPECT_EQ(working[i].color, 0xFFFFFFFFu);
     }
     // The two arrays are separate copies.
-    m->geosets[0].vertices[1].position[0] = 99;
+    state.vertices[0][1].position[0] = 99;
     EXPECT_EQ(m->geosets[0].bindVertices[1].position[0], 10.0f);
-    EXPECT_FALSE(m->loadReport().truncated);
-    EXPECT_FALSE(m->loadReport().countsCut);
+    EXPECT_FALSE(report.truncated);
+    EXPECT_FALSE(report.countsCut);
 }
 
 TEST(MdxGeosets, NamesRightAlignTheIndexInThreeColumns) {
     std::vector<GeosetDesc> many(1001);
-    auto m = loadModel(MdxBuilder().model("Box").geosets(many).build());
-    ASSERT_EQ(m->geosetCount, 1001);
+    const auto m = readMdxDocument(MdxBuilder().model("Box").geosets(many).build()).document;
+    ASSERT_EQ(m->geosets.size(), 1001u);
     const std::pair<int, const char*> cases[] = {{0, "Box  0"}, {12, "Box 12"}, {123, "Box123"}, {1000, "Box1000"}};
+    const ListRows rows = listRows(*m);
     for (auto [index, name] : cases) {
         EXPECT_EQ(m->geosets[static_cast<size_t>(index)].name, name);
-        EXPECT_EQ(m.geosetRows()[static_cast<size_t>(index)], name);
+        EXPECT_EQ(rows.geosets[static_cast<size_t>(index)], name);
     }
-    EXPECT_EQ(m.geosetRows().size(), 1001u);
+    EXPECT_EQ(rows.geosets.size(), 1001u);
 }
 
 TEST(MdxGeosets, LongModelNameIsCutToNinetyNineCharacters) {
-    auto m = loadModel(MdxBuilder().model(std::string(200, 'x')).geosets({{}}).build());
-    ASSERT_EQ(m->geosetCount, 1);
+    const auto m = readMdxDocument(MdxBuilder().model(std::string(200, 'x')).geosets({{}}).build()).document;
+    ASSERT_EQ(m->geosets.size(), 1u);
     EXPECT_EQ(m->geosets[0].name, std::string(99, 'x'));
 }
 
 TEST(MdxGeosets, ChunkAbsentOrEmpty) {
-    auto absent = loadModel(MdxBuilder().geosetAnimations({{}}).bones({{.objectId = 3, .geosetAnimationId = 0}}).build());
-    EXPECT_EQ(absent->geosetCount, 0);
+    const auto absent =
+        readMdxDocument(MdxBuilder().geosetAnimations({{}}).bones({{.objectId = 3, .geosetAnimationId = 0}}).build())
+            .document;
     EXPECT_TRUE(absent->geosets.empty());
-    EXPECT_EQ(absent.geosetRows(), kLeftoverRows);
-    EXPECT_EQ(absent->geosetAnimationCount, 1);
-    EXPECT_EQ(absent->nodeCount, 1);
+    EXPECT_EQ(listRows(*absent).geosets, kLeftoverRows);
+    EXPECT_EQ(absent->geosetAnimations.size(), 1u);
+    EXPECT_EQ(absent->nodes.size(), 1u);
 
-    auto empty = loadModel(MdxBuilder().geosets({}).bones({{.objectId = 3}}).build());
-    EXPECT_EQ(empty->geosetCount, 0);
-    EXPECT_TRUE(empty.geosetRows().empty());
-    EXPECT_EQ(empty->nodeCount, 1);
+    const auto empty = readMdxDocument(MdxBuilder().geosets({}).bones({{.objectId = 3}}).build()).document;
+    EXPECT_EQ(empty->geosets.size(), 0u);
+    EXPECT_TRUE(listRows(*empty).geosets.empty());
+    EXPECT_EQ(empty->nodes.size(), 1u);
 }
 
 // Missing sub-chunks leave their fields zero; the ones after them are still found.
 TEST(MdxGeosets, MissingSubChunksLeaveTheirFieldsEmpty) {
     struct Case {
         std::vector<std::string> omit;
-        int32_t vertexCount, indexCount, matrixGroupCount;
+        size_t vertexCount, indexCount, matrixGroupCount;
         bool normals, uvs, groups, indexValues;
     };
     const Case cases[] = {
@@ -109,27 +113,24 @@ TEST(MdxGeosets, MissingSubChunksLeaveTheirFieldsEmpty) {
     for (const Case& c : cases) {
         GeosetDesc g = fullGeoset();
         g.omit = c.omit;
-        auto m = loadModel(MdxBuilder().geosets({g, fullGeoset()}).build());
+        const auto m = readMdxDocument(MdxBuilder().geosets({g, fullGeoset()}).build()).document;
         SCOPED_TRACE(c.omit.front());
-        ASSERT_EQ(m->geosetCount, 2);
+        ASSERT_EQ(m->geosets.size(), 2u);
         const Geoset& got = m->geosets[0];
-        EXPECT_EQ(got.vertexCount, c.vertexCount);
-        EXPECT_EQ(got.vertices.size(), static_cast<size_t>(c.vertexCount));
-        EXPECT_EQ(got.bindVertices.size(), static_cast<size_t>(c.vertexCount));
-        EXPECT_EQ(got.indexCount, c.indexCount);
-        EXPECT_EQ(got.indices.size(), static_cast<size_t>(c.indexCount));
-        EXPECT_EQ(got.matrixGroupCount, c.matrixGroupCount);
+        EXPECT_EQ(got.bindVertices.size(), c.vertexCount);
+        EXPECT_EQ(got.indices.size(), c.indexCount);
+        EXPECT_EQ(got.matrixGroups.size(), c.matrixGroupCount);
         if (c.vertexCount > 0) {
-            EXPECT_EQ(got.vertices[3].normal[0], c.normals ? -1.0f : 0.0f);
-            EXPECT_EQ(got.vertices[3].texCoord[1], c.uvs ? 0.25f : 0.0f);
-            EXPECT_EQ(got.vertices[1].vertexGroup, c.groups ? 1 : 0);
+            EXPECT_EQ(got.bindVertices[3].normal[0], c.normals ? -1.0f : 0.0f);
+            EXPECT_EQ(got.bindVertices[3].texCoord[1], c.uvs ? 0.25f : 0.0f);
+            EXPECT_EQ(got.bindVertices[1].vertexGroup, c.groups ? 1 : 0);
         }
         if (c.indexCount > 0) {
             EXPECT_EQ(got.indices[1], c.indexValues ? 1 : 0);
         }
         // The next record is not disturbed.
-        EXPECT_EQ(m->geosets[1].vertexCount, 4);
-        EXPECT_EQ(m->geosets[1].vertices[3].texCoord[1], 0.25f);
+        EXPECT_EQ(m->geosets[1].bindVertices.size(), 4u);
+        EXPECT_EQ(m->geosets[1].bindVertices[3].texCoord[1], 0.25f);
         EXPECT_EQ(m->geosets[1].matrixGroups[1].objectIds[1], 9);
     }
 }
@@ -137,12 +138,12 @@ TEST(MdxGeosets, MissingSubChunksLeaveTheirFieldsEmpty) {
 TEST(MdxGeosets, MatrixGroupsWithoutIdsAreZeroFilled) {
     GeosetDesc g = fullGeoset();
     g.omit = {"MATS"};
-    auto m = loadModel(MdxBuilder().geosets({g}).build());
+    const auto m = readMdxDocument(MdxBuilder().geosets({g}).build()).document;
     const Geoset& got = m->geosets[0];
-    ASSERT_EQ(got.matrixGroupCount, 2);
-    EXPECT_EQ(got.matrixGroups[1].nodeCount, 2);
+    ASSERT_EQ(got.matrixGroups.size(), 2u);
+    EXPECT_EQ(got.matrixGroups[1].objectIds.size(), 2u);
     EXPECT_EQ(got.matrixGroups[1].objectIds, (std::vector<int32_t>{0, 0}));
-    EXPECT_EQ(got.vertices[3].texCoord[1], 0.25f);
+    EXPECT_EQ(got.bindVertices[3].texCoord[1], 0.25f);
 }
 
 // Two primitive groups: the reader passes over one count and one entry only, so the next tag is
@@ -150,50 +151,51 @@ TEST(MdxGeosets, MatrixGroupsWithoutIdsAreZeroFilled) {
 TEST(MdxGeosets, SecondPrimitiveGroupHidesTheRestOfTheRecord) {
     GeosetDesc g = fullGeoset();
     g.primitiveTypes = {4, 4};
-    auto m = loadModel(MdxBuilder().geosets({g, fullGeoset()}).build());
-    ASSERT_EQ(m->geosetCount, 2);
-    EXPECT_EQ(m->geosets[0].vertexCount, 4);
-    EXPECT_EQ(m->geosets[0].indexCount, 0);
-    EXPECT_EQ(m->geosets[0].matrixGroupCount, 0);
-    EXPECT_EQ(m->geosets[0].vertices[3].texCoord[1], 0.0f);
-    EXPECT_EQ(m->geosets[1].indexCount, 6);
+    const auto m = readMdxDocument(MdxBuilder().geosets({g, fullGeoset()}).build()).document;
+    ASSERT_EQ(m->geosets.size(), 2u);
+    EXPECT_EQ(m->geosets[0].bindVertices.size(), 4u);
+    EXPECT_EQ(m->geosets[0].indices.size(), 0u);
+    EXPECT_EQ(m->geosets[0].matrixGroups.size(), 0u);
+    EXPECT_EQ(m->geosets[0].bindVertices[3].texCoord[1], 0.0f);
+    EXPECT_EQ(m->geosets[1].indices.size(), 6u);
 
     GeosetDesc counts = fullGeoset();
     counts.primitiveCounts = {3, 3};
-    auto m2 = loadModel(MdxBuilder().geosets({counts}).build());
-    EXPECT_EQ(m2->geosets[0].indexCount, 3);
+    const auto m2 = readMdxDocument(MdxBuilder().geosets({counts}).build()).document;
+    EXPECT_EQ(m2->geosets[0].indices.size(), 3u);
     EXPECT_EQ(m2->geosets[0].indices, (std::vector<uint16_t>{0, 0, 0}));  // PVTX not found
 }
 
 TEST(MdxGeosets, FirstTextureCoordinateSetIsUsed) {
     GeosetDesc g = fullGeoset();
     g.extraUvSets = {std::vector<Vec2>(4, Vec2{9, 9})};
-    auto m = loadModel(MdxBuilder().geosets({g, fullGeoset()}).build());
-    EXPECT_EQ(m->geosets[0].vertices[3].texCoord[0], 0.5f);
-    EXPECT_EQ(m->geosets[1].vertexCount, 4);
+    const auto m = readMdxDocument(MdxBuilder().geosets({g, fullGeoset()}).build()).document;
+    EXPECT_EQ(m->geosets[0].bindVertices[3].texCoord[0], 0.5f);
+    EXPECT_EQ(m->geosets[1].bindVertices.size(), 4u);
 }
 
 // The count fields of NRMS, PVTX, GNDX, MATS and UVBS are not looked at.
 TEST(MdxGeosets, ElementCountsComeFromVrtxAndPcntOnly) {
     GeosetDesc g = fullGeoset();
     g.countOverride = {{"NRMS", 1}, {"PVTX", 100}, {"GNDX", 0}, {"MATS", 0}, {"UVBS", 2}, {"UVAS", 7}};
-    auto m = loadModel(MdxBuilder().geosets({g}).build());
+    const auto m = readMdxDocument(MdxBuilder().geosets({g}).build()).document;
     const Geoset& got = m->geosets[0];
-    EXPECT_EQ(got.vertices[3].normal[0], -1.0f);
+    EXPECT_EQ(got.bindVertices[3].normal[0], -1.0f);
     EXPECT_EQ(got.indices.size(), 6u);
-    EXPECT_EQ(got.vertices[2].vertexGroup, 1);
+    EXPECT_EQ(got.bindVertices[2].vertexGroup, 1);
     EXPECT_EQ(got.matrixGroups[1].objectIds[1], 9);
-    EXPECT_EQ(got.vertices[3].texCoord[1], 0.25f);
+    EXPECT_EQ(got.bindVertices[3].texCoord[1], 0.25f);
 }
 
 // Whatever the sub-chunks consumed, the next record starts at record start + inclusive size.
 TEST(MdxGeosets, NextRecordStartsWhereTheSizeSays) {
     GeosetDesc padded = fullGeoset();
     padded.tail = std::vector<uint8_t>(37, 0xEE);
-    auto m = loadModel(MdxBuilder().geosets({padded, fullGeoset()}).bones({{.objectId = 1}}).build());
-    ASSERT_EQ(m->geosetCount, 2);
-    EXPECT_EQ(m->geosets[1].indexCount, 6);
-    EXPECT_EQ(m->nodeCount, 1);
+    const auto m =
+        readMdxDocument(MdxBuilder().geosets({padded, fullGeoset()}).bones({{.objectId = 1}}).build()).document;
+    ASSERT_EQ(m->geosets.size(), 2u);
+    EXPECT_EQ(m->geosets[1].indices.size(), 6u);
+    EXPECT_EQ(m->nodes.size(), 1u);
 }
 
 // A record whose inclusive size is below 4, or larger than what is left of the chunk, ends the
@@ -202,12 +204,14 @@ TEST(MdxGeosets, DamagedRecordSizeEndsTheWalk) {
     for (uint32_t badSize : {0u, 3u, 100000u}) {
         GeosetDesc bad = fullGeoset();
         bad.sizeOverride = badSize;
-        auto m = loadModel(MdxBuilder().geosets({fullGeoset(), bad, fullGeoset()}).bones({{.objectId = 1}}).build());
+        const auto m =
+            readMdxDocument(MdxBuilder().geosets({fullGeoset(), bad, fullGeoset()}).bones({{.objectId = 1}}).build())
+                .document;
         SCOPED_TRACE(badSize);
-        EXPECT_EQ(m->geosetCount, 1);
-        EXPECT_EQ(m.geosetRows().size(), 1u);
-        EXPECT_EQ(m->geosets[0].indexCount, 6);
-        EXPECT_EQ(m->nodeCount, 1);
+        EXPECT_EQ(m->geosets.size(), 1u);
+        EXPECT_EQ(listRows(*m).geosets.size(), 1u);
+        EXPECT_EQ(m->geosets[0].indices.size(), 6u);
+        EXPECT_EQ(m->nodes.size(), 1u);
     }
 }
 
@@ -219,23 +223,23 @@ TEST(MdxGeosets, FileCutInsideARecordKeepsWhatWasRead) {
     // size (4); VRTX is 8 + 48 bytes, NRMS 8 + 48: cut after the second normal.
     size_t normals = 16 + 380 + 8 + 4 + 56 + 8;
     bytes.resize(normals + 24);
-    auto m = loadModel(bytes);
-    ASSERT_EQ(m->geosetCount, 1);
+    const auto [m, report] = readMdxDocument(bytes);
+    ASSERT_EQ(m->geosets.size(), 1u);
     const Geoset& g = m->geosets[0];
-    EXPECT_TRUE(m->loadReport().truncated);
-    ASSERT_EQ(g.vertexCount, 4);
-    EXPECT_EQ(g.vertices[3].position[2], 10.0f);
-    EXPECT_EQ(g.vertices[1].normal[0], 1.0f);
-    EXPECT_EQ(g.vertices[2].normal[1], 0.0f);
-    EXPECT_EQ(g.indexCount, 0);
+    EXPECT_TRUE(report.truncated);
+    ASSERT_EQ(g.bindVertices.size(), 4u);
+    EXPECT_EQ(g.bindVertices[3].position[2], 10.0f);
+    EXPECT_EQ(g.bindVertices[1].normal[0], 1.0f);
+    EXPECT_EQ(g.bindVertices[2].normal[1], 0.0f);
+    EXPECT_EQ(g.indices.size(), 0u);
     EXPECT_EQ(g.name, "Box  0");
 
     // Cut inside the positions: only whole vertices that the file holds are kept.
     bytes.resize(16 + 380 + 8 + 4 + 8 + 30);
-    auto cut = loadModel(bytes);
-    ASSERT_EQ(cut->geosetCount, 1);
-    EXPECT_EQ(cut->geosets[0].vertexCount, 2);
-    EXPECT_TRUE(cut->loadReport().countsCut);
+    const auto [cut, cutReport] = readMdxDocument(bytes);
+    ASSERT_EQ(cut->geosets.size(), 1u);
+    EXPECT_EQ(cut->geosets[0].bindVertices.size(), 2u);
+    EXPECT_TRUE(cutReport.countsCut);
 }
 
 // Counts far beyond the file are cut to what the record can hold, and negative ones (as signed
@@ -253,16 +257,13 @@ TEST(MdxGeosets, HugeCountsAreCutToTheRecord) {
             g.primitiveCounts = {c.count};
         else
             g.countOverride = {{c.tag, c.count}};
-        auto m = loadModel(MdxBuilder().geosets({g}).build());
-        ASSERT_EQ(m->geosetCount, 1);
+        const auto [m, report] = readMdxDocument(MdxBuilder().geosets({g}).build());
+        ASSERT_EQ(m->geosets.size(), 1u);
         const Geoset& got = m->geosets[0];
-        EXPECT_TRUE(m->loadReport().countsCut);
-        EXPECT_LT(got.vertexCount, 100);
-        EXPECT_EQ(got.vertices.size(), static_cast<size_t>(got.vertexCount));
-        EXPECT_LT(got.indexCount, 200);
-        EXPECT_EQ(got.indices.size(), static_cast<size_t>(got.indexCount));
-        EXPECT_LT(got.matrixGroupCount, 50);
-        EXPECT_EQ(got.matrixGroups.size(), static_cast<size_t>(got.matrixGroupCount));
+        EXPECT_TRUE(report.countsCut);
+        EXPECT_LT(got.bindVertices.size(), 100u);
+        EXPECT_LT(got.indices.size(), 200u);
+        EXPECT_LT(got.matrixGroups.size(), 50u);
     }
 }
 
@@ -273,11 +274,11 @@ TEST(MdxGeosets, CountsOfManyRecordsTogetherStayWithinTheFile) {
     g.countOverride = {{"VRTX", 0x7FFFFFFFu}};
     g.primitiveCounts = {0x7FFFFFFFu};
     std::vector<uint8_t> bytes = MdxBuilder().geosets(std::vector<GeosetDesc>(200, g)).build();
-    auto m = loadModel(bytes);
-    ASSERT_EQ(m->geosetCount, 200);
+    const auto m = readMdxDocument(bytes).document;
+    ASSERT_EQ(m->geosets.size(), 200u);
     size_t vertices = 0, indices = 0;
     for (const Geoset& got : m->geosets) {
-        vertices += got.vertices.size();
+        vertices += got.bindVertices.size();
         indices += got.indices.size();
     }
     EXPECT_LE(vertices, bytes.size() / 12);
@@ -291,16 +292,13 @@ TEST(MdxGeosets, MatrixGroupSizesTogetherStayWithinTheRecord) {
     groups.tag("MTGC").u32(3).u32(0x7FFFFFFF).u32(0x7FFFFFFF).u32(0x7FFFFFFF);
     g.tail = groups.data();
     g.order = {"VRTX", "NRMS", "PTYP", "PCNT", "PVTX", "GNDX"};
-    auto m = loadModel(MdxBuilder().geosets({g}).build());
+    const auto [m, report] = readMdxDocument(MdxBuilder().geosets({g}).build());
     const Geoset& got = m->geosets[0];
-    ASSERT_EQ(got.matrixGroupCount, 3);
+    ASSERT_EQ(got.matrixGroups.size(), 3u);
     size_t total = 0;
-    for (const MatrixGroup& group : got.matrixGroups) {
-        EXPECT_EQ(static_cast<size_t>(group.nodeCount), group.objectIds.size());
-        total += group.objectIds.size();
-    }
+    for (const MatrixGroup& group : got.matrixGroups) total += group.objectIds.size();
     EXPECT_LE(total, 10u);
-    EXPECT_TRUE(m->loadReport().countsCut);
+    EXPECT_TRUE(report.countsCut);
 }
 
 // Values that consumers must guard stay as the file gives them.
@@ -309,10 +307,10 @@ TEST(MdxGeosets, IndicesGroupsAndIdsAreKeptAsRead) {
     g.indices = {0, 1, 65535};
     g.vertexGroups = {0, 200, 255, 1};
     g.matrixGroups = {{-1}, {1000000}};
-    auto m = loadModel(MdxBuilder().geosets({g}).build());
+    const auto m = readMdxDocument(MdxBuilder().geosets({g}).build()).document;
     const Geoset& got = m->geosets[0];
     EXPECT_EQ(got.indices[2], 65535);
-    EXPECT_EQ(got.vertices[2].vertexGroup, 255);
+    EXPECT_EQ(got.bindVertices[2].vertexGroup, 255);
     EXPECT_EQ(got.matrixGroups[0].objectIds[0], -1);
     EXPECT_EQ(got.matrixGroups[1].objectIds[0], 1000000);
 }

@@ -1,28 +1,28 @@
 // Geoset animations, bones, lights, helpers, attachments, pivots and their key tracks.
 #include <gtest/gtest.h>
 
-#include "tests/model/load_model.h"
+#include "anim/animation_state.h"
+#include "model/mdx_document.h"
 #include "tests/support/mdx_builder.h"
 
 namespace tess::test {
 namespace {
 
 bool isZeroNode(const ModelNode& n) {
-    return n.objectId == 0 && n.parentId == 0 && n.geosetAnimationId == 0 && n.translationKeyCount == 0 &&
-           n.rotationKeyCount == 0 && n.scalingKeyCount == 0 && n.translationKeys.empty() && n.rotationKeys.empty() &&
-           n.scalingKeys.empty() && n.pivot[0] == 0 && n.pivot[1] == 0 && n.pivot[2] == 0;
+    return n.objectId == 0 && n.parentId == 0 && n.geosetAnimationId == 0 && n.translationKeys.empty() &&
+           n.rotationKeys.empty() && n.scalingKeys.empty() && n.pivot[0] == 0 && n.pivot[1] == 0 && n.pivot[2] == 0;
 }
 
 TEST(MdxNodes, BonesFirstThenHelpersInFileOrder) {
-    auto m = loadModel(MdxBuilder()
-                           .bones({{.name = "b0", .objectId = 4, .parentId = 6}, {.name = "b1", .objectId = 5, .parentId = 4}})
-                           .lights(2)
-                           .helpers({{.name = "h0", .objectId = 6, .parentId = -1}, {.name = "h1", .objectId = 2, .parentId = 6}})
-                           .attachments({std::vector<uint8_t>(100, 1), std::vector<uint8_t>(8, 2)})
-                           .pivots({{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {0, 0, 4}, {0, 0, 5}, {0, 0, 6}})
-                           .build());
-    ASSERT_EQ(m->nodeCount, 4);
-    ASSERT_EQ(m->nodes.size(), static_cast<size_t>(kNodeCapacity));
+    const auto [m, report] = readMdxDocument(
+        MdxBuilder()
+            .bones({{.name = "b0", .objectId = 4, .parentId = 6}, {.name = "b1", .objectId = 5, .parentId = 4}})
+            .lights(2)
+            .helpers({{.name = "h0", .objectId = 6, .parentId = -1}, {.name = "h1", .objectId = 2, .parentId = 6}})
+            .attachments({std::vector<uint8_t>(100, 1), std::vector<uint8_t>(8, 2)})
+            .pivots({{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {0, 0, 4}, {0, 0, 5}, {0, 0, 6}})
+            .build());
+    ASSERT_EQ(m->nodes.size(), 4u);
     const int32_t ids[] = {4, 5, 6, 2};
     const int32_t parents[] = {6, 4, -1, 6};
     for (size_t i = 0; i < 4; ++i) {
@@ -32,48 +32,50 @@ TEST(MdxNodes, BonesFirstThenHelpersInFileOrder) {
         // Pivots are attached by object id, not by position; the lights take no place.
         EXPECT_EQ(m->nodes[i].pivot[2], static_cast<float>(ids[i]));
     }
-    for (size_t i = 4; i < m->nodes.size(); ++i) ASSERT_TRUE(isZeroNode(m->nodes[i])) << i;
-    EXPECT_FALSE(m->loadReport().truncated);
+    EXPECT_FALSE(report.truncated);
 }
 
 TEST(MdxNodes, HelpersWithoutBonesStartAtZero) {
-    auto m = loadModel(MdxBuilder().helpers({{.objectId = 3}, {.objectId = 1}}).build());
-    ASSERT_EQ(m->nodeCount, 2);
+    const auto m = readMdxDocument(MdxBuilder().helpers({{.objectId = 3}, {.objectId = 1}}).build()).document;
+    ASSERT_EQ(m->nodes.size(), 2u);
     EXPECT_EQ(m->nodes[0].objectId, 3);
     EXPECT_EQ(m->nodes[1].objectId, 1);
 }
 
-TEST(MdxNodes, WithoutNodesTheArrayHoldsZeroNodes) {
-    auto m = loadModel(MdxBuilder().model("Empty").build());
-    EXPECT_EQ(m->nodeCount, 0);
-    ASSERT_EQ(m->nodes.size(), static_cast<size_t>(kNodeCapacity));
-    EXPECT_TRUE(isZeroNode(m->nodes[0]));
-    EXPECT_TRUE(isZeroNode(m->nodes.back()));
+// Vertices whose node id is unknown follow node 0, so posing a model without nodes walks one
+// zero node in its place.
+TEST(MdxNodes, WithoutNodesPosingWalksOneZeroNode) {
+    const auto m = readMdxDocument(MdxBuilder().model("Empty").build()).document;
+    EXPECT_TRUE(m->nodes.empty());
+    const AnimationState state(m);
+    ASSERT_EQ(state.nodes().size(), 1u);
+    EXPECT_TRUE(isZeroNode(state.nodes()[0]));
+    EXPECT_EQ(state.cursors.size(), 1u);
 }
 
-// Real files have up to 650 bones; the array grows and keeps zero nodes behind the last one.
+// Real files have up to 650 bones; all of them are kept.
 TEST(MdxNodes, MoreThanThreeHundredNodesGrowTheArray) {
     std::vector<NodeDesc> bones(650), helpers(20);
     for (size_t i = 0; i < bones.size(); ++i) bones[i].objectId = static_cast<int32_t>(i);
     for (size_t i = 0; i < helpers.size(); ++i) helpers[i].objectId = static_cast<int32_t>(1000 + i);
-    auto m = loadModel(MdxBuilder().bones(bones).helpers(helpers).build());
-    ASSERT_EQ(m->nodeCount, 670);
-    ASSERT_GE(m->nodes.size(), 670u);
+    const auto m = readMdxDocument(MdxBuilder().bones(bones).helpers(helpers).build()).document;
+    ASSERT_EQ(m->nodes.size(), 670u);
     EXPECT_EQ(m->nodes[649].objectId, 649);
     EXPECT_EQ(m->nodes[650].objectId, 1000);
     EXPECT_EQ(m->nodes[669].objectId, 1019);
-    for (size_t i = 670; i < m->nodes.size(); ++i) EXPECT_TRUE(isZeroNode(m->nodes[i]));
 }
 
 TEST(MdxNodes, GeosetAnimationIdIsKeptOnlyWhenTheModelHasGeosetAnimations) {
     std::vector<NodeDesc> bones = {{.objectId = 0, .geosetAnimationId = 2}, {.objectId = 1, .geosetAnimationId = 7}};
-    auto with = loadModel(MdxBuilder().geosetAnimations({{}, {}, {}}).bones(bones).helpers({{.objectId = 2}}).build());
-    EXPECT_EQ(with->geosetAnimationCount, 3);
+    const auto with =
+        readMdxDocument(MdxBuilder().geosetAnimations({{}, {}, {}}).bones(bones).helpers({{.objectId = 2}}).build())
+            .document;
+    EXPECT_EQ(with->geosetAnimations.size(), 3u);
     EXPECT_EQ(with->nodes[0].geosetAnimationId, 2);
     EXPECT_EQ(with->nodes[1].geosetAnimationId, 7);  // out of range: kept, consumers guard it
     EXPECT_EQ(with->nodes[2].geosetAnimationId, -1);
 
-    auto without = loadModel(MdxBuilder().bones(bones).build());
+    const auto without = readMdxDocument(MdxBuilder().bones(bones).build()).document;
     EXPECT_EQ(without->nodes[0].geosetAnimationId, -1);
     EXPECT_EQ(without->nodes[1].geosetAnimationId, -1);
 }
@@ -93,26 +95,27 @@ TEST(MdxTracks, KeySizesFollowTheInterpolationType) {
         ScalarTrack alpha{.interpolation = type,
                           .keys = {{.time = 0, .value = {1}, .inTangent = {3}}, {.time = 100, .value = {0}, .outTangent = {4}}}};
         NodeDesc bone{.objectId = 0, .translation = translation, .rotation = rotation, .scaling = scaling, .geosetAnimationId = 0};
-        auto m = loadModel(MdxBuilder().geosetAnimations({{.alpha = alpha}}).bones({bone, {.objectId = 1}}).build());
-        ASSERT_EQ(m->nodeCount, 2);
+        const auto [m, report] =
+            readMdxDocument(MdxBuilder().geosetAnimations({{.alpha = alpha}}).bones({bone, {.objectId = 1}}).build());
+        ASSERT_EQ(m->nodes.size(), 2u);
         const ModelNode& n = m->nodes[0];
-        ASSERT_EQ(n.translationKeyCount, 2);
+        ASSERT_EQ(n.translationKeys.size(), 2u);
         EXPECT_EQ(n.translationKeys[1].time, 500);
         EXPECT_EQ(n.translationKeys[1].value[2], 6.0f);
-        ASSERT_EQ(n.rotationKeyCount, 2);
+        ASSERT_EQ(n.rotationKeys.size(), 2u);
         EXPECT_EQ(n.rotationKeys[1].time, 250);
         EXPECT_EQ(n.rotationKeys[1].value[1], 0.5f);
         EXPECT_EQ(n.rotationKeys[1].value[3], 0.5f);
-        ASSERT_EQ(n.scalingKeyCount, 1);
+        ASSERT_EQ(n.scalingKeys.size(), 1u);
         EXPECT_EQ(n.scalingKeys[0].time, -10);
         EXPECT_EQ(n.scalingKeys[0].value[0], 2.0f);
         EXPECT_EQ(n.geosetAnimationId, 0);
-        ASSERT_EQ(m->geosetAnimations[0].alphaKeyCount, 2);
+        ASSERT_EQ(m->geosetAnimations[0].alphaKeys.size(), 2u);
         EXPECT_EQ(m->geosetAnimations[0].alphaKeys[0].value, 1.0f);
         EXPECT_EQ(m->geosetAnimations[0].alphaKeys[1].time, 100);
         EXPECT_EQ(m->geosetAnimations[0].alphaKeys[1].value, 0.0f);
         EXPECT_EQ(m->nodes[1].objectId, 1);
-        EXPECT_FALSE(m->loadReport().countsCut);
+        EXPECT_FALSE(report.countsCut);
     }
 }
 
@@ -123,10 +126,11 @@ TEST(MdxTracks, TracksOutOfOrderCountAsAbsent) {
                   .scaling = VectorTrack{.keys = {{.time = 0, .value = {3, 3, 3}}}},
                   .extraAfterTracks = MdxBuilder::vectorTrack("KGTR", {.keys = {{.time = 0, .value = {1, 1, 1}}, {.time = 9}}}),
                   .geosetAnimationId = 1};
-    auto m = loadModel(MdxBuilder().geosetAnimations({{}, {}}).bones({bone, {.objectId = 5}}).build());
-    ASSERT_EQ(m->nodeCount, 2);
-    EXPECT_EQ(m->nodes[0].scalingKeyCount, 1);
-    EXPECT_EQ(m->nodes[0].translationKeyCount, 0);
+    const auto m =
+        readMdxDocument(MdxBuilder().geosetAnimations({{}, {}}).bones({bone, {.objectId = 5}}).build()).document;
+    ASSERT_EQ(m->nodes.size(), 2u);
+    EXPECT_EQ(m->nodes[0].scalingKeys.size(), 1u);
+    EXPECT_EQ(m->nodes[0].translationKeys.size(), 0u);
     // The bone's two ids are read behind its node part, not where the tracks stopped.
     EXPECT_EQ(m->nodes[0].geosetAnimationId, 1);
     EXPECT_EQ(m->nodes[1].objectId, 5);
@@ -135,33 +139,41 @@ TEST(MdxTracks, TracksOutOfOrderCountAsAbsent) {
 TEST(MdxGeosetAnimations, TrackOtherThanAlphaIsPassedOver) {
     ByteWriter colorTrack;
     colorTrack.tag("KGAC").u32(1).u32(0).i32(-1).i32(0).floats({1, 0, 0});
-    auto m = loadModel(MdxBuilder()
-                           .geosetAnimations({{.extraBeforeTracks = colorTrack.data(), .alpha = ScalarTrack{.keys = {{0, {0.5f}}}}},
-                                              {.alpha = ScalarTrack{.keys = {{0, {0.25f}}}}},
-                                              {.extraAfterTracks = colorTrack.data()}})
-                           .bones({{.objectId = 0}})
-                           .build());
-    ASSERT_EQ(m->geosetAnimationCount, 3);
-    EXPECT_EQ(m->geosetAnimations[0].alphaKeyCount, 0);
-    ASSERT_EQ(m->geosetAnimations[1].alphaKeyCount, 1);
+    const auto m = readMdxDocument(MdxBuilder()
+                                       .geosetAnimations({{.extraBeforeTracks = colorTrack.data(),
+                                                           .alpha = ScalarTrack{.keys = {{0, {0.5f}}}}},
+                                                          {.alpha = ScalarTrack{.keys = {{0, {0.25f}}}}},
+                                                          {.extraAfterTracks = colorTrack.data()}})
+                                       .bones({{.objectId = 0}})
+                                       .build())
+                       .document;
+    ASSERT_EQ(m->geosetAnimations.size(), 3u);
+    EXPECT_EQ(m->geosetAnimations[0].alphaKeys.size(), 0u);
+    ASSERT_EQ(m->geosetAnimations[1].alphaKeys.size(), 1u);
     EXPECT_EQ(m->geosetAnimations[1].alphaKeys[0].value, 0.25f);
-    EXPECT_EQ(m->geosetAnimations[2].alphaKeyCount, 0);
-    EXPECT_EQ(m->nodeCount, 1);
+    EXPECT_EQ(m->geosetAnimations[2].alphaKeys.size(), 0u);
+    EXPECT_EQ(m->nodes.size(), 1u);
 }
 
 TEST(MdxPivots, AttachedByObjectIdOrLeftAtTheOrigin) {
-    auto m = loadModel(MdxBuilder()
-                           .bones({{.objectId = 1}, {.objectId = -1}, {.objectId = 2}, {.objectId = 0x7FFFFFFF}})
-                           .pivots({{10, 11, 12}, {20, 21, 22}, {30, 31, 32}})
-                           .build());
-    ASSERT_EQ(m->nodeCount, 4);
+    const auto m =
+        readMdxDocument(MdxBuilder()
+                            .bones({{.objectId = 1}, {.objectId = -1}, {.objectId = 2}, {.objectId = 0x7FFFFFFF}})
+                            .pivots({{10, 11, 12}, {20, 21, 22}, {30, 31, 32}})
+                            .build())
+            .document;
+    ASSERT_EQ(m->nodes.size(), 4u);
     EXPECT_EQ(m->nodes[0].pivot[1], 21.0f);
     EXPECT_EQ(m->nodes[1].pivot[0], 0.0f);
     EXPECT_EQ(m->nodes[2].pivot[2], 32.0f);
     EXPECT_EQ(m->nodes[3].pivot[0], 0.0f);
 
     // A chunk size that is not a multiple of 12 has size / 12 entries.
-    auto partial = loadModel(MdxBuilder().helpers({{.objectId = 0}, {.objectId = 1}}).chunk("PIVT", std::vector<uint8_t>(23, 0x40)).build());
+    const auto partial = readMdxDocument(MdxBuilder()
+                                             .helpers({{.objectId = 0}, {.objectId = 1}})
+                                             .chunk("PIVT", std::vector<uint8_t>(23, 0x40))
+                                             .build())
+                             .document;
     EXPECT_NE(partial->nodes[0].pivot[0], 0.0f);
     EXPECT_EQ(partial->nodes[1].pivot[0], 0.0f);
 }
@@ -171,23 +183,32 @@ TEST(MdxPivots, AttachedByObjectIdOrLeftAtTheOrigin) {
 TEST(MdxNodes, DamagedRecordSizeEndsTheWalk) {
     for (uint32_t badSize : {0u, 3u, 50000u}) {
         SCOPED_TRACE(badSize);
-        auto bones = loadModel(MdxBuilder()
-                                   .bones({{.objectId = 1}, {.objectId = 2, .sizeOverride = badSize}, {.objectId = 3}})
-                                   .helpers({{.objectId = 9}})
-                                   .pivots({{1, 1, 1}, {2, 2, 2}})
-                                   .build());
-        ASSERT_EQ(bones->nodeCount, 2);
+        const auto bones =
+            readMdxDocument(MdxBuilder()
+                                .bones({{.objectId = 1}, {.objectId = 2, .sizeOverride = badSize}, {.objectId = 3}})
+                                .helpers({{.objectId = 9}})
+                                .pivots({{1, 1, 1}, {2, 2, 2}})
+                                .build())
+                .document;
+        ASSERT_EQ(bones->nodes.size(), 2u);
         EXPECT_EQ(bones->nodes[0].objectId, 1);
         EXPECT_EQ(bones->nodes[1].objectId, 9);
         EXPECT_EQ(bones->nodes[0].pivot[0], 2.0f);
 
-        auto helpers = loadModel(MdxBuilder().helpers({{.objectId = 1}, {.objectId = 2, .sizeOverride = badSize}}).pivots({{1, 1, 1}, {2, 2, 2}}).build());
-        ASSERT_EQ(helpers->nodeCount, 1);
+        const auto helpers = readMdxDocument(MdxBuilder()
+                                                 .helpers({{.objectId = 1}, {.objectId = 2, .sizeOverride = badSize}})
+                                                 .pivots({{1, 1, 1}, {2, 2, 2}})
+                                                 .build())
+                                 .document;
+        ASSERT_EQ(helpers->nodes.size(), 1u);
         EXPECT_EQ(helpers->nodes[0].pivot[0], 2.0f);
 
-        auto animations = loadModel(MdxBuilder().geosetAnimations({{}, {.sizeOverride = badSize}}).bones({{.objectId = 1}}).build());
-        EXPECT_EQ(animations->geosetAnimationCount, 1);
-        EXPECT_EQ(animations->nodeCount, 1);
+        const auto animations =
+            readMdxDocument(
+                MdxBuilder().geosetAnimations({{}, {.sizeOverride = badSize}}).bones({{.objectId = 1}}).build())
+                .document;
+        EXPECT_EQ(animations->geosetAnimations.size(), 1u);
+        EXPECT_EQ(animations->nodes.size(), 1u);
     }
 }
 
@@ -197,26 +218,26 @@ TEST(MdxTracks, HugeKeyCountsAreCutToTheNodePart) {
     for (auto [count, expected] : cases) {
         SCOPED_TRACE(count);
         NodeDesc bone{.objectId = 0, .rotation = QuaternionTrack{.keys = {{0, {0, 0, 0, 1}}}, .countOverride = count}};
-        auto m = loadModel(MdxBuilder().bones({bone, bone, bone}).build());
-        ASSERT_EQ(m->nodeCount, 3);
-        EXPECT_TRUE(m->loadReport().countsCut);
+        const auto [m, report] = readMdxDocument(MdxBuilder().bones({bone, bone, bone}).build());
+        ASSERT_EQ(m->nodes.size(), 3u);
+        EXPECT_TRUE(report.countsCut);
         for (int i = 0; i < 3; ++i) {
             const ModelNode& n = m->nodes[static_cast<size_t>(i)];
-            EXPECT_EQ(n.rotationKeyCount, expected);
             EXPECT_EQ(n.rotationKeys.size(), static_cast<size_t>(expected));
         }
     }
 }
 
 TEST(MdxNodes, AttachmentsAreWalkedAndLightsSkipped) {
-    auto m = loadModel(MdxBuilder()
-                           .bones({{.objectId = 0}})
-                           .lights(3)
-                           .helpers({{.objectId = 1}})
-                           .attachments({std::vector<uint8_t>(300, 0), {}, std::vector<uint8_t>(1, 0)})
-                           .pivots({{0, 0, 0}, {5, 5, 5}})
-                           .build());
-    ASSERT_EQ(m->nodeCount, 2);
+    const auto m = readMdxDocument(MdxBuilder()
+                                       .bones({{.objectId = 0}})
+                                       .lights(3)
+                                       .helpers({{.objectId = 1}})
+                                       .attachments({std::vector<uint8_t>(300, 0), {}, std::vector<uint8_t>(1, 0)})
+                                       .pivots({{0, 0, 0}, {5, 5, 5}})
+                                       .build())
+                       .document;
+    ASSERT_EQ(m->nodes.size(), 2u);
     EXPECT_EQ(m->nodes[1].pivot[0], 5.0f);
 }
 

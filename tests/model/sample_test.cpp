@@ -1,8 +1,13 @@
 // The bundled sample: what it holds, and that every prefix of it loads safely.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <memory>
+
+#include "anim/animation_state.h"
 #include "io/file_io.h"
-#include "tests/model/load_model.h"
+#include "model/mdx_document.h"
+#include "tests/model/list_rows.h"
 
 namespace tess::test {
 namespace {
@@ -14,48 +19,38 @@ std::vector<uint8_t> sampleBytes() {
 }
 
 // What every consumer relies on, whatever the file held.
-void expectConsistent(const MdxModel& m) {
-    ASSERT_EQ(m.geosets.size(), static_cast<size_t>(m.geosetCount));
-    ASSERT_EQ(m.sequences.size(), static_cast<size_t>(m.sequenceCount));
-    ASSERT_EQ(m.geosetAnimations.size(), static_cast<size_t>(m.geosetAnimationCount));
-    ASSERT_GE(m.nodes.size(), static_cast<size_t>(std::max(m.nodeCount, kNodeCapacity)));
-    for (const Geoset& g : m.geosets) {
-        ASSERT_EQ(g.vertices.size(), static_cast<size_t>(g.vertexCount));
-        ASSERT_EQ(g.bindVertices.size(), static_cast<size_t>(g.vertexCount));
-        ASSERT_EQ(g.indices.size(), static_cast<size_t>(g.indexCount));
-        ASSERT_EQ(g.matrixGroups.size(), static_cast<size_t>(g.matrixGroupCount));
-        for (const MatrixGroup& group : g.matrixGroups) ASSERT_EQ(group.objectIds.size(), static_cast<size_t>(group.nodeCount));
-        ASSERT_LE(g.name.size(), 99u);
-    }
-    for (const ModelNode& n : m.nodes) {
-        ASSERT_EQ(n.translationKeys.size(), static_cast<size_t>(n.translationKeyCount));
-        ASSERT_EQ(n.rotationKeys.size(), static_cast<size_t>(n.rotationKeyCount));
-        ASSERT_EQ(n.scalingKeys.size(), static_cast<size_t>(n.scalingKeyCount));
-    }
-    for (const GeosetAnimation& a : m.geosetAnimations) ASSERT_EQ(a.alphaKeys.size(), static_cast<size_t>(a.alphaKeyCount));
+void expectConsistent(const std::shared_ptr<const MdxDocument>& m) {
+    for (const Geoset& g : m->geosets) ASSERT_LE(g.name.size(), 99u);
+    // Posing works on a copy of every geoset's vertices, and keeps one cursor set per node it walks.
+    const AnimationState state(m);
+    ASSERT_EQ(state.vertices.size(), m->geosets.size());
+    for (size_t g = 0; g < m->geosets.size(); ++g)
+        ASSERT_EQ(state.vertices[g].size(), m->geosets[g].bindVertices.size());
+    ASSERT_EQ(state.cursors.size(), state.nodes().size());
 }
 
 TEST(SampleModel, HoldsAWindmill) {
-    auto m = loadModel(sampleBytes());
-    expectConsistent(*m);
-    EXPECT_EQ(m->loadReport().header, HeaderCheck::Valid);
-    EXPECT_FALSE(m->loadReport().truncated);
-    EXPECT_FALSE(m->loadReport().countsCut);
+    const auto [m, report] = readMdxDocument(sampleBytes());
+    expectConsistent(m);
+    EXPECT_EQ(report.header, HeaderCheck::Valid);
+    EXPECT_FALSE(report.truncated);
+    EXPECT_FALSE(report.countsCut);
     EXPECT_EQ(m->modelName, "Windmill");
-    EXPECT_EQ(m.animationRows(), (std::vector<std::string>{"Stand", "Spin Fast", "Death"}));
-    EXPECT_EQ(m.geosetRows(), (std::vector<std::string>{"Windmill  0", "Windmill  1", "Windmill  2", "Windmill  3", "Windmill  4"}));
-    EXPECT_EQ(m->nodeCount, 6);
-    EXPECT_EQ(m->geosetAnimationCount, 1);
+    const ListRows rows = listRows(*m);
+    EXPECT_EQ(rows.animations, (std::vector<std::string>{"Stand", "Spin Fast", "Death"}));
+    EXPECT_EQ(rows.geosets,
+              (std::vector<std::string>{"Windmill  0", "Windmill  1", "Windmill  2", "Windmill  3", "Windmill  4"}));
+    ASSERT_EQ(m->nodes.size(), 6u);
+    EXPECT_EQ(m->geosetAnimations.size(), 1u);
     // The Sails bone hangs below the helper; pivots came by object id.
     EXPECT_EQ(m->nodes[1].objectId, 2);
     EXPECT_EQ(m->nodes[1].parentId, 1);
     EXPECT_EQ(m->nodes[5].objectId, 1);
     EXPECT_EQ(m->nodes[1].pivot[2], 85.0f);
     // Every track has a key at the start of each sequence it takes part in.
-    for (int i = 0; i < m->nodeCount; ++i) {
-        const ModelNode& n = m->nodes[static_cast<size_t>(i)];
+    for (const ModelNode& n : m->nodes) {
         for (const QuaternionKey& k : n.rotationKeys) EXPECT_GE(k.time, 0);
-        if (n.rotationKeyCount > 0) {
+        if (!n.rotationKeys.empty()) {
             EXPECT_TRUE(n.rotationKeys[0].time == 0 || n.rotationKeys[0].time == 5000);
         }
     }
@@ -67,18 +62,19 @@ TEST(SampleModel, HoldsAWindmill) {
 TEST(SampleModel, EveryPrefixLoadsSafely) {
     const std::vector<uint8_t> bytes = sampleBytes();
     ASSERT_GT(bytes.size(), 1000u);
-    auto whole = loadModel(bytes);
+    const auto whole = readMdxDocument(bytes).document;
     for (size_t length = 0; length < bytes.size(); ++length) {
-        std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-        auto m = loadModel(prefix);
+        // A copy of exactly that length, so that a read past its end is caught.
+        const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        const auto m = readMdxDocument(prefix).document;
         SCOPED_TRACE(length);
-        ASSERT_EQ(m->loadReport().status, LoadStatus::Loaded);
-        ASSERT_NO_FATAL_FAILURE(expectConsistent(*m));
-        ASSERT_LE(m->geosetCount, whole->geosetCount);
-        ASSERT_LE(m->nodeCount, whole->nodeCount);
-        ASSERT_LE(m->sequenceCount, whole->sequenceCount);
-        for (int g = 0; g < m->geosetCount; ++g)
-            ASSERT_LE(m->geosets[static_cast<size_t>(g)].vertexCount, whole->geosets[static_cast<size_t>(g)].vertexCount);
+        ASSERT_NE(m, nullptr);
+        ASSERT_NO_FATAL_FAILURE(expectConsistent(m));
+        ASSERT_LE(m->geosets.size(), whole->geosets.size());
+        ASSERT_LE(m->nodes.size(), whole->nodes.size());
+        ASSERT_LE(m->sequences.size(), whole->sequences.size());
+        for (size_t g = 0; g < m->geosets.size(); ++g)
+            ASSERT_LE(m->geosets[g].bindVertices.size(), whole->geosets[g].bindVertices.size());
     }
 }
 

@@ -1,7 +1,8 @@
 // The header check, MODL, SEQS and the chunks passed over by size.
 #include <gtest/gtest.h>
 
-#include "tests/model/load_model.h"
+#include "model/mdx_document.h"
+#include "tests/model/list_rows.h"
 #include "tests/support/mdx_builder.h"
 
 namespace tess::test {
@@ -33,66 +34,70 @@ TEST(MdxHeader, OnlyMdlxVers800IsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto m = loadModel(c.bytes);
-        EXPECT_EQ(m->loadReport().status, LoadStatus::Loaded);
-        EXPECT_EQ(m->loadReport().header, c.header);
-        EXPECT_EQ(m->loadReport().magicFound, c.magicFound);
-        EXPECT_EQ(m->loadReport().fileSize, c.bytes.size());
+        const auto [m, report] = readMdxDocument(c.bytes);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(report.header, c.header);
+        EXPECT_EQ(report.magicFound, c.magicFound);
+        EXPECT_EQ(report.fileSize, c.bytes.size());
         if (c.header == HeaderCheck::Valid) {
             EXPECT_EQ(m->modelName, "Box");
-            EXPECT_EQ(m->sequenceCount, 1);
-            EXPECT_EQ(m->geosetCount, 1);
+            EXPECT_EQ(m->sequences.size(), 1u);
+            EXPECT_EQ(m->geosets.size(), 1u);
             continue;
         }
         EXPECT_EQ(m->modelName, "");
-        EXPECT_EQ(m->sequenceCount, 0);
-        EXPECT_EQ(m->geosetCount, 0);
-        EXPECT_EQ(m.animationRows(), kLeftoverRows);
-        EXPECT_EQ(m.geosetRows(), kLeftoverRows);
-        EXPECT_EQ(m->nodes.size(), static_cast<size_t>(kNodeCapacity));
+        EXPECT_EQ(m->sequences.size(), 0u);
+        EXPECT_EQ(m->geosets.size(), 0u);
+        const ListRows rows = listRows(*m);
+        EXPECT_EQ(rows.animations, kLeftoverRows);
+        EXPECT_EQ(rows.geosets, kLeftoverRows);
+        EXPECT_TRUE(m->nodes.empty());
     }
-    EXPECT_EQ(loadModel(withContent(MdxBuilder().version(900)))->loadReport().version, 900u);
+    EXPECT_EQ(readMdxDocument(withContent(MdxBuilder().version(900))).report.version, 900u);
 }
 
 // After a bad header the later readers still test for their tags where the cursor stopped: at 8
 // for a bad magic, at 16 for a bad version.
 TEST(MdxHeader, LaterReadersRunFromWhereTheHeaderCheckStopped) {
     auto geosetAt16 = MdxBuilder().version(900).geosets({tinyGeoset()}).build();
-    EXPECT_EQ(loadModel(geosetAt16)->geosetCount, 1);
+    EXPECT_EQ(readMdxDocument(geosetAt16).document->geosets.size(), 1u);
     auto geosetAt8 = MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X', 'V', 'E', 'R', 'Z'}).geosets({tinyGeoset()}).build();
-    EXPECT_EQ(loadModel(geosetAt8)->geosetCount, 1);
+    EXPECT_EQ(readMdxDocument(geosetAt8).document->geosets.size(), 1u);
 }
 
 TEST(MdxModelChunk, NameAndFixedSize) {
     // The MODL size field is not used: 372 bytes are consumed whatever it says.
     for (uint32_t declared : {0u, 4u, 372u, 1000u, 0xFFFFFFFFu}) {
-        auto m = loadModel(MdxBuilder().model("Windmill").withSize(declared).sequences({{.name = "Stand"}}).build());
+        const auto m =
+            readMdxDocument(MdxBuilder().model("Windmill").withSize(declared).sequences({{.name = "Stand"}}).build())
+                .document;
         EXPECT_EQ(m->modelName, "Windmill") << declared;
-        EXPECT_EQ(m->sequenceCount, 1) << declared;
+        EXPECT_EQ(m->sequences.size(), 1u) << declared;
     }
     // A name that runs over its 80-byte field is read up to the first NUL within 336 bytes, and
     // kept to 335 characters.
-    auto m = loadModel(MdxBuilder().model(std::string(400, 'n')).build());
+    const auto m = readMdxDocument(MdxBuilder().model(std::string(400, 'n')).build()).document;
     EXPECT_EQ(m->modelName, std::string(335, 'n'));
-    EXPECT_EQ(loadModel(MdxBuilder().model(std::string(100, 'n')).build())->modelName, std::string(100, 'n'));
+    EXPECT_EQ(readMdxDocument(MdxBuilder().model(std::string(100, 'n')).build()).document->modelName,
+              std::string(100, 'n'));
 }
 
 TEST(MdxModelChunk, WithoutModlTheGeosetNameIsTheIndexAlone) {
-    auto m = loadModel(MdxBuilder().geosets({tinyGeoset()}).build());
+    const auto m = readMdxDocument(MdxBuilder().geosets({tinyGeoset()}).build()).document;
     EXPECT_EQ(m->modelName, "");
-    ASSERT_EQ(m->geosetCount, 1);
+    ASSERT_EQ(m->geosets.size(), 1u);
     EXPECT_EQ(m->geosets[0].name, "  0");
 }
 
 TEST(MdxSequences, ReadInFileOrderIntoTheAnimationList) {
-    auto m = loadModel(MdxBuilder()
-                           .sequences({{.name = "Stand", .start = 0, .end = 1000},
-                                       {.name = "Walk", .start = 1000, .end = 1000},  // zero length
-                                       {.name = "Death", .start = -50, .end = 3000, .nonLooping = 1}})
-                           .build());
-    ASSERT_EQ(m->sequenceCount, 3);
+    const auto m = readMdxDocument(MdxBuilder()
+                                       .sequences({{.name = "Stand", .start = 0, .end = 1000},
+                                                   {.name = "Walk", .start = 1000, .end = 1000},  // zero length
+                                                   {.name = "Death", .start = -50, .end = 3000, .nonLooping = 1}})
+                                       .build())
+                       .document;
     ASSERT_EQ(m->sequences.size(), 3u);
-    EXPECT_EQ(m.animationRows(), (std::vector<std::string>{"Stand", "Walk", "Death"}));
+    EXPECT_EQ(listRows(*m).animations, (std::vector<std::string>{"Stand", "Walk", "Death"}));
     EXPECT_EQ(m->sequences[1].start, 1000);
     EXPECT_EQ(m->sequences[1].end, 1000);
     EXPECT_EQ(m->sequences[2].start, -50);
@@ -102,20 +107,20 @@ TEST(MdxSequences, ReadInFileOrderIntoTheAnimationList) {
 }
 
 TEST(MdxSequences, ListIsEmptiedByAnEmptyChunkAndLeftAloneWithoutOne) {
-    auto empty = loadModel(MdxBuilder().sequences({}).build());
-    EXPECT_EQ(empty->sequenceCount, 0);
-    EXPECT_TRUE(empty.animationRows().empty());
+    const auto empty = readMdxDocument(MdxBuilder().sequences({}).build()).document;
+    EXPECT_EQ(empty->sequences.size(), 0u);
+    EXPECT_TRUE(listRows(*empty).animations.empty());
 
-    auto absent = loadModel(MdxBuilder().model("Box").build());
-    EXPECT_EQ(absent->sequenceCount, 0);
-    EXPECT_EQ(absent.animationRows(), kLeftoverRows);
+    const auto absent = readMdxDocument(MdxBuilder().model("Box").build()).document;
+    EXPECT_EQ(absent->sequences.size(), 0u);
+    EXPECT_EQ(listRows(*absent).animations, kLeftoverRows);
 }
 
 TEST(MdxSequences, NameOfEightyCharactersWithoutNulKeepsSeventyNine) {
-    auto m = loadModel(MdxBuilder().sequences({{.name = std::string(80, 's')}}).build());
-    ASSERT_EQ(m->sequenceCount, 1);
+    const auto m = readMdxDocument(MdxBuilder().sequences({{.name = std::string(80, 's')}}).build()).document;
+    ASSERT_EQ(m->sequences.size(), 1u);
     EXPECT_EQ(m->sequences[0].name, std::string(79, 's'));
-    EXPECT_EQ(m.animationRows()[0], std::string(79, 's'));
+    EXPECT_EQ(listRows(*m).animations[0], std::string(79, 's'));
 }
 
 // Only whole records are read and the remainder is not skipped, so the next tag is tested
@@ -125,27 +130,28 @@ TEST(MdxSequences, SizeNotAMultipleOfTheRecordLeavesTheCursorShort) {
     record.text("Stand", 80).i32(0).i32(1000).zeros(44);
     std::vector<uint8_t> content = record.data();
     content.resize(content.size() + 10, 0);
-    auto shortBy10 = loadModel(MdxBuilder().chunk("SEQS", content).geosets({tinyGeoset()}).build());
-    EXPECT_EQ(shortBy10->sequenceCount, 1);
-    EXPECT_EQ(shortBy10->geosetCount, 0);
+    const auto shortBy10 =
+        readMdxDocument(MdxBuilder().chunk("SEQS", content).geosets({tinyGeoset()}).build()).document;
+    EXPECT_EQ(shortBy10->sequences.size(), 1u);
+    EXPECT_EQ(shortBy10->geosets.size(), 0u);
 
     content.resize(132);
-    auto exact = loadModel(MdxBuilder().chunk("SEQS", content).geosets({tinyGeoset()}).build());
-    EXPECT_EQ(exact->geosetCount, 1);
+    const auto exact = readMdxDocument(MdxBuilder().chunk("SEQS", content).geosets({tinyGeoset()}).build()).document;
+    EXPECT_EQ(exact->geosets.size(), 1u);
 }
 
 TEST(MdxPassedOverChunks, SkippedBySizeInTheirOrder) {
-    auto m = loadModel(MdxBuilder()
-                           .model("Box")
-                           .sequences({{.name = "Stand"}})
-                           .globalSequences({100, 200})
-                           .chunk("MTLS", std::vector<uint8_t>(52, 7))
-                           .chunk("TEXS", std::vector<uint8_t>(268, 'T'))
-                           .chunk("TXAN", {})
-                           .geosets({tinyGeoset()})
-                           .build());
-    EXPECT_EQ(m->geosetCount, 1);
-    EXPECT_EQ(m->loadReport().truncated, false);
+    const auto [m, report] = readMdxDocument(MdxBuilder()
+                                                 .model("Box")
+                                                 .sequences({{.name = "Stand"}})
+                                                 .globalSequences({100, 200})
+                                                 .chunk("MTLS", std::vector<uint8_t>(52, 7))
+                                                 .chunk("TEXS", std::vector<uint8_t>(268, 'T'))
+                                                 .chunk("TXAN", {})
+                                                 .geosets({tinyGeoset()})
+                                                 .build());
+    EXPECT_EQ(m->geosets.size(), 1u);
+    EXPECT_EQ(report.truncated, false);
 }
 
 // A chunk where the reader does not expect one stops the reading there: everything after it
@@ -161,20 +167,27 @@ TEST(MdxPassedOverChunks, UnexpectedChunkHidesEverythingAfterIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto m = loadModel(c.bytes);
+        const auto m = readMdxDocument(c.bytes).document;
         EXPECT_EQ(m->modelName, "Box");
-        EXPECT_EQ(m->sequenceCount, 1);
-        EXPECT_EQ(m->geosetCount, 0);
-        EXPECT_EQ(m->nodeCount, 0);
-        EXPECT_EQ(m.geosetRows(), kLeftoverRows);
+        EXPECT_EQ(m->sequences.size(), 1u);
+        EXPECT_EQ(m->geosets.size(), 0u);
+        EXPECT_EQ(m->nodes.size(), 0u);
+        EXPECT_EQ(listRows(*m).geosets, kLeftoverRows);
     }
 }
 
 TEST(MdxPassedOverChunks, UnknownChunksAfterPivotsAreIgnored) {
-    auto m = loadModel(MdxBuilder().geosets({tinyGeoset()}).bones({{.objectId = 0}}).pivots({{1, 2, 3}}).chunk("PREM", std::vector<uint8_t>(40, 1)).chunk("CLID", {}).build());
-    EXPECT_EQ(m->geosetCount, 1);
+    const auto [m, report] = readMdxDocument(MdxBuilder()
+                                                 .geosets({tinyGeoset()})
+                                                 .bones({{.objectId = 0}})
+                                                 .pivots({{1, 2, 3}})
+                                                 .chunk("PREM", std::vector<uint8_t>(40, 1))
+                                                 .chunk("CLID", {})
+                                                 .build());
+    EXPECT_EQ(m->geosets.size(), 1u);
+    ASSERT_EQ(m->nodes.size(), 1u);
     EXPECT_EQ(m->nodes[0].pivot[2], 3.0f);
-    EXPECT_FALSE(m->loadReport().truncated);
+    EXPECT_FALSE(report.truncated);
 }
 
 }  // namespace

@@ -212,10 +212,10 @@ protected:
     // Opens builder bytes the way the window does.
     void open(const std::vector<uint8_t>& bytes) {
         state_->m_pModel = test::loadModel(state_->m_pDevice.get(), bytes);
-        state_->m_pGeosetSelected.assign(size_t(state_->m_pModel->geosetCount), 1);
-        state_->m_pModel->selectSequence(0);
-        state_->m_nSequenceStart = state_->m_pModel->sequenceStart;
-        state_->m_nSequenceEnd = state_->m_pModel->sequenceEnd;
+        state_->m_pGeosetSelected.assign(state_->m_pModel->document().geosets.size(), 1);
+        state_->m_pModel->animation.selectSequence(0);
+        state_->m_nSequenceStart = state_->m_pModel->animation.sequenceStart;
+        state_->m_nSequenceEnd = state_->m_pModel->animation.sequenceEnd;
         state_->m_nCurrentTime = state_->m_nSequenceStart;
     }
 
@@ -464,7 +464,7 @@ TEST_F(GlPreview, TheSampleModelIsLitTexturedAndAnimated) {
     surface_->resize(512, 512);
     state_->m_crBackground = makeColorRef(40, 44, 52);
     open(bytes);
-    ASSERT_GT(state_->m_pModel->geosetCount, 0);
+    ASSERT_GT(state_->m_pModel->document().geosets.size(), 0u);
 
     // A texture: the sample's own when there is one, else a checker.
     std::string texturePath = (examples / "windmill.bmp").string();
@@ -491,7 +491,7 @@ TEST_F(GlPreview, TheSampleModelIsLitTexturedAndAnimated) {
     };
     // Posing needs non-decreasing times: select the sequence again before going back.
     const Frame plain = renderAt(100, 0);
-    state_->m_pModel->selectSequence(0);
+    state_->m_pModel->animation.selectSequence(0);
     const Frame early = renderAt(100, 1);
     const Frame later = renderAt(400, 1);
     EXPECT_TRUE(plain.save(out + "/preview_sample_untextured.png"));

@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/messages.h"
 #include "preview/headless_device.h"
-#include "preview/fatal_error.h"
 #include "tests/preview/preview_fixtures.h"
 
 namespace tess {
@@ -31,7 +29,7 @@ struct Fixture {
     HeadlessDevice device;
     std::unique_ptr<MdxModel> model;
     explicit Fixture(const std::vector<uint8_t>& bytes) : model(test::loadModel(&device, bytes)) {
-        model->selectSequence(0);
+        model->animation.selectSequence(0);
         device.clearRecord();
     }
     std::vector<std::string> bufferCalls() const {
@@ -45,7 +43,7 @@ struct Fixture {
 TEST(DrawPreview, CopiesEachSelectedGeosetToTheStartOfBothBuffersAndDrawsIt) {
     Fixture f(twoGeosets());
     const uint8_t selected[] = {1, 1};
-    f.model->drawPreview(500, selected, 1);
+    EXPECT_EQ(f.model->drawPreview(500, selected, 1), DrawResult::Drawn);
 
     // Index buffer locked before the vertex buffer, unlocked after it; both from offset 0.
     const std::vector<std::string> expected = {
@@ -125,14 +123,14 @@ TEST(DrawPreview, PosesTheModelAndPassesTheVisibilityFlagEvenWhenNothingIsDrawn)
         const uint8_t none[] = {0};
         f.model->drawPreview(700, none, 1);
         EXPECT_TRUE(f.device.draws.empty());
-        EXPECT_EQ(f.model->animationTime, 700);
-        EXPECT_EQ(f.model->geosets[0].vertices[0].color, 0x00FFFFFFu);
+        EXPECT_EQ(f.model->animation.animationTime, 700);
+        EXPECT_EQ(f.model->animation.vertices[0][0].color, 0x00FFFFFFu);
     }
     for (uint8_t flag : {uint8_t{0}, uint8_t{1}, uint8_t{7}}) {
         Fixture f(bytes);
         const uint8_t all[] = {1};
         f.model->drawPreview(100, all, flag);
-        EXPECT_EQ(f.model->visibilityAnimationEnabled, flag ? 1 : 0);
+        EXPECT_EQ(f.model->animation.visibilityAnimationEnabled, flag ? 1 : 0);
         ASSERT_EQ(f.device.draws.size(), 1u);
         EXPECT_EQ(test::previewVertexAt(f.device.draws[0].vertexBytes, 0).diffuse, flag ? 0x00FFFFFFu : 0xFFFFFFFFu);
     }
@@ -175,25 +173,19 @@ TEST(DrawPreview, AGeosetThatDoesNotFitTheBuffersIsSkippedNotOverflowed) {
     EXPECT_EQ(f.device.draws[0].numVertices, 3u);
 }
 
-TEST(DrawPreview, LockAndUnlockFailuresAreReportedWithTheirTexts) {
+// The texts the program shows for these are the render loop's (tests/app/render_loop_test.cpp).
+TEST(DrawPreview, LockAndUnlockFailuresEndTheFrame) {
     struct Case {
         bool failLock, failUnlock;
-        const char* text;
+        DrawResult result;
     };
-    for (const Case& c : {Case{true, false, messages::kBufferLockFailed}, Case{false, true, messages::kBufferUnlockFailed}}) {
+    for (const Case& c : {Case{true, false, DrawResult::LockFailed}, Case{false, true, DrawResult::UnlockFailed}}) {
         Fixture f(twoGeosets());
         f.device.failLock = c.failLock;
         f.device.failUnlock = c.failUnlock;
-        std::vector<std::string> reports;
-        {
-            FatalErrorScope scope([&](const char* text, const char* caption) {
-                reports.push_back(std::string(caption) + ": " + text);
-            });
-            const uint8_t all[] = {1, 1};
-            f.model->drawPreview(0, all, 1);
-        }
-        // One report, and the frame is abandoned: nothing is drawn from a half-written buffer.
-        EXPECT_EQ(reports, (std::vector<std::string>{std::string(messages::kD3DErrorCaption) + ": " + c.text}));
+        const uint8_t all[] = {1, 1};
+        // One failure, and the frame is abandoned: nothing is drawn from a half-written buffer.
+        EXPECT_EQ(f.model->drawPreview(0, all, 1), c.result);
         EXPECT_TRUE(f.device.draws.empty());
     }
 }

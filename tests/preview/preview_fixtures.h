@@ -10,16 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "model/mdx_model.h"
-#include "app/list_box.h"
+#include "preview/preview_model.h"
 #include "tests/support/mdx_builder.h"
 
 namespace tess::test {
 
 // A model loaded from builder bytes.
 inline std::unique_ptr<MdxModel> loadModel(IDevice* device, const std::vector<uint8_t>& bytes) {
-    static StringListBox geosetList, animationList;  // the model borrows them
-    return std::make_unique<MdxModel>(device, std::span<const uint8_t>(bytes), &geosetList, &animationList);
+    return std::make_unique<MdxModel>(device, std::span<const uint8_t>(bytes));
 }
 
 // A square of side 2 x half in the plane z = z0 of the model, centred on (cx, cy), facing -z.

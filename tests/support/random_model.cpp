@@ -270,7 +270,7 @@ RandomModelOptions largeModelOptions(int32_t geosetCount, int32_t totalVertices,
     o.trianglesPerGeoset = o.verticesPerGeoset;
     o.matrixGroupsPerGeoset = 16;
     o.depth = depth;
-    o.nodeCount = std::min(kNodeCapacity, 8 * depth);  // eight chains
+    o.nodeCount = std::min(kMaxNodes, 8 * depth);  // eight chains
     o.sequenceCount = 1;
     o.sequenceLength = sequenceLength;
     o.keyStep = keyStep;

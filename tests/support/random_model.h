@@ -46,9 +46,8 @@ struct RandomModelOptions {
     bool malformed = false;
 };
 
-// A model built from the options, with every count consistent with its array and `nodes` at full
-// capacity. No sequence is selected.
-// A document as the reader could have made it from such a file.
+// A document built from the options, as the reader could have made it from a file of that shape
+// (both the sequence and the geoset chunk present). Posing it needs an AnimationState of its own.
 std::shared_ptr<const MdxDocument> makeRandomDocument(uint64_t seed, const RandomModelOptions& options);
 
 // A small shape drawn at random (sizes, depth, key density, malformed or not), for the differential
