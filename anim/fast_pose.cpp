@@ -18,7 +18,7 @@
 #include <array>
 #include <vector>
 
-#include "md3/fast_records.h"
+#include "md3/md3_format.h"
 #include "anim/key_cursor.h"
 #include "anim/node_chain.h"
 #include "anim/node_transform.h"
@@ -26,6 +26,10 @@
 #include "math/d3dx_math.h"
 
 namespace tess {
+
+// The MD3 vertex records written straight from posed positions.
+namespace fast = md3::fast;
+constexpr size_t kMd3VertexSize = md3::kVertexSize;
 
 namespace {
 

@@ -8,9 +8,13 @@
 #include <sys/mman.h>
 #endif
 
-#include "md3/fast_records.h"
+#include "md3/md3_format.h"
 
 namespace tess {
+
+// The MD3 vertex records written straight from posed positions.
+namespace fast = md3::fast;
+constexpr size_t kMd3VertexSize = md3::kVertexSize;
 
 namespace {
 

@@ -37,6 +37,21 @@ const AngleTable& angles() {
 
 }  // namespace
 
+}  // namespace tess::md3
+
+namespace tess {
+
+int16_t md3Coordinate(float value, bool& clamped) {
+    const double scaled = std::trunc(static_cast<double>(value) * md3::kXyzScale);
+    clamped = !(scaled >= -32768.0 && scaled <= 32767.0);
+    if (std::isnan(scaled)) return 0;
+    return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+}
+
+}  // namespace tess
+
+namespace tess::md3 {
+
 int64_t blockSize(int64_t a, int64_t b, int64_t c) {
     if (a < 0 || b < 0 || c < 0) return -1;
     if (a != 0 && b > kSaturated / a) return kSaturated;
