@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "md3/game_ready_layout.h"
+#include "md3/md3_format.h"
 #include "model/mdx_model.h"
 #include "preview/headless_device.h"
 #include "app/list_box.h"
