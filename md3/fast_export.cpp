@@ -9,9 +9,10 @@
 #include <sys/mman.h>
 #endif
 
-#include "md3/fast_records.h"
+#include "md3/md3_format.h"
 
 namespace tess {
+
 
 namespace {
 
@@ -46,11 +47,11 @@ public:
 
     bool wants(size_t geoset) const override { return records_[geoset] != nullptr; }
     void vertex(size_t geoset, const D3DXMATRIX& m, const float bind[3], uint32_t index) override {
-        fast::transformAndEncode(m, bind, records_[geoset] + size_t{index} * kMd3VertexSize, clamped_[geoset]);
+        md3::fast::transformAndEncode(m, bind, records_[geoset] + size_t{index} * md3::kVertexSize, clamped_[geoset]);
     }
     void run(size_t geoset, const D3DXMATRIX& m, const float* xs, const float* ys, const float* zs,
              const uint32_t* index, size_t n) override {
-        fast::transformAndEncodeRun(m, xs, ys, zs, index, n, records_[geoset], clamped_[geoset]);
+        md3::fast::transformAndEncodeRun(m, xs, ys, zs, index, n, records_[geoset], clamped_[geoset]);
     }
 
 private:
@@ -83,7 +84,7 @@ int64_t FastVertexFrames::encode(int32_t geosetIndex, uint8_t* out, size_t from)
     const GeosetVertex* vertices = model_.vertices[static_cast<size_t>(geosetIndex)].data();
     const size_t n = vertexCount(geosetIndex);
     int64_t clamped = 0;
-    for (size_t v = from; v < n; ++v) fast::encodeRecord(vertices[v].position, out + v * kMd3VertexSize, clamped);
+    for (size_t v = from; v < n; ++v) md3::fast::encodeRecord(vertices[v].position, out + v * md3::kVertexSize, clamped);
     return clamped;
 }
 
@@ -114,7 +115,7 @@ int64_t FastVertexFrames::write(int32_t geosetIndex, int32_t frames, Md3Sink& si
 bool FastVertexFrames::replay(size_t first, int32_t frames, Md3Sink& sink) {
     size_t kept = 0;
     for (size_t k = 0; k < surfaces_.size(); ++k) {
-        surfaces_[k].frameBytes = vertexCount(surfaces_[k].geoset) * kMd3VertexSize;
+        surfaces_[k].frameBytes = vertexCount(surfaces_[k].geoset) * md3::kVertexSize;
         if (k != first) kept += surfaces_[k].frameBytes * static_cast<size_t>(frames);
     }
     // Everything is allocated before the first pose and the first byte, so that running short of
@@ -194,7 +195,7 @@ bool FastVertexFrames::replay(size_t first, int32_t frames, Md3Sink& sink) {
 }
 
 int64_t FastVertexFrames::poseFrameByFrame(int32_t geosetIndex, int32_t frames, Md3Sink& sink) {
-    scratch_.resize(vertexCount(geosetIndex) * kMd3VertexSize);
+    scratch_.resize(vertexCount(geosetIndex) * md3::kVertexSize);
     int64_t clamped = 0;
     for (int32_t j = 0; j < frames; ++j) {
         poser_.poseAtTime(md3PoseTime(md3SampleTime(j, frames, model_.sequenceStart, model_.sequenceEnd)));

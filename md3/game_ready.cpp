@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "anim/fast_pose.h"
 #include "md3/frame_table.h"
 #include "md3/game_ready_frames.h"
-#include "md3/game_ready_layout.h"
+#include "md3/md3_format.h"
 #include "md3/game_ready_split.h"
 #include "md3/game_ready_visibility.h"
 #include "io/file_io.h"
@@ -44,40 +43,12 @@ std::string formatScale(double s) {
     return text;
 }
 
-class ByteSink {
-public:
-    explicit ByteSink(std::vector<uint8_t>& out) : out_(out) {}
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-    void i16(int16_t v) {
-        const auto u = static_cast<uint16_t>(v);
-        out_.push_back(static_cast<uint8_t>(u));
-        out_.push_back(static_cast<uint8_t>(u >> 8));
-    }
-    void u16(uint16_t v) {
-        out_.push_back(static_cast<uint8_t>(v));
-        out_.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    void f32(float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        u32(u);
-    }
-    void tag(const char* four) {
-        for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(four[i]));
-    }
-    // The text cut to fieldSize - 1 characters, zero-filled to the field's size.
-    void name(const std::string& text, uint32_t fieldSize) {
-        const size_t n = std::min(text.size(), static_cast<size_t>(fieldSize - 1));
-        out_.insert(out_.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
-        out_.insert(out_.end(), fieldSize - n, 0);
-    }
-
-private:
-    std::vector<uint8_t>& out_;
-};
+// Room for n more bytes at the end of the image, which has its whole size reserved.
+uint8_t* grow(std::vector<uint8_t>& bytes, size_t n) {
+    const size_t at = bytes.size();
+    bytes.resize(at + n);
+    return bytes.data() + at;
+}
 
 bool isAbsoluteGamePath(const std::string& s) {
     if (s.empty()) return false;
@@ -93,7 +64,6 @@ GameReadyImage failure(std::string message) {
 }
 
 
-constexpr uint64_t kMaxFileSize = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 constexpr const char* kTooLarge =
     "The model would need an MD3 file larger than 2 GiB, which the format cannot address; export fewer sequences or "
     "geosets.";
@@ -244,40 +214,39 @@ public:
     ImageWriter(const MdxDocument& model, const std::vector<SequencePlan>& plans, const std::vector<GeosetFrames>& sources,
                 const std::vector<Surface>& surfaces, const std::string& shader, uint64_t frameCount)
         : model_(model), plans_(plans), sources_(sources), surfaces_(surfaces), shader_(shader), frames_(frameCount),
-          triangleOffset_(md3::kSurfaceHeaderSize + (shader.empty() ? 0 : md3::kShaderSize)) {}
+          withShader_(!shader.empty()) {}
 
-    uint64_t fileSize() const {
-        uint64_t size = md3::kHeaderSize + md3::kFrameSize * frames_;
-        for (const Surface& s : surfaces_)
-            size += triangleOffset_ + md3::kTriangleSize * (s.triangles.size() / 3) +
-                    md3::kTexCoordSize * s.vertices.size() + md3::kVertexSize * s.vertices.size() * frames_;
+    int64_t fileSize() const {
+        int64_t size = md3::surfacesOffset(static_cast<int64_t>(frames_));
+        for (const Surface& s : surfaces_) size += layout(s).size;
         return size;
     }
 
+    // Only once fileSize() is known to be addressable: every offset then fits its field.
     void write(const std::string& modelName, std::vector<uint8_t>& bytes) {
-        const uint64_t size = fileSize();
+        const int64_t size = fileSize();
         bytes.reserve(static_cast<size_t>(size));
-        ByteSink out(bytes);
-        out.tag("IDP3");
-        out.i32(md3::kVersion);
-        out.name(modelName, md3::kNameSize);
-        out.i32(0);  // flags
-        out.i32(static_cast<int32_t>(frames_));
-        out.i32(0);  // tags
-        out.i32(static_cast<int32_t>(surfaces_.size()));
-        out.i32(0);  // skins
-        const auto framesEnd = static_cast<int32_t>(md3::kHeaderSize + md3::kFrameSize * frames_);
-        out.i32(static_cast<int32_t>(md3::kHeaderSize));
-        out.i32(framesEnd);  // where tags would start
-        out.i32(framesEnd);
-        out.i32(static_cast<int32_t>(size));
+        md3::Header header;
+        header.name = modelName;
+        header.frames = static_cast<int32_t>(frames_);
+        header.surfaces = static_cast<int32_t>(surfaces_.size());
+        header.ofsFrames = static_cast<int32_t>(md3::kHeaderSize);
+        header.ofsSurfaces = static_cast<int32_t>(md3::surfacesOffset(static_cast<int64_t>(frames_)));
+        header.ofsTags = header.ofsSurfaces;  // where tags would start
+        header.ofsEnd = static_cast<int32_t>(size);
+        md3::putHeader(grow(bytes, md3::kHeaderSize), header);
         size_t f = 0;
         for (const SequencePlan& plan : plans_)
-            for (int64_t j = 0; j < plan.frameCount; ++j) writeFrame(out, f++, plan.frames.name);
-        for (size_t s = 0; s < surfaces_.size(); ++s) writeSurface(out, s);
+            for (int64_t j = 0; j < plan.frameCount; ++j) writeFrame(bytes, f++, plan.frames.name);
+        for (size_t s = 0; s < surfaces_.size(); ++s) writeSurface(bytes, s);
     }
 
 private:
+    md3::SurfaceLayout layout(const Surface& s) const {
+        return md3::surfaceLayout(static_cast<int64_t>(s.vertices.size()), static_cast<int64_t>(s.triangles.size() / 3),
+                                  static_cast<int64_t>(frames_), withShader_);
+    }
+
     const std::vector<VertexSample>& evaluate(size_t surface, size_t frame) {
         const Surface& s = surfaces_[surface];
         frameVertices_.evaluate(s.vertices, s.owners, s.triangles, sources_[s.source], frame, written_);
@@ -285,7 +254,7 @@ private:
     }
 
     // The bounds of what the frame draws, their centre, and a radius from it that holds every vertex.
-    void writeFrame(ByteSink& out, size_t f, const std::string& name) {
+    void writeFrame(std::vector<uint8_t>& bytes, size_t f, const std::string& name) {
         int32_t lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
         bool any = false;
         for (size_t s = 0; s < surfaces_.size(); ++s) {
@@ -293,75 +262,70 @@ private:
                 for (int k = 0; k < 3; ++k) lo[k] = std::min<int32_t>(lo[k], v.xyz[k]), hi[k] = std::max<int32_t>(hi[k], v.xyz[k]);
             any = any || !written_.empty();
         }
-        float minimum[3] = {}, maximum[3] = {}, origin[3] = {}, radius = 0;
+        md3::Frame frame;
+        frame.name = name;
         if (any) {
             for (int k = 0; k < 3; ++k) {
-                minimum[k] = static_cast<float>(lo[k] / md3::kXyzScale);
-                maximum[k] = static_cast<float>(hi[k] / md3::kXyzScale);
-                origin[k] = static_cast<float>((lo[k] + hi[k]) / (2 * md3::kXyzScale));  // exact: a multiple of 1/128
+                frame.minimum[k] = static_cast<float>(lo[k] / md3::kXyzScale);
+                frame.maximum[k] = static_cast<float>(hi[k] / md3::kXyzScale);
+                // Exact: a multiple of 1/128.
+                frame.origin[k] = static_cast<float>((lo[k] + hi[k]) / (2 * md3::kXyzScale));
             }
             double farthest = 0;
             for (size_t s = 0; s < surfaces_.size(); ++s) {
                 for (const VertexSample& v : evaluate(s, f)) {
                     double d2 = 0;
                     for (int k = 0; k < 3; ++k) {
-                        const double d = v.xyz[k] / md3::kXyzScale - origin[k];
+                        const double d = v.xyz[k] / md3::kXyzScale - frame.origin[k];
                         d2 += d * d;
                     }
                     farthest = std::max(farthest, d2);
                 }
             }
             const double exact = std::sqrt(farthest);
-            radius = static_cast<float>(exact);
-            if (static_cast<double>(radius) < exact) radius = std::nextafter(radius, std::numeric_limits<float>::infinity());
+            frame.radius = static_cast<float>(exact);
+            if (static_cast<double>(frame.radius) < exact)
+                frame.radius = std::nextafter(frame.radius, std::numeric_limits<float>::infinity());
         }
-        for (float v : minimum) out.f32(v);
-        for (float v : maximum) out.f32(v);
-        for (float v : origin) out.f32(v);
-        out.f32(radius);
-        out.name(name, md3::kFrameNameSize);
+        md3::putFrame(grow(bytes, md3::kFrameSize), frame);
     }
 
-    void writeSurface(ByteSink& out, size_t s) {
+    void writeSurface(std::vector<uint8_t>& bytes, size_t s) {
         const Surface& surface = surfaces_[s];
         const Geoset& geoset = model_.geosets[static_cast<size_t>(sources_[surface.source].geoset)];
         const auto V = static_cast<uint32_t>(surface.vertices.size());
         const auto T = static_cast<uint32_t>(surface.triangles.size() / 3);
-        const uint32_t stOffset = triangleOffset_ + md3::kTriangleSize * T;
-        const uint32_t xyzOffset = stOffset + md3::kTexCoordSize * V;
-        out.tag("IDP3");
-        out.name(surface.name, md3::kNameSize);
-        out.i32(0);  // flags
-        out.i32(static_cast<int32_t>(frames_));
-        out.i32(shader_.empty() ? 0 : 1);
-        out.i32(static_cast<int32_t>(V));
-        out.i32(static_cast<int32_t>(T));
-        out.i32(static_cast<int32_t>(triangleOffset_));
-        out.i32(static_cast<int32_t>(md3::kSurfaceHeaderSize));
-        out.i32(static_cast<int32_t>(stOffset));
-        out.i32(static_cast<int32_t>(xyzOffset));
-        out.i32(static_cast<int32_t>(xyzOffset + md3::kVertexSize * V * frames_));
-        if (!shader_.empty()) {
-            out.name(shader_, md3::kNameSize);
-            out.i32(0);
-        }
-        // Reversed winding, as the plain export writes it.
-        for (uint32_t t = 0; t < T; ++t) {
-            out.i32(surface.triangles[3 * t + 2]);
-            out.i32(surface.triangles[3 * t + 1]);
-            out.i32(surface.triangles[3 * t]);
-        }
+        const md3::SurfaceLayout offsets = layout(surface);
+        md3::SurfaceHeader header;
+        header.name = surface.name;
+        header.frames = static_cast<int32_t>(frames_);
+        header.shaders = withShader_ ? 1 : 0;
+        header.vertices = static_cast<int32_t>(V);
+        header.triangles = static_cast<int32_t>(T);
+        header.ofsTriangles = static_cast<int32_t>(offsets.ofsTriangles);
+        header.ofsShaders = static_cast<int32_t>(offsets.ofsShaders);
+        header.ofsTexCoords = static_cast<int32_t>(offsets.ofsTexCoords);
+        header.ofsVertices = static_cast<int32_t>(offsets.ofsVertices);
+        header.ofsEnd = static_cast<int32_t>(offsets.size);
+        md3::putSurfaceHeader(grow(bytes, md3::kSurfaceHeaderSize), header);
+        if (withShader_) md3::putShader(grow(bytes, md3::kShaderSize), shader_, 0);
+        uint8_t* out = grow(bytes, size_t{md3::kTriangleSize} * T);
+        for (uint32_t t = 0; t < T; ++t, out += md3::kTriangleSize)
+            md3::putTriangle(out, static_cast<uint32_t>(surface.triangles[3 * t]),
+                             static_cast<uint32_t>(surface.triangles[3 * t + 1]),
+                             static_cast<uint32_t>(surface.triangles[3 * t + 2]));
+        out = grow(bytes, size_t{md3::kTexCoordSize} * V);
         for (int32_t v : surface.vertices) {
             const GeosetVertex& vertex = geoset.bindVertices[static_cast<size_t>(v)];
-            out.f32(vertex.texCoord[0]);
-            out.f32(vertex.texCoord[1]);
+            md3::putTexCoord(out, vertex.texCoord[0], vertex.texCoord[1]);
+            out += md3::kTexCoordSize;
         }
         for (size_t f = 0; f < frames_; ++f) {
-            for (const VertexSample& v : evaluate(s, f)) {
-                out.i16(v.xyz[0]);
-                out.i16(v.xyz[1]);
-                out.i16(v.xyz[2]);
-                out.u16(v.normal);
+            const std::vector<VertexSample>& frame = evaluate(s, f);
+            out = grow(bytes, md3::kVertexSize * frame.size());
+            for (const VertexSample& v : frame) {
+                md3::putVertex(out, v.xyz[0], v.xyz[1], v.xyz[2], v.normal);
+                out += md3::kVertexSize;
             }
         }
     }
@@ -372,7 +336,7 @@ private:
     const std::vector<Surface>& surfaces_;
     const std::string& shader_;
     const uint64_t frames_;
-    const uint32_t triangleOffset_;
+    const bool withShader_;
     md3::FrameVertices frameVertices_;
     std::vector<VertexSample> written_;
 };
@@ -427,8 +391,10 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
     std::vector<GeosetFrames> sources = exportedGeosets(model, options.geosetSelected);
     uint64_t vertexTotal = 0;
     for (const GeosetFrames& source : sources) vertexTotal += source.vertexCount;
-    if (frameCount > kMaxFileSize ||
-        md3::kHeaderSize + (md3::kFrameSize + md3::kVertexSize * vertexTotal) * frameCount > kMaxFileSize)
+    const auto frames = static_cast<int64_t>(frameCount);
+    const int64_t framesEnd = md3::surfacesOffset(frames);
+    const int64_t vertexFrames = md3::blockSize(md3::kVertexSize, static_cast<int64_t>(vertexTotal), frames);
+    if (!md3::addressable(framesEnd) || !md3::addressable(vertexFrames) || !md3::addressable(framesEnd + vertexFrames))
         return failure(kTooLarge);
     for (GeosetFrames& source : sources) source.samples.resize(source.vertexCount * static_cast<size_t>(frameCount));
 
@@ -438,7 +404,7 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
     const std::vector<Surface> surfaces = buildSurfaces(model, sources, static_cast<size_t>(frameCount), report.warnings);
 
     ImageWriter writer(model, plans, sources, surfaces, options.shader, frameCount);
-    if (writer.fileSize() > kMaxFileSize) return failure(kTooLarge);
+    if (!md3::addressable(writer.fileSize())) return failure(kTooLarge);
     writer.write(options.modelName.empty() ? model.modelName : options.modelName, image.md3);
 
     report.result = S_OK;

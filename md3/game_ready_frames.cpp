@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "md3/game_ready_layout.h"
+#include "md3/md3_format.h"
 
 namespace tess::md3 {
 

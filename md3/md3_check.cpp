@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <map>
 
-#include "md3/game_ready_layout.h"
+#include "md3/md3_format.h"
 
 namespace tess {
 namespace {
 
-using md3::readF32;
+using md3::blockSize;
 using md3::readI16;
 using md3::readI32;
 using md3::readName;
@@ -28,16 +28,6 @@ struct Checker {
     }
 };
 
-// Block lengths from counts the file chose: saturate instead of wrapping.
-int64_t product(int64_t a, int64_t b, int64_t c = 1) {
-    constexpr int64_t kMax = INT64_MAX;
-    if (a < 0 || b < 0 || c < 0) return -1;
-    if (a != 0 && b > kMax / a) return kMax;
-    const int64_t ab = a * b;
-    if (ab != 0 && c > kMax / ab) return kMax;
-    return ab * c;
-}
-
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 bool isAbsolute(const std::string& s) {
@@ -45,10 +35,6 @@ bool isAbsolute(const std::string& s) {
     if (s[0] == '/' || s[0] == '\\') return true;
     return s.size() >= 2 && s[1] == ':';
 }
-
-struct FrameRecord {
-    float minimum[3], maximum[3], origin[3], radius;
-};
 
 }  // namespace
 
@@ -74,17 +60,18 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
         c.add(S::Fatal, "The file has " + std::to_string(size) + " bytes, fewer than an MD3 header's 108.");
         return c.report;
     }
-    if (readName(file, 0, 4) != "IDP3") {
+    const md3::Header header = md3::readHeader(file);
+    if (header.ident != md3::kIdent) {
         c.add(S::Fatal, "The file does not start with \"IDP3\": it is not an MD3 file.");
         return c.report;
     }
-    const int32_t version = readI32(file, 4);
+    const int32_t version = header.version;
     if (version != md3::kVersion)
         c.add(S::Fatal, "The file has version " + std::to_string(version) + "; the engine loads version 15 only.");
 
-    const int32_t numFrames = readI32(file, 76), numTags = readI32(file, 80), numSurfaces = readI32(file, 84);
-    const int32_t ofsFrames = readI32(file, 92), ofsTags = readI32(file, 96), ofsSurfaces = readI32(file, 100);
-    const int32_t ofsEnd = readI32(file, 104);
+    const int32_t numFrames = header.frames, numTags = header.tags, numSurfaces = header.surfaces;
+    const int32_t ofsFrames = header.ofsFrames, ofsTags = header.ofsTags, ofsSurfaces = header.ofsSurfaces;
+    const int32_t ofsEnd = header.ofsEnd;
     c.report.frameCount = numFrames;
     c.report.tagCount = numTags;
     c.report.surfaceCount = numSurfaces;
@@ -111,28 +98,20 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
     const int64_t frames = std::max(numFrames, 0);
 
     bool framesReadable = false;
-    if (!c.inFile(ofsFrames, product(frames, md3::kFrameSize)))
+    if (!c.inFile(ofsFrames, blockSize(frames, md3::kFrameSize)))
         c.add(S::Fatal, "The frame records (" + std::to_string(frames) + " from offset " + std::to_string(ofsFrames) +
                             ") reach outside the file.");
     else
         framesReadable = frames > 0;
-    if (numTags > 0 && !c.inFile(ofsTags, product(frames, numTags, md3::kTagSize)))
+    if (numTags > 0 && !c.inFile(ofsTags, blockSize(frames, numTags, md3::kTagSize)))
         c.add(S::Fatal, "The tags (" + std::to_string(numTags) + " per frame from offset " + std::to_string(ofsTags) +
                             ") reach outside the file.");
 
-    std::vector<FrameRecord> frameRecords;
+    std::vector<md3::Frame> frameRecords;
     if (framesReadable) {
-        frameRecords.resize(static_cast<size_t>(frames));
-        for (int64_t f = 0; f < frames; ++f) {
-            const int64_t at = ofsFrames + f * md3::kFrameSize;
-            FrameRecord& r = frameRecords[static_cast<size_t>(f)];
-            for (int k = 0; k < 3; ++k) {
-                r.minimum[k] = readF32(image, static_cast<uint64_t>(at + 4 * k));
-                r.maximum[k] = readF32(image, static_cast<uint64_t>(at + 12 + 4 * k));
-                r.origin[k] = readF32(image, static_cast<uint64_t>(at + 24 + 4 * k));
-            }
-            r.radius = readF32(image, static_cast<uint64_t>(at + 36));
-        }
+        frameRecords.reserve(static_cast<size_t>(frames));
+        for (int64_t f = 0; f < frames; ++f)
+            frameRecords.push_back(md3::readFrame(image, static_cast<uint64_t>(ofsFrames + f * md3::kFrameSize)));
     }
     std::vector<uint8_t> frameOutside(frameRecords.size(), 0);
 
@@ -145,16 +124,17 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
             break;
         }
         const uint64_t u = static_cast<uint64_t>(at);
-        const std::string name = readName(image, u + 4, md3::kNameSize);
+        const md3::SurfaceHeader surface = md3::readSurfaceHeader(image, u);
+        const std::string& name = surface.name;
         const std::string label = "Surface " + std::to_string(s) + " " + quoted(name);
-        if (readName(image, u, 4) != "IDP3") c.add(S::Warning, label + " does not start with \"IDP3\".");
-        if (image[u + 4 + md3::kNameSize - 1] != 0)
+        if (surface.ident != md3::kIdent) c.add(S::Warning, label + " does not start with \"IDP3\".");
+        if (image[u + md3::kIdentSize + md3::kNameSize - 1] != 0)
             c.add(S::Wrong, label + ": the name fills all 64 bytes without an end.");
-        const int32_t sFrames = readI32(image, u + 72), numShaders = readI32(image, u + 76);
-        const int32_t numVerts = readI32(image, u + 80), numTriangles = readI32(image, u + 84);
-        const int32_t ofsTri = readI32(image, u + 88), ofsShd = readI32(image, u + 92);
-        const int32_t ofsSt = readI32(image, u + 96), ofsXyz = readI32(image, u + 100);
-        const int32_t sEnd = readI32(image, u + 104);
+        const int32_t sFrames = surface.frames, numShaders = surface.shaders;
+        const int32_t numVerts = surface.vertices, numTriangles = surface.triangles;
+        const int32_t ofsTri = surface.ofsTriangles, ofsShd = surface.ofsShaders;
+        const int32_t ofsSt = surface.ofsTexCoords, ofsXyz = surface.ofsVertices;
+        const int32_t sEnd = surface.ofsEnd;
 
         if (numVerts < 0 || numTriangles < 0 || numShaders < 0 || sFrames < 0) {
             c.add(S::Fatal, label + " has a negative count.");
@@ -186,10 +166,10 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
             if (offset < 0 || offset + length > sEnd) c.add(S::Wrong, label + ": the " + what + " reach outside the surface.");
             return true;
         };
-        const bool trianglesOk = block("triangles", ofsTri, product(numTriangles, md3::kTriangleSize));
-        const bool shadersOk = block("shaders", ofsShd, product(numShaders, md3::kShaderSize));
-        block("texture coordinates", ofsSt, product(numVerts, md3::kTexCoordSize));
-        const bool xyzOk = block("vertex frames", ofsXyz, product(numVerts, md3::kVertexSize, std::max(sFrames, 0)));
+        const bool trianglesOk = block("triangles", ofsTri, blockSize(numTriangles, md3::kTriangleSize));
+        const bool shadersOk = block("shaders", ofsShd, blockSize(numShaders, md3::kShaderSize));
+        block("texture coordinates", ofsSt, blockSize(numVerts, md3::kTexCoordSize));
+        const bool xyzOk = block("vertex frames", ofsXyz, blockSize(numVerts, md3::kVertexSize, std::max(sFrames, 0)));
 
         c.report.vertexCount += numVerts;
         c.report.triangleCount += numTriangles;
@@ -223,7 +203,7 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
             bool anyNormal = false;
             const int64_t checkedFrames = std::min<int64_t>(std::max(sFrames, 0), frames);
             for (int64_t f = 0; f < checkedFrames; ++f) {
-                const FrameRecord* r = framesReadable ? &frameRecords[static_cast<size_t>(f)] : nullptr;
+                const md3::Frame* r = framesReadable ? &frameRecords[static_cast<size_t>(f)] : nullptr;
                 for (int32_t v = 0; v < numVerts; ++v) {
                     const uint64_t p = static_cast<uint64_t>(at + ofsXyz + (f * numVerts + v) * md3::kVertexSize);
                     anyNormal = anyNormal || image[p + 6] != 0 || image[p + 7] != 0;
@@ -252,7 +232,7 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
                     int32_t idx[3];
                     bool valid = true;
                     for (int k = 0; k < 3; ++k) {
-                        idx[k] = readI32(image, static_cast<uint64_t>(at + ofsTri + 12 * t + 4 * k));
+                        idx[k] = readI32(image, static_cast<uint64_t>(at + ofsTri + md3::kTriangleSize * t + 4 * k));
                         valid = valid && idx[k] >= 0 && idx[k] < numVerts;
                     }
                     if (!valid) continue;

@@ -1,47 +1,26 @@
-// The plain MD3 export. Record layouts (little-endian; surface offsets relative to the surface header):
+// The plain MD3 export. What it puts in the records (md3/md3_format.h has their layout):
 //
-//   header, 108 bytes:  0 "IDP3" | 4 version 15 | 8 name[64] | 72 flags 0 | 76 numFrames F | 80 numTags 0 |
-//                       84 numSurfaces | 88 numSkins 0 | 92 ofsFrames 108 | 96 ofsTags 0 |
-//                       100 ofsSurfaces 108 + 56F | 104 ofsEnd (file size)
-//   frame, 56 bytes, F times: all zero (bounds, origin, radius, name)
-//   surface header, 108 bytes: 0 "IDP3" | 4 name[64] "Mesh%3d" of the surface ordinal | 68 flags 0 |
-//                       72 numFrames F | 76 numShaders 0/1 | 80 numVerts V | 84 numTriangles T |
-//                       88 ofsTriangles H (176 with a shader record, else 108) | 92 ofsShaders 108 |
-//                       96 ofsSt H + 12T | 100 ofsXyzNormals H + 12T + 8V | 104 ofsEnd H + 12T + 8V + 8VF
-//   shader, 68 bytes (only with a shader name): name[64] | 64 shaderIndex 0
-//   triangle, 12 bytes: int32 c, b, a for the indices a, b, c (the winding reversed)
-//   texture coordinate, 8 bytes: u, v as floats, unchanged
-//   vertex, 8 bytes, V per frame, frame after frame: int16 x, y, z in 1/64 units | normal 0, 0
+//   header:             name | numFrames F | numTags 0 | numSurfaces | numSkins 0 | ofsFrames 108 |
+//                       ofsTags 0 | ofsSurfaces 108 + 56F | ofsEnd (file size)
+//   frame, F times:     all zero (bounds, origin, radius, name)
+//   surface header:     name "Mesh%3d" of the surface ordinal | numFrames F | numShaders 0/1 |
+//                       numVerts V | numTriangles T | ofsTriangles H (176 with a shader record, else 108) |
+//                       ofsShaders 108 | ofsSt H + 12T | ofsXyzNormals H + 12T + 8V | ofsEnd H + 12T + 8V + 8VF
+//   shader (only with a shader name): name | shaderIndex 0
+//   triangle:           the indices a, b, c as c, b, a (the winding reversed)
+//   texture coordinate: u, v unchanged
+//   vertex, V per frame, frame after frame: x, y, z by md3Coordinate | normal 0
 #include "md3/md3_writer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 namespace tess {
 
 namespace {
-
-template <size_t N>
-void putI32(std::array<uint8_t, N>& record, size_t offset, int64_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    for (size_t i = 0; i < 4; ++i) record[offset + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void putU32(uint8_t* out, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// A fixed text field: the text (already known to fit) followed by zeros.
-template <size_t N>
-void putText(std::array<uint8_t, N>& record, size_t offset, size_t width, const std::string& text) {
-    std::fill_n(record.begin() + static_cast<std::ptrdiff_t>(offset), width, uint8_t{0});
-    std::copy_n(text.begin(), std::min(text.size(), width - 1), record.begin() + static_cast<std::ptrdiff_t>(offset));
-}
 
 // Texts are zero-terminated; one of 64 characters or more does not fit a name field and is dropped.
 std::string fieldText(const std::string& text) {
@@ -76,13 +55,6 @@ int32_t md3PoseTime(float timeMs) {
     return static_cast<int32_t>(t);
 }
 
-int16_t md3Coordinate(float value, bool& clamped) {
-    const double scaled = std::trunc(static_cast<double>(value) * 64.0);
-    clamped = !(scaled >= -32768.0 && scaled <= 32767.0);
-    if (std::isnan(scaled)) return 0;
-    return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
-}
-
 Md3Writer::Md3Writer(const std::string& modelName, const std::string& outputPath, AnimationState* model_,
                      int32_t sequenceIndex_, const std::string& shaderText, int32_t surfaceCount)
     : Md3Writer(modelName, std::make_unique<FileSink>(outputPath), model_, sequenceIndex_, shaderText, surfaceCount) {
@@ -92,15 +64,9 @@ Md3Writer::Md3Writer(const std::string& modelName, const std::string& outputPath
 Md3Writer::Md3Writer(const std::string& modelName, std::unique_ptr<Md3Sink> sink, AnimationState* model_,
                      int32_t sequenceIndex_, const std::string& shaderText, int32_t surfaceCount)
     : shaderName(fieldText(shaderText)), model(model_), sequenceIndex(sequenceIndex_), sink_(std::move(sink)) {
-    std::memcpy(headerRecord.data(), "IDP3", 4);
-    putI32(headerRecord, 4, 15);
-    putText(headerRecord, 8, 64, fieldText(modelName));
-    putI32(headerRecord, 76, 0);
-    putI32(headerRecord, 80, 0);
-    putI32(headerRecord, 84, surfaceCount);
-    putI32(headerRecord, 88, 0);
-    putI32(headerRecord, 92, kMd3HeaderSize);
-    putI32(headerRecord, 96, 0);
+    header_.name = fieldText(modelName);
+    header_.surfaces = surfaceCount;
+    header_.ofsFrames = md3::kHeaderSize;
 }
 
 void Md3Writer::pose(int32_t timeMs) {
@@ -128,9 +94,8 @@ Md3Writer::SurfaceLayout Md3Writer::surfaceLayout(int32_t geosetIndex, int32_t f
     const size_t indexTotal = geoset.indices.size();
     for (size_t t = 0; t + 3 <= indexTotal; t += 3)
         if (triangleFits(geoset, t, s.vertices)) ++s.triangles;
-    const int64_t h = kMd3SurfaceHeaderSize + (shaderName.empty() ? 0 : kMd3ShaderSize);
-    s.size = h + int64_t{kMd3TriangleSize} * s.triangles + int64_t{kMd3TexCoordSize} * s.vertices +
-             int64_t{kMd3VertexSize} * s.vertices * frames;
+    s.offsets = md3::surfaceLayout(s.vertices, s.triangles, frames, !shaderName.empty());
+    s.size = s.offsets.size;
     return s;
 }
 
@@ -152,24 +117,24 @@ HRESULT Md3Writer::writeFile(std::span<const uint8_t> geosetSelected, int32_t ge
     const size_t geosetTotal =
         std::min({clampedCount(geosetCount, document.geosets.size()), document.geosets.size(), geosetSelected.size()});
     std::vector<int32_t> selected;
-    int64_t total = kMd3HeaderSize + int64_t{kMd3FrameSize} * frames;
+    int64_t total = md3::surfacesOffset(frames);
     for (size_t i = 0; i < geosetTotal; ++i) {
         if (!geosetSelected[i]) continue;
         selected.push_back(static_cast<int32_t>(i));
         total += surfaceLayout(static_cast<int32_t>(i), frames).size;
     }
-    // Every offset of the format is a signed 32-bit value.
-    if (total > std::numeric_limits<int32_t>::max()) {
+    if (!md3::addressable(total)) {
         exceedsOffsets_ = true;
         return E_FAIL;
     }
 
-    putI32(headerRecord, 76, frames);
+    header_.frames = frames;
     // The surfaces actually written, which is the count given at construction when the caller
     // counted the selection as it should; a header that promised more would send readers astray.
-    putI32(headerRecord, 84, static_cast<int64_t>(selected.size()));
-    putI32(headerRecord, 100, kMd3HeaderSize + int64_t{kMd3FrameSize} * frames);
-    putI32(headerRecord, 104, total);
+    header_.surfaces = static_cast<int32_t>(selected.size());
+    header_.ofsSurfaces = static_cast<int32_t>(md3::surfacesOffset(frames));
+    header_.ofsEnd = static_cast<int32_t>(total);
+    md3::putHeader(headerRecord.data(), header_);
     sink_->write(headerRecord);
     frameCount_ = frames;
     writeFrames();
@@ -180,21 +145,21 @@ HRESULT Md3Writer::writeFile(std::span<const uint8_t> geosetSelected, int32_t ge
         model->selectSequence(sequenceIndex);
         const int32_t surfaceFrames = currentFrameCount();
         const SurfaceLayout s = surfaceLayout(i, surfaceFrames);
-        const int32_t h = kMd3SurfaceHeaderSize + (shaderName.empty() ? 0 : kMd3ShaderSize);
-        char name[64];
+        char name[md3::kNameSize];
         std::snprintf(name, sizeof name, "Mesh%3d", k);
-        surfaceRecord.fill(0);
-        std::memcpy(surfaceRecord.data(), "IDP3", 4);
-        putText(surfaceRecord, 4, 64, name);
-        putI32(surfaceRecord, 72, surfaceFrames);
-        putI32(surfaceRecord, 76, shaderName.empty() ? 0 : 1);
-        putI32(surfaceRecord, 80, s.vertices);
-        putI32(surfaceRecord, 84, s.triangles);
-        putI32(surfaceRecord, 88, h);
-        putI32(surfaceRecord, 92, kMd3SurfaceHeaderSize);
-        putI32(surfaceRecord, 96, h + int64_t{kMd3TriangleSize} * s.triangles);
-        putI32(surfaceRecord, 100, h + int64_t{kMd3TriangleSize} * s.triangles + int64_t{kMd3TexCoordSize} * s.vertices);
-        putI32(surfaceRecord, 104, s.size);
+        md3::SurfaceHeader header;
+        header.name = name;
+        header.frames = surfaceFrames;
+        header.shaders = shaderName.empty() ? 0 : 1;
+        header.vertices = s.vertices;
+        header.triangles = s.triangles;
+        // Each surface lies within the file, whose size was found addressable.
+        header.ofsTriangles = static_cast<int32_t>(s.offsets.ofsTriangles);
+        header.ofsShaders = static_cast<int32_t>(s.offsets.ofsShaders);
+        header.ofsTexCoords = static_cast<int32_t>(s.offsets.ofsTexCoords);
+        header.ofsVertices = static_cast<int32_t>(s.offsets.ofsVertices);
+        header.ofsEnd = static_cast<int32_t>(s.offsets.size);
+        md3::putSurfaceHeader(surfaceRecord.data(), header);
         sink_->write(surfaceRecord);
         if (!shaderName.empty()) writeShader();
         writeTriangles(i);
@@ -213,12 +178,12 @@ HRESULT Md3Writer::writeFile(std::span<const uint8_t> geosetSelected, int32_t ge
 }
 
 void Md3Writer::writeFrames() {
+    md3::putFrame(frameRecord.data(), md3::Frame{});  // no bounds, origin, radius or name
     for (int32_t j = 0; j < frameCount_; ++j) sink_->write(frameRecord);
 }
 
 void Md3Writer::writeShader() {
-    shaderRecord.fill(0);
-    putText(shaderRecord, 0, 64, shaderName);
+    md3::putShader(shaderRecord.data(), shaderName, 0);
     sink_->write(shaderRecord);
 }
 
@@ -226,16 +191,14 @@ void Md3Writer::writeTriangles(int32_t geosetIndex) {
     const Geoset& geoset = model->document().geosets[static_cast<size_t>(geosetIndex)];
     const auto vertexCount = static_cast<int32_t>(geoset.bindVertices.size());
     const size_t indexTotal = geoset.indices.size();
-    std::array<uint8_t, kMd3TriangleSize> record{};
+    std::array<uint8_t, md3::kTriangleSize> record{};
     for (size_t t = 0; t + 3 <= indexTotal; t += 3) {
         // A triangle naming a vertex the surface does not have would send a reader out of its array.
         if (!triangleFits(geoset, t, vertexCount)) {
             ++droppedTriangles_;
             continue;
         }
-        putU32(record.data() + 0, geoset.indices[t + 2]);
-        putU32(record.data() + 4, geoset.indices[t + 1]);
-        putU32(record.data() + 8, geoset.indices[t]);
+        md3::putTriangle(record.data(), geoset.indices[t], geoset.indices[t + 1], geoset.indices[t + 2]);
         sink_->write(record);
     }
 }
@@ -244,11 +207,9 @@ void Md3Writer::writeTexCoords(int32_t geosetIndex) {
     const std::vector<GeosetVertex>& vertices = model->document().geosets[static_cast<size_t>(geosetIndex)].bindVertices;
     const size_t vertexCount = vertices.size();
     std::vector<uint8_t>& block = scratch_;
-    block.resize(vertexCount * kMd3TexCoordSize);
-    for (size_t v = 0; v < vertexCount; ++v) {
-        putU32(block.data() + v * kMd3TexCoordSize, std::bit_cast<uint32_t>(vertices[v].texCoord[0]));
-        putU32(block.data() + v * kMd3TexCoordSize + 4, std::bit_cast<uint32_t>(vertices[v].texCoord[1]));
-    }
+    block.resize(vertexCount * md3::kTexCoordSize);
+    for (size_t v = 0; v < vertexCount; ++v)
+        md3::putTexCoord(block.data() + v * md3::kTexCoordSize, vertices[v].texCoord[0], vertices[v].texCoord[1]);
     sink_->write(block);
 }
 
@@ -267,17 +228,16 @@ void Md3Writer::writeVertexFrame(int32_t geosetIndex, float timeMs) {
     const std::vector<GeosetVertex>& posed = model->vertices[static_cast<size_t>(geosetIndex)];
     const size_t vertexCount = posed.size();
     std::vector<uint8_t>& block = scratch_;
-    block.resize(vertexCount * kMd3VertexSize);
+    block.resize(vertexCount * md3::kVertexSize);
     for (size_t v = 0; v < vertexCount; ++v) {
-        uint8_t* out = block.data() + v * kMd3VertexSize;
+        int16_t xyz[3];
         for (size_t c = 0; c < 3; ++c) {
             bool clamped = false;
             const int16_t q = md3Coordinate(posed[v].position[c], clamped);
             clampedValues_ += clamped;
-            out[2 * c] = static_cast<uint8_t>(static_cast<uint16_t>(q));
-            out[2 * c + 1] = static_cast<uint8_t>(static_cast<uint16_t>(q) >> 8);
+            xyz[c] = q;
         }
-        out[6] = out[7] = 0;
+        md3::putVertex(block.data() + v * md3::kVertexSize, xyz[0], xyz[1], xyz[2], 0);
     }
     sink_->write(block);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The plain MD3 export: every selected geoset becomes one surface, and the exported sequence is baked
-// into vertex frames sampled at 15 frames per second. The bytes are fixed by the record layouts in
-// md3_writer.cpp; a faster posing path can be plugged in through setPoser() without changing them.
+// into vertex frames sampled at 15 frames per second. The bytes are fixed by what md3_writer.cpp puts
+// in the records of md3/md3_format.h; a faster posing path can be plugged in through setPoser()
+// without changing them.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,19 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "md3/md3_format.h"
 #include "md3/md3_sink.h"
 #include "anim/animation_state.h"
 #include "io/hresult.h"
 
 namespace tess {
 
-inline constexpr int32_t kMd3HeaderSize = 108;
-inline constexpr int32_t kMd3FrameSize = 56;
-inline constexpr int32_t kMd3SurfaceHeaderSize = 108;
-inline constexpr int32_t kMd3ShaderSize = 68;
-inline constexpr int32_t kMd3TriangleSize = 12;
-inline constexpr int32_t kMd3TexCoordSize = 8;
-inline constexpr int32_t kMd3VertexSize = 8;
 inline constexpr int32_t kMd3FramesPerSecond = 15;
 
 // Frames of a sequence from start to end: (end - start) x fps x 0.001 in double precision, truncated
@@ -35,10 +30,6 @@ float md3SampleTime(int32_t j, int32_t frameCount, int32_t sequenceStart, int32_
 
 // A float time truncated toward zero to whole milliseconds, saturating at the ends of the int32 range.
 int32_t md3PoseTime(float timeMs);
-
-// A model coordinate in 1/64 units: x 64 in double precision, truncated toward zero, clamped to the
-// int16 range (NaN gives 0). clamped is set when the value did not fit.
-int16_t md3Coordinate(float value, bool& clamped);
 
 class Md3Writer {
 public:
@@ -88,6 +79,7 @@ private:
         int32_t vertices = 0;
         int32_t triangles = 0;  // triangles whose three indices name vertices of the geoset
         int64_t size = 0;
+        md3::SurfaceLayout offsets;
     };
     SurfaceLayout surfaceLayout(int32_t geosetIndex, int32_t frames) const;
     int32_t currentFrameCount() const;
@@ -106,10 +98,11 @@ private:
     AnimationState* model = nullptr;  // the state the export poses (its own copy)
     int32_t sequenceIndex = 0;
     int32_t framesPerSecond = kMd3FramesPerSecond;
-    std::array<uint8_t, kMd3HeaderSize> headerRecord{};
-    std::array<uint8_t, kMd3FrameSize> frameRecord{};
-    std::array<uint8_t, kMd3SurfaceHeaderSize> surfaceRecord{};
-    std::array<uint8_t, kMd3ShaderSize> shaderRecord{};
+    md3::Header header_;
+    std::array<uint8_t, md3::kHeaderSize> headerRecord{};
+    std::array<uint8_t, md3::kFrameSize> frameRecord{};
+    std::array<uint8_t, md3::kSurfaceHeaderSize> surfaceRecord{};
+    std::array<uint8_t, md3::kShaderSize> shaderRecord{};
     std::unique_ptr<Md3Sink> sink_;
     Poser poser_;
     VertexFrameWriter frameWriter_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "anim/animation_state.h"
-#include "md3/game_ready_layout.h"
+#include "md3/md3_format.h"
 #include "model/mdx_document.h"
 
 namespace tess::test {

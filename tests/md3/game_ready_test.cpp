@@ -18,7 +18,7 @@
 
 #include "game_ready_support.h"
 #include "md3/frame_table.h"
-#include "md3/game_ready_layout.h"
+#include "md3/md3_format.h"
 #include "md3/md3_check.h"
 #include "io/file_io.h"
 #include "tests/support/mdx_builder.h"
