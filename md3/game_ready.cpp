@@ -485,14 +485,17 @@ GameReadyReport exportGameReadyMd3(MdxModel& model, const GameReadyOptions& opti
     GameReadyReport report = std::move(image.report);
     if (failed(report.result)) return report;
 
-    const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) {
+    // Nothing when the file was written, else why not.
+    const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) -> std::optional<Error> {
         AtomicFileWriter writer(path);
         writer.write(bytes);
-        return writer.commit();
+        if (!failed(writer.commit())) return std::nullopt;
+        return writer.error().value_or(Error(ErrorCode::CannotWrite, path));
     };
-    if (failed(writeFile(outputPath, image.md3))) {
+    if (std::optional<Error> why = writeFile(outputPath, image.md3)) {
         report.result = E_FAIL;
         report.error = messages::kExportFailed;
+        report.fileError = std::move(why);
         return report;
     }
     if (options.writeFrameTables) {
@@ -500,8 +503,9 @@ GameReadyReport exportGameReadyMd3(MdxModel& model, const GameReadyOptions& opti
             {animationCfgPath(outputPath), &image.animationCfg}, {frameGroupsPath(outputPath), &image.frameGroups}};
         for (const auto& [path, text] : tables) {
             const auto* data = reinterpret_cast<const uint8_t*>(text->data());
-            if (failed(writeFile(path, {data, text->size()})))
-                report.warnings.push_back("The frame table " + path + " could not be written.");
+            if (const std::optional<Error> why = writeFile(path, {data, text->size()}))
+                report.warnings.push_back("The frame table " + path + " could not be written" +
+                                          (why->reason.empty() ? "" : ": " + why->reason) + ".");
             else
                 report.frameTablePaths.push_back(path);
         }
