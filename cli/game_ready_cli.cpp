@@ -65,9 +65,9 @@ bool looksLikeMdx(const std::string& path) {
 }
 
 int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err) {
-    const auto bytes = readWholeFile(path);
+    const Result<std::vector<uint8_t>> bytes = readFile(path);
     if (!bytes) {
-        error(err) << "cannot read " << path << "\n";
+        error(err) << bytes.error().message() << "\n";
         return kExitBadInput;
     }
     const Md3CheckReport r = checkMd3(*bytes);
@@ -104,7 +104,8 @@ int exportGameReady(MdxModel& model, const Options& options, int32_t sequence, c
 
     const GameReadyReport r = exportGameReadyMd3(model, o, output);
     if (failed(r.result)) {
-        error(err) << r.error << "\n";
+        // error is worded for a message box; the file's own failure says more on one line.
+        error(err) << (r.fileError ? r.fileError->message() : r.error) << "\n";
         return kExitCannotWrite;
     }
     out << "Wrote " << output << " (game-ready): " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ")

@@ -7,6 +7,7 @@
 #include "cli/cli_support.h"
 #include "cli/game_ready_cli.h"
 #include "cli/info.h"
+#include "io/file_io.h"
 #include "md3/export.h"
 #include "model/mdx_model.h"
 #include "app/messages.h"
@@ -36,7 +37,14 @@ bool checkLoad(const MdxModel& model, const std::string& path, std::ostream& err
     const LoadReport& r = model.loadReport();
     switch (r.status) {
         case LoadStatus::Loaded: break;
-        case LoadStatus::OpenFailed: error(err) << messages::kOpenFailed << " (" << path << ")\n"; return false;
+        case LoadStatus::OpenFailed: {
+            // The model tells only that it could not read the file; reading it again learns why.
+            const Result<std::vector<uint8_t>> again = readFile(path);
+            error(err) << messages::kOpenFailed << " (" << path;
+            if (!again && !again.error().reason.empty()) err << ": " << again.error().reason;
+            err << ")\n";
+            return false;
+        }
         case LoadStatus::BufferCreationFailed: error(err) << messages::kBufferCreateFailed << "\n"; return false;
         case LoadStatus::NoDevice: error(err) << "no device to load the model on\n"; return false;
     }
