@@ -71,7 +71,7 @@ void CMainDialog::OnConvertToMd3() {
         options.shader = gameShaderPath(shaderText);
         const GameReadyReport report = exportGameReadyMd3(m_pModel->animation.sharedDocument(), options, outputPath);
         if (failed(report.result)) {
-            const bool useBoxText = report.writeFailed || report.error.empty();
+            const bool useBoxText = report.fileError.has_value() || report.error.empty();
             m_ui.messageBox(this, QString::fromUtf8(useBoxText ? messages::kExportFailed : report.error.c_str()),
                             QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
         } else if (!report.warnings.empty()) {

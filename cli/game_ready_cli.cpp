@@ -1,35 +1,17 @@
 #include "cli/game_ready_cli.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <ostream>
 #include <string_view>
 
+#include "cli/cli_support.h"
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
 #include "io/file_io.h"
 
 namespace tess::cli {
 namespace {
-
-constexpr const char* kProgram = "tessaline-convert";
-
-std::ostream& error(std::ostream& err) { return err << kProgram << ": error: "; }
-std::ostream& warning(std::ostream& err) { return err << kProgram << ": warning: "; }
-
-std::string trim(std::string_view s) {
-    const size_t a = s.find_first_not_of(" \t");
-    if (a == std::string_view::npos) return {};
-    const size_t b = s.find_last_not_of(" \t");
-    return std::string(s.substr(a, b - a + 1));
-}
-
-bool parseIndex(std::string_view text, int64_t& value) {
-    if (text.empty()) return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && value >= 0;
-}
 
 // "all", or a comma-separated list of indices, index ranges (2-5) and names, kept in its order.
 bool resolveSequenceList(const MdxDocument& model, const std::string& list, std::vector<int32_t>& chosen, std::ostream& err,
@@ -39,32 +21,20 @@ bool resolveSequenceList(const MdxDocument& model, const std::string& list, std:
         for (int64_t i = 0; i < count; ++i) chosen.push_back(static_cast<int32_t>(i));
         return true;
     }
-    size_t pos = 0;
-    while (pos <= list.size()) {
-        const size_t comma = std::min(list.find(',', pos), list.size());
-        const std::string item = trim(std::string_view(list).substr(pos, comma - pos));
-        pos = comma + 1;
+    for (const std::string& item : splitList(list)) {
         if (item.empty()) {
             error(err) << "--sequences: an empty entry in \"" << list << "\"\n";
             exit = kExitUsage;
             return false;
         }
-        int64_t first = 0, last = 0;
-        const size_t dash = item.find('-');
-        bool numeric = parseIndex(item, first);
-        last = first;
-        if (!numeric && dash != std::string::npos)
-            numeric = parseIndex(trim(item.substr(0, dash)), first) && parseIndex(trim(item.substr(dash + 1)), last) &&
-                      first <= last;
-        if (numeric) {
-            if (last >= count) {
-                error(err) << "there is no sequence " << (first >= count ? first : last) << " (the model has " << count;
-                if (count > 0) err << ", 0 to " << count - 1;
-                err << ")\n";
+        // A name may have a dash too: what is no index or range is looked up by name.
+        if (const std::optional<IndexRange> range = parseIndexRange(item)) {
+            if (range->last >= count) {
+                reportNoSuchIndex(err, "sequence", range->first >= count ? range->first : range->last, count);
                 exit = kExitUnknownChoice;
                 return false;
             }
-            for (int64_t i = first; i <= last; ++i) chosen.push_back(static_cast<int32_t>(i));
+            for (int64_t i = range->first; i <= range->last; ++i) chosen.push_back(static_cast<int32_t>(i));
             continue;
         }
         int64_t found = -1;
@@ -95,9 +65,9 @@ bool looksLikeMdx(const std::string& path) {
 }
 
 int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err) {
-    const auto bytes = readWholeFile(path);
+    const Result<std::vector<uint8_t>> bytes = readFile(path);
     if (!bytes) {
-        error(err) << "cannot read " << path << "\n";
+        error(err) << bytes.error().message() << "\n";
         return kExitBadInput;
     }
     const Md3CheckReport r = checkMd3(*bytes);
@@ -135,7 +105,8 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
 
     const GameReadyReport r = exportGameReadyMd3(document, o, output);
     if (failed(r.result)) {
-        error(err) << r.error << "\n";
+        // error is worded for a message box; the file's own failure says more on one line.
+        error(err) << (r.fileError ? r.fileError->message() : r.error) << "\n";
         return kExitCannotWrite;
     }
     out << "Wrote " << output << " (game-ready): " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ")

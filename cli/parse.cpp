@@ -3,14 +3,15 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/cli_support.h"
 
 namespace tess::cli {
 
 std::optional<int> parse(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err) {
     CLI::App app{"Converts a Warcraft III model (MDX, version 800) with its animation into a Quake III model "
                  "(MD3, baked vertex frames), or describes it.",
-                 "tessaline-convert"};
-    app.set_version_flag("--version", std::string("tessaline-convert ") + TESS_VERSION);
+                 kProgram};
+    app.set_version_flag("--version", std::string(kProgram) + " " + TESS_VERSION);
     app.add_option("MODEL", options.model, "the MDX file")->required();
     auto* info = app.add_flag("--info", options.info, "describe the model: its sequences, geosets and nodes");
     app.add_flag("--json", options.json, "with --info: print the description as JSON")->needs(info);

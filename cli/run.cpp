@@ -1,4 +1,3 @@
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -6,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/cli_support.h"
 #include "cli/game_ready_cli.h"
 #include "cli/info.h"
 #include "io/file_io.h"
@@ -15,24 +15,6 @@
 namespace tess::cli {
 
 namespace {
-
-constexpr const char* kProgram = "tessaline-convert";
-
-std::ostream& error(std::ostream& err) { return err << kProgram << ": error: "; }
-std::ostream& warning(std::ostream& err) { return err << kProgram << ": warning: "; }
-
-bool parseIndex(std::string_view text, int64_t& value) {
-    if (text.empty()) return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && value >= 0;
-}
-
-std::string trim(std::string_view s) {
-    const size_t a = s.find_first_not_of(" \t");
-    if (a == std::string_view::npos) return {};
-    const size_t b = s.find_last_not_of(" \t");
-    return std::string(s.substr(a, b - a + 1));
-}
 
 // The first characters of the file, to say what it is when the reader found no model in it.
 std::string firstBytes(const std::string& path, size_t n) {
@@ -51,9 +33,11 @@ std::string printable(const std::string& tag) {
 
 // Reads the model; reports why it could not be read.
 std::optional<MdxLoad> loadModel(const std::string& path, std::ostream& err) {
-    std::optional<std::vector<uint8_t>> image = readWholeFile(path);
+    Result<std::vector<uint8_t>> image = readFile(path);
     if (!image) {
-        error(err) << "Unable to open the MDX file for reading. (" << path << ")\n";
+        error(err) << "Unable to open the MDX file for reading. (" << path;
+        if (!image.error().reason.empty()) err << ": " << image.error().reason;
+        err << ")\n";
         return std::nullopt;
     }
     MdxLoad load = readMdxDocument(*image);
@@ -90,7 +74,7 @@ int32_t resolveSequence(const MdxDocument& model, const std::string& text, std::
     int64_t index = 0;
     if (parseIndex(text, index)) {
         if (index < count) return static_cast<int32_t>(index);
-        error(err) << "there is no sequence " << index << " (the model has " << count << ", 0 to " << count - 1 << ")\n";
+        reportNoSuchIndex(err, "sequence", index, count);
         return -1;
     }
     for (int32_t i = 0; i < count; ++i)
@@ -106,33 +90,19 @@ std::vector<uint8_t> resolveGeosets(const MdxDocument& model, const std::string&
     const auto count = static_cast<int64_t>(model.geosets.size());
     std::vector<uint8_t> selected(static_cast<size_t>(count), list.empty() ? 1 : 0);
     if (list.empty()) return selected;
-    size_t pos = 0;
-    while (pos <= list.size()) {
-        const size_t comma = std::min(list.find(',', pos), list.size());
-        const std::string item = trim(std::string_view(list).substr(pos, comma - pos));
-        pos = comma + 1;
-        const size_t dash = item.find('-');
-        int64_t first = 0, last = 0;
-        bool ok;
-        if (dash == std::string::npos) {
-            ok = parseIndex(item, first);
-            last = first;
-        } else {
-            ok = parseIndex(trim(item.substr(0, dash)), first) && parseIndex(trim(item.substr(dash + 1)), last);
-        }
-        if (!ok || last < first) {
+    for (const std::string& item : splitList(list)) {
+        const std::optional<IndexRange> range = parseIndexRange(item);
+        if (!range) {
             error(err) << "--geosets: \"" << item << "\" is not an index or a range like 2-5\n";
             exit = kExitUsage;
             return {};
         }
-        if (last >= count) {
-            error(err) << "there is no geoset " << (first >= count ? first : last) << " (the model has " << count;
-            if (count > 0) err << ", 0 to " << count - 1;
-            err << ")\n";
+        if (range->last >= count) {
+            reportNoSuchIndex(err, "geoset", range->first >= count ? range->first : range->last, count);
             exit = kExitUnknownChoice;
             return {};
         }
-        for (int64_t i = first; i <= last; ++i) selected[static_cast<size_t>(i)] = 1;
+        for (int64_t i = range->first; i <= range->last; ++i) selected[static_cast<size_t>(i)] = 1;
     }
     return selected;
 }

@@ -14,40 +14,65 @@
 
 namespace tess {
 
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
+namespace {
+
+// Closes the descriptor on every way out.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+Result<std::vector<uint8_t>> readFile(const std::string& path) {
+    const auto failure = [&path](int errnum) { return Error::fromErrno(ErrorCode::CannotRead, path, errnum); };
     // Without O_NONBLOCK, opening a named pipe waits until something writes into it, which would hang
     // the window; a regular file reads the same either way, and anything else is refused below.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0) return failure(errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (::fstat(file.fd, &st) != 0) return failure(errno);
+    if (S_ISDIR(st.st_mode)) return failure(EISDIR);
+    if (!S_ISREG(st.st_mode)) return Error(ErrorCode::CannotRead, path, "Not a regular file");
     // A file larger than the memory we can get is one we cannot read, not a reason to end the program.
     std::vector<uint8_t> bytes;
     try {
         bytes.resize(static_cast<size_t>(st.st_size));
     } catch (const std::bad_alloc&) {
-        ::close(fd);
-        return std::nullopt;
+        return Error::fromErrno(ErrorCode::TooLarge, path, ENOMEM);
     }
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) {
+            Error e = failure(errno);
+            e.offset = done;
+            return e;
+        }
+        if (n == 0) {
+            Error e(ErrorCode::Truncated, path, "it shrank while being read");
+            e.offset = done;
+            return e;
+        }
         done += static_cast<size_t>(n);
     }
-    ::close(fd);
-    if (done != bytes.size()) return std::nullopt;
     return bytes;
+}
+
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
+    Result<std::vector<uint8_t>> bytes = readFile(path);
+    if (!bytes) return std::nullopt;
+    return std::move(bytes).value();
 }
 
 namespace {
 
 // The path a write to `path` would reach: symbolic links followed, a dangling one to the file it
-// names. Nothing for a loop of links or one that cannot be read, which no write can pass.
+// names. Nothing, with errno set, for a loop of links or one that cannot be read, which no write
+// can pass.
 std::optional<std::string> resolveLinks(const std::string& path) {
     std::filesystem::path current = path;
     for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit for a chain of links
@@ -55,9 +80,13 @@ std::optional<std::string> resolveLinks(const std::string& path) {
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current.string();
         std::error_code error;
         const std::filesystem::path target = std::filesystem::read_symlink(current, error);
-        if (error || target.empty()) return std::nullopt;
+        if (error || target.empty()) {
+            errno = error ? error.value() : ENOENT;
+            return std::nullopt;
+        }
         current = target.is_absolute() ? target : current.parent_path() / target;
     }
+    errno = ELOOP;
     return std::nullopt;
 }
 
@@ -85,15 +114,19 @@ int createTemporary(const std::string& base, std::string& name) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string destination) {
-    std::optional<std::string> resolved = resolveLinks(destination);
-    if (!resolved) return;
+AtomicFileWriter::AtomicFileWriter(std::string destination) : path_(std::move(destination)) {
+    std::optional<std::string> resolved = resolveLinks(path_);
+    if (!resolved) {
+        fail(errno);
+        return;
+    }
     destination_ = std::move(*resolved);
     struct stat existing {};
     const bool exists = ::stat(destination_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
         // Nothing to replace: a device or a pipe takes the bytes as they come. A folder fails here.
         fd_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) fail(errno);
         return;
     }
     fd_ = createTemporary(destination_, temporary_);
@@ -105,6 +138,7 @@ AtomicFileWriter::AtomicFileWriter(std::string destination) {
     temporary_.clear();
     if (exists && (errno == EACCES || errno == EPERM))
         fd_ = ::open(destination_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) fail(errno);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -114,6 +148,11 @@ AtomicFileWriter::~AtomicFileWriter() {
     }
 }
 
+void AtomicFileWriter::fail(int errnum) {
+    failed_ = true;
+    if (!error_) error_ = Error::fromErrno(ErrorCode::CannotWrite, path_, errnum);
+}
+
 bool AtomicFileWriter::write(std::span<const uint8_t> bytes) {
     if (fd_ < 0 || failed_) return false;
     size_t done = 0;
@@ -121,7 +160,8 @@ bool AtomicFileWriter::write(std::span<const uint8_t> bytes) {
         ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            failed_ = true;
+            // A write that takes nothing without saying why should not happen; call it what it is.
+            fail(n < 0 ? errno : EIO);
             return false;
         }
         done += static_cast<size_t>(n);
@@ -131,14 +171,12 @@ bool AtomicFileWriter::write(std::span<const uint8_t> bytes) {
 
 HRESULT AtomicFileWriter::commit() {
     if (fd_ < 0 || failed_) return E_FAIL;
-    const bool closed = ::close(fd_) == 0;
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(fd_) != 0) fail(errno);
     fd_ = -1;
-    if (temporary_.empty()) return closed ? S_OK : E_FAIL;
-    if (!closed || ::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-        ::unlink(temporary_.c_str());
-        return E_FAIL;
-    }
-    return S_OK;
+    if (!temporary_.empty() && !failed_ && ::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(errno);
+    if (failed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+    return failed_ ? E_FAIL : S_OK;
 }
 
 }  // namespace tess

@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "io/error.h"
 #include "io/hresult.h"
 
 namespace tess {
 
-// The whole file, or nothing when it cannot be opened or read completely.
+// The whole file, or why it could not be read (CannotRead with the system's reason; TooLarge when
+// the memory for it cannot be had; Truncated when it shrank while being read). Only regular files
+// are read: a folder, a device or a named pipe is refused.
+Result<std::vector<uint8_t>> readFile(const std::string& path);
+
+// readFile for callers that need no reason.
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
 
 // Writes to a temporary file beside the destination and renames it into place on commit(); a
@@ -35,12 +41,19 @@ public:
     bool write(std::span<const uint8_t> bytes);
     bool ok() const { return isOpen() && !failed_; }
     HRESULT commit();
+    // The first failure (opening, a write, closing or the rename), with the system's reason and the
+    // destination as the caller named it; nothing while all went well.
+    const std::optional<Error>& error() const { return error_; }
 
 private:
+    void fail(int errnum);
+
+    std::string path_;         // as given, for messages
     std::string destination_;  // symbolic links resolved
     std::string temporary_;    // empty when writing in place
     int fd_ = -1;
     bool failed_ = false;
+    std::optional<Error> error_;
 };
 
 }  // namespace tess

@@ -47,9 +47,10 @@ ExportSummary exportMd3(AnimationState& model, const std::string& outputPath, in
     summary.droppedTriangles = writer.droppedTriangles();
     summary.staticBindPose = writer.staticBindPose();
     if (failed(summary.result)) {
-        summary.error = writer.exceedsOffsets()
-                            ? "the MD3 file would be larger than the 2 GiB its offsets can address"
-                            : "cannot write " + outputPath;
+        const std::optional<Error> why = writer.outputError();
+        summary.error = writer.exceedsOffsets() ? "the MD3 file would be larger than the 2 GiB its offsets can address"
+                        : why                   ? why->message()
+                                                : "cannot write " + outputPath;
     }
     return summary;
 }

@@ -446,15 +446,17 @@ GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& doc
     GameReadyReport report = std::move(image.report);
     if (failed(report.result)) return report;
 
-    const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) {
+    // Nothing when the file was written, else why not.
+    const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) -> std::optional<Error> {
         AtomicFileWriter writer(path);
         writer.write(bytes);
-        return writer.commit();
+        if (!failed(writer.commit())) return std::nullopt;
+        return writer.error().value_or(Error(ErrorCode::CannotWrite, path));
     };
-    if (failed(writeFile(outputPath, image.md3))) {
+    if (std::optional<Error> why = writeFile(outputPath, image.md3)) {
         report.result = E_FAIL;
-        report.writeFailed = true;
-        report.error = "cannot write " + outputPath;
+        report.error = why->message();
+        report.fileError = std::move(why);
         return report;
     }
     if (options.writeFrameTables) {
@@ -462,8 +464,9 @@ GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& doc
             {animationCfgPath(outputPath), &image.animationCfg}, {frameGroupsPath(outputPath), &image.frameGroups}};
         for (const auto& [path, text] : tables) {
             const auto* data = reinterpret_cast<const uint8_t*>(text->data());
-            if (failed(writeFile(path, {data, text->size()})))
-                report.warnings.push_back("The frame table " + path + " could not be written.");
+            if (const std::optional<Error> why = writeFile(path, {data, text->size()}))
+                report.warnings.push_back("The frame table " + path + " could not be written" +
+                                          (why->reason.empty() ? "" : ": " + why->reason) + ".");
             else
                 report.frameTablePaths.push_back(path);
         }

@@ -14,9 +14,11 @@
 // Qt-free: the command line and the desktop program both call exportGameReadyMd3.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "io/error.h"
 #include "model/mdx_document.h"
 #include "io/hresult.h"
 
@@ -55,8 +57,8 @@ struct GameReadyReport {
     HRESULT result = E_FAIL;
     // Why nothing was written, one or two sentences fit for a message box; empty on success.
     std::string error;
-    // The model converted but the MD3 file could not be written.
-    bool writeFailed = false;
+    // When the MD3 file itself could not be written: its path and the system's reason.
+    std::optional<Error> fileError;
     // Things the user should know about a file that was written (limits the engine cannot hold,
     // clamped coordinates with the largest scale that avoids them, triangles left out, ...).
     std::vector<std::string> warnings;
@@ -85,7 +87,8 @@ struct GameReadyImage {
 GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options);
 
 // buildGameReadyMd3, then writes the MD3 to outputPath (replacing it only once it is complete) and,
-// when asked, the two frame tables beside it. result is S_OK or E_FAIL; error says why.
+// when asked, the two frame tables beside it. result is S_OK or E_FAIL; error says why, and
+// fileError too when writing was what failed. A frame table that cannot be written is a warning.
 GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options,
                                    const std::string& outputPath);
 

@@ -2,10 +2,12 @@
 // Where an MD3 writer's bytes go. Bytes arrive in one forward pass; the file sink gathers them into
 // large blocks, so a record is a memory copy rather than a system call.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "io/error.h"
 #include "io/file_io.h"
 #include "io/hresult.h"
 
@@ -21,6 +23,8 @@ public:
     virtual HRESULT finish() = 0;
     // Bytes accepted so far.
     virtual uint64_t size() const = 0;
+    // Why the bytes did not reach the destination, once that is known; nothing otherwise.
+    virtual std::optional<Error> error() const { return std::nullopt; }
 };
 
 // A file that replaces its destination only once it is complete: the bytes go to a temporary file
@@ -33,6 +37,7 @@ public:
     void write(std::span<const uint8_t> bytes) override;
     HRESULT finish() override;
     uint64_t size() const override { return total_; }
+    std::optional<Error> error() const override { return file_.error(); }
 
 private:
     void flush();

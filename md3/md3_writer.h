@@ -73,6 +73,8 @@ public:
     bool staticBindPose() const { return staticBindPose_; }
     // writeFile refused because the file would pass the 2 GiB that 32-bit offsets can address.
     bool exceedsOffsets() const { return exceedsOffsets_; }
+    // Why the output could not be created or written, when its sink knows.
+    std::optional<Error> outputError() const { return sink_ ? sink_->error() : std::nullopt; }
 
 private:
     struct SurfaceLayout {

@@ -145,16 +145,23 @@ TEST_F(Cli, UnreadableInputSaysWhy) {
             EXPECT_NE(r.err.find(c.expect), std::string::npos) << c.name << ": " << r.err;
         }
     }
-    const Result missing = runCli({(dir / "nothing.mdx").string()});
-    EXPECT_EQ(missing.code, cli::kExitBadInput);
-    EXPECT_NE(missing.err.find("Unable to open the MDX file for reading."), std::string::npos);
+    // A file that cannot be read at all: the system's reason, with the path.
+    for (const auto& [path, reason] : {std::pair<fs::path, std::string>{dir / "nothing.mdx", "No such file or directory"},
+                                       {dir, "Is a directory"}}) {
+        const Result r = runCli({path.string()});
+        EXPECT_EQ(r.code, cli::kExitBadInput);
+        EXPECT_NE(r.err.find("Unable to open the MDX file for reading. (" + path.string() + ": " + reason + ")\n"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST_F(Cli, OutputThatCannotBeWrittenFailsAndKeepsNoPartialFile) {
     const std::string model = file("crate.mdx", smallModel());
-    const Result r = runCli({model, "-o", (dir / "missing" / "x.md3").string()});
+    const std::string out = (dir / "missing" / "x.md3").string();
+    const Result r = runCli({model, "-o", out});
     EXPECT_EQ(r.code, cli::kExitCannotWrite);
-    EXPECT_NE(r.err.find("cannot write"), std::string::npos);
+    EXPECT_EQ(r.err, "tessaline-convert: error: cannot write " + out + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 

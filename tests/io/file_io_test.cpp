@@ -1,13 +1,16 @@
 // Replacing writes: where the bytes go, what an abandoned write leaves, and the destinations that
-// cannot be replaced by a rename.
+// cannot be replaced by a rename. Whole-file reads. What both say when they fail.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -51,6 +54,30 @@ protected:
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(dir, ignored);
     }
+    // Runs body here, or, for the superuser, who may write anywhere, in a child process as "nobody"
+    // with body's result as its exit status. Nothing when "nobody" cannot reach `folder`.
+    std::optional<int> unprivileged(const fs::path& folder, const std::function<int()>& body) {
+        if (::geteuid() != 0) return body();
+        constexpr int kNotNobody = 254, kUnreachable = 255;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(kNotNobody);
+            if (::access(folder.c_str(), X_OK) != 0) ::_exit(kUnreachable);
+            ::_exit(body());
+        }
+        int status = 0;
+        EXPECT_TRUE(child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), kNotNobody) << "could not become nobody";
+        if (WEXITSTATUS(status) == kUnreachable) return std::nullopt;
+        return WEXITSTATUS(status);
+    }
+    // Hands the files to "nobody" when the tests run as the superuser.
+    void giveToNobody(std::initializer_list<fs::path> paths) {
+        if (::geteuid() != 0) return;
+        for (const fs::path& p : paths) ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+    }
+    static constexpr uid_t kNobody = 65534;
+
     // Nothing but the named entries: no temporary file was left behind.
     void expectOnly(std::initializer_list<std::string> names) {
         std::set<std::string> present, expected(names);
@@ -131,26 +158,13 @@ TEST_F(AtomicFileWriterTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
     fs::create_directory(folder);
     const fs::path out = folder / "out.md3";
     put(out, "old contents, longer than the new");
-    const bool root = ::geteuid() == 0;
-    constexpr uid_t kNobody = 65534;
-    if (root) {
-        for (const fs::path& p : {dir, folder, out}) ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
-    }
+    giveToNobody({dir, folder, out});
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     // Nothing when "nobody" cannot reach the folder.
     const auto write = [&](const std::string& text) -> std::optional<HRESULT> {
-        if (!root) return writeAll(out, text);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
-            if (::access(folder.c_str(), X_OK) != 0) ::_exit(3);
-            ::_exit(writeAll(out, text) == S_OK ? 0 : 1);
-        }
-        int status = 0;
-        EXPECT_TRUE(child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status));
-        EXPECT_NE(WEXITSTATUS(status), 2) << "could not become nobody";
-        if (WEXITSTATUS(status) == 3) return std::nullopt;
-        return WEXITSTATUS(status) == 0 ? S_OK : E_FAIL;
+        const std::optional<int> status = unprivileged(folder, [&] { return writeAll(out, text) == S_OK ? 0 : 1; });
+        if (!status) return std::nullopt;
+        return *status == 0 ? S_OK : E_FAIL;
     };
 
     const std::optional<HRESULT> first = write("new");
@@ -161,6 +175,82 @@ TEST_F(AtomicFileWriterTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
     ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
     EXPECT_EQ(write("again").value_or(S_OK), E_FAIL);
     EXPECT_EQ(contents(out), "new");
+}
+
+// A failed write keeps the errno of its first failure, and says it with the path as it was given.
+TEST_F(AtomicFileWriterTest, AFailureSaysWhy) {
+    fs::create_directory(dir / "folder.md3");
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    struct Case {
+        fs::path destination;
+        int errnum;  // 0: no failure
+    } cases[] = {
+        {dir / "fine.md3", 0},
+        {dir / "missing" / "x.md3", ENOENT},
+        {dir / "folder.md3", EISDIR},
+        {dir / "loop-a", ELOOP},
+        {"/dev/full", ENOSPC},  // the open succeeds; the write fails, and so does the commit after it
+    };
+    for (const Case& c : cases) {
+        if (c.errnum == ENOSPC && !fs::exists(c.destination)) continue;
+        AtomicFileWriter writer(c.destination);
+        const uint8_t byte = 'x';
+        writer.write({&byte, 1});
+        EXPECT_EQ(writer.commit(), c.errnum ? E_FAIL : S_OK) << c.destination;
+        if (c.errnum == 0) {
+            EXPECT_FALSE(writer.error()) << writer.error()->message();
+            continue;
+        }
+        ASSERT_TRUE(writer.error()) << c.destination;
+        EXPECT_EQ(writer.error()->code, ErrorCode::CannotWrite);
+        EXPECT_EQ(writer.error()->systemError, c.errnum) << writer.error()->message();
+        EXPECT_EQ(writer.error()->message(), "cannot write " + c.destination.string() + ": " + std::strerror(c.errnum));
+    }
+
+    // A folder where nothing can be created refuses the temporary file.
+    const fs::path locked = dir / "locked";
+    fs::create_directory(locked);
+    giveToNobody({dir, locked});
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    const std::optional<int> errnum = unprivileged(locked, [&] {
+        AtomicFileWriter writer(locked / "new.md3");
+        return writer.error() ? writer.error()->systemError : 0;
+    });
+    if (!errnum) GTEST_SKIP() << "the user nobody cannot reach " << dir << "; set TMPDIR to /tmp";
+    EXPECT_EQ(*errnum, EACCES) << std::strerror(*errnum);
+}
+
+class ReadFileTest : public AtomicFileWriterTest {};
+
+TEST_F(ReadFileTest, ReadsRegularFilesAndSaysWhyNotOthers) {
+    put(dir / "model.mdx", "MDLX and more");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        int errnum;           // 0: read, or refused without a system error
+        const char* reason;
+    } const cases[] = {
+        {dir / "model.mdx", 0, ""},
+        {dir / "missing.mdx", ENOENT, "No such file or directory"},
+        {dir, EISDIR, "Is a directory"},
+        {dir / "pipe", 0, "Not a regular file"},  // refused at once: nothing will ever write into it
+    };
+    for (const Case& c : cases) {
+        const Result<std::vector<uint8_t>> bytes = readFile(c.path);
+        if (*c.reason == '\0') {
+            ASSERT_TRUE(bytes) << bytes.error().message();
+            EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "MDLX and more");
+            continue;
+        }
+        ASSERT_FALSE(bytes) << c.path;
+        EXPECT_EQ(bytes.error().code, ErrorCode::CannotRead);
+        EXPECT_EQ(bytes.error().systemError, c.errnum);
+        EXPECT_EQ(bytes.error().message(), "cannot read " + c.path.string() + ": " + c.reason);
+    }
+    // The form without the reason agrees.
+    EXPECT_EQ(readWholeFile(dir / "model.mdx").value_or(std::vector<uint8_t>{}).size(), 13u);
+    EXPECT_FALSE(readWholeFile(dir / "missing.mdx"));
 }
 
 }  // namespace

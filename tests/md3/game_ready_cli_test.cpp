@@ -80,7 +80,27 @@ TEST_F(GameReadyCli, ConvertsChecksAndWritesFrameTables) {
     r = test::runCli({(dir / "junk.md3").string(), "--check"});
     EXPECT_EQ(r.code, cli::kExitCheckFailed);
     EXPECT_NE(r.out.find("the engine refuses this file"), std::string::npos) << r.out;
-    EXPECT_EQ(test::runCli({(dir / "none.md3").string(), "--check"}).code, cli::kExitBadInput);
+    r = test::runCli({(dir / "none.md3").string(), "--check"});
+    EXPECT_EQ(r.code, cli::kExitBadInput);
+    EXPECT_EQ(r.err, "tessaline-convert: error: cannot read " + (dir / "none.md3").string() + ": No such file or directory\n");
+}
+
+// What could not be written is named with the system's reason: the MD3 fails the run, a frame
+// table only warns.
+TEST_F(GameReadyCli, FilesThatCannotBeWrittenSayWhy) {
+    const std::string lost = (dir / "missing" / "unit.md3").string();
+    Result r = test::runCli({model, "--game-ready", "-o", lost});
+    EXPECT_EQ(r.code, cli::kExitCannotWrite);
+    EXPECT_EQ(r.err, "tessaline-convert: error: cannot write " + lost + ": No such file or directory\n");
+
+    fs::create_directory(dir / "unit.animation.cfg");
+    r = test::runCli({model, "--game-ready", "--sequences", "all"});
+    EXPECT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_NE(r.err.find("warning: The frame table " + (dir / "unit.animation.cfg").string() +
+                         " could not be written: Is a directory.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(dir / "unit.md3.framegroups"));
 }
 
 TEST_F(GameReadyCli, SequenceListsAndWarnings) {

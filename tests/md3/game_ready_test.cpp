@@ -530,8 +530,9 @@ TEST(GameReady, ExportWritesTheFileAndItsFrameTables) {
     const std::string unwritable = (dir.path / "no" / "such" / "dir.md3").string();
     const GameReadyReport missing = exportGameReadyMd3(model, {}, unwritable);
     EXPECT_EQ(missing.result, E_FAIL);
-    EXPECT_TRUE(missing.writeFailed);
-    EXPECT_EQ(missing.error, "cannot write " + unwritable);
+    ASSERT_TRUE(missing.fileError.has_value());
+    EXPECT_EQ(missing.fileError->path, unwritable);
+    EXPECT_EQ(missing.error, "cannot write " + unwritable + ": No such file or directory");
 
     GameReadyOptions bad;
     bad.shader = "/abs/skin.tga";
