@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint32_t kGeosetAnimationHeaderSize = 28;
 constexpr uint32_t kPivotSize = 12;
+constexpr size_t kNodeNameMax = 79;
 
 void readValue(ByteCursor& cursor, float (&value)[3]) {
     for (float& c : value) c = cursor.readF32();
@@ -58,10 +59,10 @@ uint32_t readNodePart(ByteCursor& cursor, ModelNode& node) {
     uint64_t start = cursor.position();
     uint32_t size = cursor.readU32();
     uint64_t end = ByteCursor::saturatingAdd(start, size);
-    cursor.readTag(80);  // the name is not kept
+    node.name = cursor.readTag(80).substr(0, kNodeNameMax);
     node.objectId = cursor.readI32();
     node.parentId = cursor.readI32();
-    cursor.advance(4);  // flags
+    node.flags = cursor.readU32();
     readOptionalTrack(cursor, "KGTR", end, node.translationKeyCount, node.translationKeys);
     readOptionalTrack(cursor, "KGRT", end, node.rotationKeyCount, node.rotationKeys);
     readOptionalTrack(cursor, "KGSC", end, node.scalingKeyCount, node.scalingKeys);
