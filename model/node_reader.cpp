@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/mdx_reader.h"
+#include "model/reader_parts.h"
 
 namespace tess {
 
@@ -11,45 +12,12 @@ namespace {
 
 constexpr uint32_t kGeosetAnimationHeaderSize = 28;
 constexpr uint32_t kPivotSize = 12;
-constexpr size_t kNodeNameMax = 79;
-
-void readValue(ByteCursor& cursor, float (&value)[3]) {
-    for (float& c : value) c = cursor.readF32();
-}
-void readValue(ByteCursor& cursor, float (&value)[4]) {
-    for (float& c : value) c = cursor.readF32();
-}
-void readValue(ByteCursor& cursor, float& value) { value = cursor.readF32(); }
-
-// One key track after its tag: count, interpolation type, global sequence id, keys. Tangents
-// follow each key for the interpolation types above linear; they are passed over.
-template <typename Key>
-std::vector<Key> readTrack(ByteCursor& cursor, uint64_t recordEnd) {
-    constexpr uint64_t valueSize = sizeof(Key::value);
-    uint64_t countPosition = cursor.position();
-    cursor.advance(4);
-    uint32_t interpolation = cursor.readU32();
-    cursor.advance(4);  // global sequence id
-    bool tangents = interpolation > 1;
-    uint64_t keySize = 4 + valueSize * (tangents ? 3 : 1);
-    // The count comes before the type, but only the type tells how much room each key takes.
-    uint64_t keysPosition = cursor.position();
-    cursor.seek(countPosition);
-    int32_t count = cursor.readCount(keySize, recordEnd);
-    cursor.seek(keysPosition);
-    std::vector<Key> keys(static_cast<size_t>(count));
-    for (Key& key : keys) {
-        key.time = cursor.readI32();
-        readValue(cursor, key.value);
-        if (tangents) cursor.advance(2 * valueSize);
-    }
-    return keys;
-}
+constexpr size_t kNodeNameField = 80;
 
 template <typename Key>
 void readOptionalTrack(ByteCursor& cursor, const char* tag, uint64_t recordEnd, int32_t& count, std::vector<Key>& keys) {
     if (!cursor.optionalChunk(tag)) return;
-    keys = readTrack<Key>(cursor, recordEnd);
+    keys = readTrackAfterTag<Key>(cursor, recordEnd, KeyRoom::BehindCount).keys;
     count = static_cast<int32_t>(keys.size());
 }
 
@@ -59,7 +27,7 @@ uint32_t readNodePart(ByteCursor& cursor, ModelNode& node) {
     uint64_t start = cursor.position();
     uint32_t size = cursor.readU32();
     uint64_t end = ByteCursor::saturatingAdd(start, size);
-    node.name = cursor.readTag(80).substr(0, kNodeNameMax);
+    node.name = readText(cursor, kNodeNameField);
     node.objectId = cursor.readI32();
     node.parentId = cursor.readI32();
     node.flags = cursor.readU32();
