@@ -84,6 +84,8 @@ public:
     std::vector<ModelNode> nodes;  // at least kNodeCapacity entries, all zero beyond nodeCount
     std::vector<Sequence> sequences;
     std::vector<GeosetAnimation> geosetAnimations;
+    std::vector<Texture> textures;    // TEXS, in file order
+    std::vector<Material> materials;  // MTLS, in file order
     std::vector<PreviewVertex> previewVertices;
     // The fast posing drawPreview uses, made on the first draw (shared_ptr: its type stays incomplete here).
     std::shared_ptr<FastPoser> previewPoser;

@@ -1,9 +1,10 @@
 #pragma once
 // The chunk readers that fill an MdxModel from a file image. They run in this order, each from
-// where the previous one left the cursor: top-level chunks (VERS, MODL, SEQS and the chunks passed
-// over by size), GEOS, GEOA, then the node chunks (BONE, LITE, HELP, ATCH, PIVT). Nothing after
-// PIVT is read. A chunk that is not where the order expects it counts as absent.
+// where the previous one left the cursor: top-level chunks (VERS, MODL, SEQS, then GLBS, MTLS,
+// TEXS, TXAN, each ending where its size says), GEOS, GEOA, then the node chunks (BONE, LITE,
+// HELP, ATCH, PIVT). Nothing after PIVT is read. A chunk that is not where the order expects it counts as absent.
 #include <cstdint>
+#include <vector>
 
 #include "model/byte_cursor.h"
 #include "model/mdx_model.h"
@@ -17,6 +18,12 @@ void readTopLevelChunks(ByteCursor& cursor, MdxModel& model, LoadReport& report)
 void readGeosetChunk(ByteCursor& cursor, MdxModel& model);
 void readGeosetAnimationChunk(ByteCursor& cursor, MdxModel& model);
 void readNodeChunks(ByteCursor& cursor, MdxModel& model);
+
+// Readers of one chunk's content, from the cursor (after the chunk's size field) through chunkSize
+// bytes. Nothing beyond a record's end is read, and the cursor is left at the chunk's end, as
+// passing over the chunk by its size does.
+std::vector<Texture> readTextures(ByteCursor& cursor, uint32_t chunkSize);    // TEXS
+std::vector<Material> readMaterials(ByteCursor& cursor, uint32_t chunkSize);  // MTLS
 
 // Walks a list of records that each begin with a uint32 size, from the cursor through chunkSize
 // bytes. recordExtra is what a record holds beyond its size field's value (8 for bones, whose
