@@ -21,6 +21,10 @@ struct MatrixGroup {
     std::vector<int32_t> objectIds;  // node object ids, as read
 };
 
+struct TexCoord {
+    float u = 0, v = 0;
+};
+
 struct Geoset {
     int32_t vertexCount = 0;
     std::vector<GeosetVertex> vertices;      // working copy that posing rewrites
@@ -30,6 +34,10 @@ struct Geoset {
     int32_t matrixGroupCount = 0;
     std::vector<MatrixGroup> matrixGroups;
     std::string name;  // model name + "%3d" of the index, at most 99 characters
+    uint32_t materialId = 0, selectionGroup = 0, selectionFlags = 0;  // materialId: into the materials
+    // The texture-coordinate sets (UVBS) in file order: set 0 holds the vertices' texCoord values,
+    // the further sets as many pairs as each says (cut to the record).
+    std::vector<std::vector<TexCoord>> uvSets;
 };
 
 struct Sequence {

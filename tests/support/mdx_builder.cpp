@@ -180,7 +180,7 @@ std::vector<uint8_t> MdxBuilder::geosetRecord(const GeosetDesc& g) {
         float radius = 0;
         for (size_t k = 0; k < 3; ++k) radius = std::max(radius, std::max(-lo[k], hi[k]));
         ByteWriter w;
-        w.u32(g.materialId).u32(g.selectionGroup).u32(0).f32(radius);
+        w.u32(g.materialId).u32(g.selectionGroup).u32(g.selectionFlags).f32(radius);
         w.floats({lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]});
         parts["BNDS"] = w.take();
     }

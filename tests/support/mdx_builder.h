@@ -107,6 +107,7 @@ struct GeosetDesc {
     std::vector<uint32_t> primitiveCounts;            // PCNT entries; empty: {indices.size()}
     uint32_t materialId = 0;
     uint32_t selectionGroup = 0;
+    uint32_t selectionFlags = 0;
     std::vector<Extent> extents;  // one per sequence in real files
 
     std::vector<std::string> omit;
