@@ -86,6 +86,7 @@ public:
     std::vector<GeosetAnimation> geosetAnimations;
     std::vector<Texture> textures;    // TEXS, in file order
     std::vector<Material> materials;  // MTLS, in file order
+    std::vector<Attachment> attachments;  // ATCH, in file order; not among the nodes
     std::vector<PreviewVertex> previewVertices;
     // The fast posing drawPreview uses, made on the first draw (shared_ptr: its type stays incomplete here).
     std::shared_ptr<FastPoser> previewPoser;

@@ -24,6 +24,15 @@ void readNodeChunks(ByteCursor& cursor, MdxModel& model);
 // passing over the chunk by its size does.
 std::vector<Texture> readTextures(ByteCursor& cursor, uint32_t chunkSize);    // TEXS
 std::vector<Material> readMaterials(ByteCursor& cursor, uint32_t chunkSize);  // MTLS
+// ATCH; the pivots are placed later, from PIVT, by readNodeChunks.
+std::vector<Attachment> readAttachments(ByteCursor& cursor, uint32_t chunkSize);
+
+// Reads a node part (uint32 inclusive size, name[80], object id, parent id, flags, then whichever
+// of KGTR, KGRT, KGSC follow in that order) into node and returns its inclusive size; keys are cut
+// to the part's bytes. Without a limit (bones, helpers) each tag is tested where the previous
+// track ended, as it always was; with one (attachments), a track is read only where its header
+// fits before the limit and the part's end, and its keys are cut to both.
+uint32_t readNodePart(ByteCursor& cursor, ModelNode& node, uint64_t limitEnd = ByteCursor::kNoLimit);
 
 // Walks a list of records that each begin with a uint32 size, from the cursor through chunkSize
 // bytes. recordExtra is what a record holds beyond its size field's value (8 for bones, whose

@@ -1,5 +1,5 @@
 // The geoset animations (GEOA) and the node chunks: bones (BONE), lights (LITE, passed over),
-// helpers (HELP), attachments (ATCH, passed over) and pivots (PIVT).
+// helpers (HELP), attachments (ATCH, in model/attachment_reader.cpp) and pivots (PIVT).
 #include <algorithm>
 #include <vector>
 
@@ -21,20 +21,12 @@ void readOptionalTrack(ByteCursor& cursor, const char* tag, uint64_t recordEnd, 
     count = static_cast<int32_t>(keys.size());
 }
 
-// Reads the node part at the cursor into node; returns its inclusive size. The tracks are cut to
-// what the part's own bytes can hold.
-uint32_t readNodePart(ByteCursor& cursor, ModelNode& node) {
-    uint64_t start = cursor.position();
-    uint32_t size = cursor.readU32();
-    uint64_t end = ByteCursor::saturatingAdd(start, size);
-    node.name = readText(cursor, kNodeNameField);
-    node.objectId = cursor.readI32();
-    node.parentId = cursor.readI32();
-    node.flags = cursor.readU32();
-    readOptionalTrack(cursor, "KGTR", end, node.translationKeyCount, node.translationKeys);
-    readOptionalTrack(cursor, "KGRT", end, node.rotationKeyCount, node.rotationKeys);
-    readOptionalTrack(cursor, "KGSC", end, node.scalingKeyCount, node.scalingKeys);
-    return size;
+template <typename Key>
+void readNodeTrackWithin(ByteCursor& cursor, const char* tag, uint64_t end, int32_t& count, std::vector<Key>& keys) {
+    AnimatedTrack<Key> track;
+    if (!readTrackWithin(cursor, tag, end, track)) return;
+    keys = std::move(track.keys);
+    count = static_cast<int32_t>(keys.size());
 }
 
 // Room for count more nodes beyond nodeCount; the array never shrinks below its usual capacity.
@@ -81,22 +73,43 @@ void readHelpers(ByteCursor& cursor, MdxModel& model) {
     cursor.seek(walk.chunkEnd);
 }
 
-// Entry k of the pivot list belongs to the node whose object id is k; a node without an entry
-// keeps (0, 0, 0).
+// Entry k of the pivot list belongs to the node (or attachment) whose object id is k; a node
+// without an entry keeps (0, 0, 0).
 void readPivots(ByteCursor& cursor, MdxModel& model) {
     uint32_t chunkSize = cursor.readU32();
     uint64_t start = cursor.position();
     uint64_t entries = chunkSize / kPivotSize;
-    for (int32_t i = 0; i < model.nodeCount; ++i) {
-        ModelNode& node = model.nodes[static_cast<size_t>(i)];
-        if (node.objectId < 0 || static_cast<uint64_t>(node.objectId) >= entries) continue;
+    auto place = [&](ModelNode& node) {
+        if (node.objectId < 0 || static_cast<uint64_t>(node.objectId) >= entries) return;
         cursor.seek(start + uint64_t{kPivotSize} * static_cast<uint64_t>(node.objectId));
         readValue(cursor, node.pivot);
-    }
+    };
+    for (int32_t i = 0; i < model.nodeCount; ++i) place(model.nodes[static_cast<size_t>(i)]);
+    for (Attachment& attachment : model.attachments) place(attachment.node);
     cursor.seek(ByteCursor::saturatingAdd(start, chunkSize));
 }
 
 }  // namespace
+
+uint32_t readNodePart(ByteCursor& cursor, ModelNode& node, uint64_t limitEnd) {
+    uint64_t start = cursor.position();
+    uint32_t size = cursor.readU32();
+    uint64_t end = std::min(ByteCursor::saturatingAdd(start, size), limitEnd);
+    node.name = readText(cursor, kNodeNameField);
+    node.objectId = cursor.readI32();
+    node.parentId = cursor.readI32();
+    node.flags = cursor.readU32();
+    if (limitEnd == ByteCursor::kNoLimit) {
+        readOptionalTrack(cursor, "KGTR", end, node.translationKeyCount, node.translationKeys);
+        readOptionalTrack(cursor, "KGRT", end, node.rotationKeyCount, node.rotationKeys);
+        readOptionalTrack(cursor, "KGSC", end, node.scalingKeyCount, node.scalingKeys);
+    } else {
+        readNodeTrackWithin(cursor, "KGTR", end, node.translationKeyCount, node.translationKeys);
+        readNodeTrackWithin(cursor, "KGRT", end, node.rotationKeyCount, node.rotationKeys);
+        readNodeTrackWithin(cursor, "KGSC", end, node.scalingKeyCount, node.scalingKeys);
+    }
+    return size;
+}
 
 void readGeosetAnimationChunk(ByteCursor& cursor, MdxModel& model) {
     model.geosetAnimationCount = 0;
@@ -123,10 +136,7 @@ void readNodeChunks(ByteCursor& cursor, MdxModel& model) {
     if (cursor.optionalChunk("BONE")) readBones(cursor, model);
     if (cursor.optionalChunk("LITE")) cursor.advance(cursor.readU32());
     if (cursor.optionalChunk("HELP")) readHelpers(cursor, model);
-    if (cursor.optionalChunk("ATCH")) {
-        uint32_t chunkSize = cursor.readU32();
-        cursor.seek(countRecords(cursor, chunkSize, 0).chunkEnd);
-    }
+    if (cursor.optionalChunk("ATCH")) model.attachments = readAttachments(cursor, cursor.readU32());
     if (cursor.optionalChunk("PIVT")) readPivots(cursor, model);
 }
 

@@ -236,6 +236,14 @@ std::vector<uint8_t> MdxBuilder::boneRecord(const NodeDesc& bone) {
     return w.take();
 }
 
+std::vector<uint8_t> MdxBuilder::attachmentRecord(const AttachmentDesc& a) {
+    ByteWriter body;
+    body.bytes(nodePart(a.node)).text(a.path, 260).i32(a.attachmentId);
+    if (a.visibility) body.bytes(scalarTrack("KATV", *a.visibility));
+    body.bytes(a.tail);
+    return inclusiveRecord(body.data(), a.sizeOverride);
+}
+
 std::vector<uint8_t> MdxBuilder::geosetAnimationRecord(const GeosetAnimationDesc& a) {
     ByteWriter body;
     body.f32(a.staticAlpha).u32(a.flags).floats({a.color[0], a.color[1], a.color[2]}).i32(a.geosetId);
@@ -355,6 +363,12 @@ MdxBuilder& MdxBuilder::helpers(const std::vector<NodeDesc>& list) {
 MdxBuilder& MdxBuilder::attachments(const std::vector<std::vector<uint8_t>>& records) {
     ByteWriter w;
     for (const auto& r : records) w.bytes(inclusiveRecord(r, std::nullopt));
+    return chunk("ATCH", w.data());
+}
+
+MdxBuilder& MdxBuilder::attachments(const std::vector<AttachmentDesc>& list) {
+    ByteWriter w;
+    for (const AttachmentDesc& a : list) w.bytes(attachmentRecord(a));
     return chunk("ATCH", w.data());
 }
 

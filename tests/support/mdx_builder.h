@@ -168,6 +168,16 @@ struct MaterialDesc {
     std::optional<uint32_t> sizeOverride;
 };
 
+// An ATCH record: the node part, path[260], the attachment id, then KATV when given, then `tail`.
+struct AttachmentDesc {
+    NodeDesc node;  // its geosetId and geosetAnimationId are not written
+    std::string path;
+    int32_t attachmentId = 0;
+    std::optional<ScalarTrack> visibility;  // KATV
+    std::vector<uint8_t> tail;              // raw bytes at the end of the record
+    std::optional<uint32_t> sizeOverride;   // inclusive size written instead of the real one
+};
+
 struct GeosetAnimationDesc {
     float staticAlpha = 1;
     uint32_t flags = 0;
@@ -199,6 +209,7 @@ public:
     MdxBuilder& helpers(const std::vector<NodeDesc>& list);
     // ATCH: each entry is a record's content after its inclusive size.
     MdxBuilder& attachments(const std::vector<std::vector<uint8_t>>& records);
+    MdxBuilder& attachments(const std::vector<AttachmentDesc>& list);
     MdxBuilder& pivots(const std::vector<Vec3>& list);
 
     // Any chunk: tag, size of content, content.
@@ -224,6 +235,7 @@ public:
     static std::vector<uint8_t> integerTrack(std::string_view tag, const IntegerTrack& track);
     static std::vector<uint8_t> layerRecord(const LayerDesc& layer);
     static std::vector<uint8_t> materialRecord(const MaterialDesc& material);
+    static std::vector<uint8_t> attachmentRecord(const AttachmentDesc& attachment);
 
 private:
     struct Piece {
