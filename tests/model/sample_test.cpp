@@ -88,6 +88,8 @@ TEST(SampleModel, EveryPrefixLoadsSafely) {
         ASSERT_LE(m->geosetCount, whole->geosetCount);
         ASSERT_LE(m->nodeCount, whole->nodeCount);
         ASSERT_LE(m->sequenceCount, whole->sequenceCount);
+        ASSERT_LE(m->textures.size(), whole->textures.size());
+        ASSERT_LE(m->materials.size(), whole->materials.size());
         for (int g = 0; g < m->geosetCount; ++g)
             ASSERT_LE(m->geosets[static_cast<size_t>(g)].vertexCount, whole->geosets[static_cast<size_t>(g)].vertexCount);
     }
