@@ -2,7 +2,8 @@
 // The chunk readers that fill an MdxModel from a file image. They run in this order, each from
 // where the previous one left the cursor: top-level chunks (VERS, MODL, SEQS, then GLBS, MTLS,
 // TEXS, TXAN, each ending where its size says), GEOS, GEOA, then the node chunks (BONE, LITE,
-// HELP, ATCH, PIVT). Nothing after PIVT is read. A chunk that is not where the order expects it counts as absent.
+// HELP, ATCH, PIVT). Nothing after PIVT is read. A chunk that is not where the order expects it
+// counts as absent.
 #include <cstdint>
 #include <vector>
 

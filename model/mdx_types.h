@@ -118,7 +118,7 @@ struct AnimatedTrack {
 // One TEXS record.
 struct Texture {
     uint32_t replaceableId = 0;  // 0: the path names the image; 1 team colour, 2 team glow, ...
-    std::string path;            // as stored: backslashes, any letter case; empty for replaceables
+    std::string path;            // as stored (at most 259 characters): backslashes, any letter case; empty for replaceables
     uint32_t flags = 0;          // 1 wrap width, 2 wrap height
 };
 

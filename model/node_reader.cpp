@@ -1,6 +1,7 @@
 // The geoset animations (GEOA) and the node chunks: bones (BONE), lights (LITE, passed over),
 // helpers (HELP), attachments (ATCH, in model/attachment_reader.cpp) and pivots (PIVT).
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "model/mdx_reader.h"
