@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/mdx_reader.h"
+#include "model/reader_parts.h"
 
 namespace tess {
 
@@ -12,6 +13,23 @@ namespace {
 constexpr size_t kGeosetNameSize = 100;  // 99 characters and the terminator
 constexpr uint32_t kBoundsSize = 40;     // material id, selection group and flags, radius, minimum, maximum
 constexpr uint32_t kExtentSize = 28;     // radius, minimum, maximum
+constexpr uint32_t kIdsSize = 12;        // the ids at the start of the bounds block
+constexpr uint64_t kTexCoordSize = 8;
+constexpr uint64_t kUvSetHeaderSize = 8;  // "UVBS" and the pair count
+
+// The texture-coordinate sets after the first, each "UVBS", its pair count and the pairs; they
+// end at the first that is not there or whose tag and count would reach past the record.
+void readFurtherUvSets(ByteCursor& cursor, uint32_t declared, uint64_t recordEnd, std::vector<std::vector<TexCoord>>& sets) {
+    int32_t count = cursor.countThatFits(declared, kUvSetHeaderSize, recordEnd);
+    for (int32_t k = 0; k < count; ++k) {
+        if (!fitsBefore(cursor, recordEnd, kUvSetHeaderSize) || !cursor.optionalChunk("UVBS")) return;
+        std::vector<TexCoord>& set = sets.emplace_back(static_cast<size_t>(cursor.readCount(kTexCoordSize, recordEnd)));
+        for (TexCoord& uv : set) {
+            uv.u = cursor.readF32();
+            uv.v = cursor.readF32();
+        }
+    }
+}
 
 void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t index, Geoset& geoset) {
     uint64_t recordStart = cursor.position();
@@ -73,13 +91,31 @@ void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t inde
         for (MatrixGroup& group : geoset.matrixGroups)
             for (int32_t& id : group.objectIds) id = cursor.readI32();
     }
-    cursor.advance(kBoundsSize);
+    if (fitsBefore(cursor, recordEnd, kIdsSize)) {
+        geoset.materialId = cursor.readU32();
+        geoset.selectionGroup = cursor.readU32();
+        geoset.selectionFlags = cursor.readU32();
+        cursor.advance(kBoundsSize - kIdsSize);
+    } else {
+        cursor.advance(kBoundsSize);
+    }
     cursor.advance(uint64_t{kExtentSize} * cursor.readU32());
-    if (cursor.optionalChunk("UVAS")) cursor.advance(4);
+    uint32_t setCount = 1;
+    if (cursor.optionalChunk("UVAS")) setCount = cursor.readU32();
     if (cursor.optionalChunk("UVBS")) {
-        cursor.advance(4);  // the count is not used: one pair per vertex; further sets are passed over
+        // The vertices take one pair each whatever the count says; the count tells where the next
+        // set starts.
+        uint32_t firstSetSize = cursor.readU32();
+        uint64_t nextSet = ByteCursor::saturatingAdd(cursor.position(), uint64_t{firstSetSize} * kTexCoordSize);
         for (GeosetVertex& v : vertices)
             for (float& c : v.texCoord) c = cursor.readF32();
+        std::vector<TexCoord>& first = geoset.uvSets.emplace_back();
+        first.reserve(vertices.size());
+        for (const GeosetVertex& v : vertices) first.push_back({v.texCoord[0], v.texCoord[1]});
+        if (nextSet <= recordEnd) {
+            cursor.seek(nextSet);
+            readFurtherUvSets(cursor, setCount > 1 ? setCount - 1 : 0, recordEnd, geoset.uvSets);
+        }
     }
     cursor.seek(recordEnd);
 }

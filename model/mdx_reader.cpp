@@ -84,7 +84,10 @@ void readTopLevelChunks(ByteCursor& cursor, MdxDocument& model, LoadReport& repo
 
     if (cursor.optionalChunk("SEQS")) readSequences(cursor, model);
 
-    for (std::string_view tag : {"GLBS", "MTLS", "TEXS", "TXAN"}) skipChunkBySize(cursor, tag);
+    skipChunkBySize(cursor, "GLBS");
+    if (cursor.optionalChunk("MTLS")) model.materials = readMaterials(cursor, cursor.readU32());
+    if (cursor.optionalChunk("TEXS")) model.textures = readTextures(cursor, cursor.readU32());
+    skipChunkBySize(cursor, "TXAN");
 }
 
 MdxLoad readMdxDocument(std::span<const uint8_t> fileImage) {

@@ -1,9 +1,11 @@
 #pragma once
 // The chunk readers that fill an MdxDocument from a file image. They run in this order, each from
-// where the previous one left the cursor: top-level chunks (VERS, MODL, SEQS and the chunks passed
-// over by size), GEOS, GEOA, then the node chunks (BONE, LITE, HELP, ATCH, PIVT). Nothing after
-// PIVT is read. A chunk that is not where the order expects it counts as absent.
+// where the previous one left the cursor: top-level chunks (VERS, MODL, SEQS, then GLBS, MTLS,
+// TEXS, TXAN, each ending where its size says), GEOS, GEOA, then the node chunks (BONE, LITE,
+// HELP, ATCH, PIVT). Nothing after PIVT is read. A chunk that is not where the order expects it
+// counts as absent.
 #include <cstdint>
+#include <vector>
 
 #include "model/byte_cursor.h"
 #include "model/mdx_document.h"
@@ -15,6 +17,21 @@ void readTopLevelChunks(ByteCursor& cursor, MdxDocument& model, LoadReport& repo
 void readGeosetChunk(ByteCursor& cursor, MdxDocument& model);
 void readGeosetAnimationChunk(ByteCursor& cursor, MdxDocument& model);
 void readNodeChunks(ByteCursor& cursor, MdxDocument& model);
+
+// Readers of one chunk's content, from the cursor (after the chunk's size field) through chunkSize
+// bytes. Nothing beyond a record's end is read, and the cursor is left at the chunk's end, as
+// passing over the chunk by its size does.
+std::vector<Texture> readTextures(ByteCursor& cursor, uint32_t chunkSize);    // TEXS
+std::vector<Material> readMaterials(ByteCursor& cursor, uint32_t chunkSize);  // MTLS
+// ATCH; the pivots are placed later, from PIVT, by readNodeChunks.
+std::vector<Attachment> readAttachments(ByteCursor& cursor, uint32_t chunkSize);
+
+// Reads a node part (uint32 inclusive size, name[80], object id, parent id, flags, then whichever
+// of KGTR, KGRT, KGSC follow in that order) into node and returns its inclusive size; keys are cut
+// to the part's bytes. Without a limit (bones, helpers) each tag is tested where the previous
+// track ended, as it always was; with one (attachments), a track is read only where its header
+// fits before the limit and the part's end, and its keys are cut to both.
+uint32_t readNodePart(ByteCursor& cursor, ModelNode& node, uint64_t limitEnd = ByteCursor::kNoLimit);
 
 // Walks a list of records that each begin with a uint32 size, from the cursor through chunkSize
 // bytes. recordExtra is what a record holds beyond its size field's value (8 for bones, whose

@@ -20,11 +20,19 @@ struct MatrixGroup {
     std::vector<int32_t> objectIds;  // node object ids, as read; only the first moves the vertices
 };
 
+struct TexCoord {
+    float u = 0, v = 0;
+};
+
 struct Geoset {
     std::vector<GeosetVertex> bindVertices;  // as read (the bind pose)
     std::vector<uint16_t> indices;           // triangle list, values as read
     std::vector<MatrixGroup> matrixGroups;
     std::string name;  // model name + "%3d" of the index, at most 99 characters
+    uint32_t materialId = 0, selectionGroup = 0, selectionFlags = 0;  // materialId: into the materials
+    // The texture-coordinate sets (UVBS) in file order: set 0 holds the vertices' texCoord values,
+    // the further sets as many pairs as each says (cut to the record).
+    std::vector<std::vector<TexCoord>> uvSets;
 };
 
 struct Sequence {
@@ -90,7 +98,7 @@ struct AnimatedTrack {
 // One TEXS record.
 struct Texture {
     uint32_t replaceableId = 0;  // 0: the path names the image; 1 team colour, 2 team glow, ...
-    std::string path;            // as stored: backslashes, any letter case; empty for replaceables
+    std::string path;            // as stored (at most 259 characters): backslashes, any letter case; empty for replaceables
     uint32_t flags = 0;          // 1 wrap width, 2 wrap height
 };
 

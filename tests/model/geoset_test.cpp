@@ -174,6 +174,102 @@ TEST(MdxGeosets, FirstTextureCoordinateSetIsUsed) {
     EXPECT_EQ(m->geosets[1].bindVertices.size(), 4u);
 }
 
+TEST(MdxGeosets, MaterialIdsAndEveryUvSetAreRead) {
+    GeosetDesc g = fullGeoset();
+    g.materialId = 3;
+    g.selectionGroup = 2;
+    g.selectionFlags = 4;
+    g.extraUvSets = {{{1, 2}, {3, 4}, {5, 6}, {7, 8}}, {{-1, -2}}};
+    GeosetDesc next = fullGeoset();
+    next.materialId = 1;
+    const auto [m, report] = readMdxDocument(MdxBuilder().geosets({g, next}).bones({{.objectId = 0}}).build());
+    ASSERT_EQ(m->geosets.size(), 2);
+    const Geoset& got = m->geosets[0];
+    EXPECT_EQ(got.materialId, 3u);
+    EXPECT_EQ(got.selectionGroup, 2u);
+    EXPECT_EQ(got.selectionFlags, 4u);
+    ASSERT_EQ(got.uvSets.size(), 3u);
+    ASSERT_EQ(got.uvSets[0].size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(got.uvSets[0][i].u, got.bindVertices[i].texCoord[0]);
+        EXPECT_EQ(got.uvSets[0][i].v, got.bindVertices[i].texCoord[1]);
+    }
+    EXPECT_EQ(got.bindVertices[3].texCoord[0], 0.5f);  // the vertices keep the first set
+    ASSERT_EQ(got.uvSets[1].size(), 4u);
+    EXPECT_EQ(got.uvSets[1][3].u, 7.0f);
+    EXPECT_EQ(got.uvSets[1][3].v, 8.0f);
+    ASSERT_EQ(got.uvSets[2].size(), 1u);  // each set has its own count
+    EXPECT_EQ(got.uvSets[2][0].v, -2.0f);
+    EXPECT_EQ(m->geosets[1].materialId, 1u);
+    EXPECT_EQ(m->geosets[1].uvSets.size(), 1u);
+    EXPECT_EQ(m->nodes.size(), 1u);
+    EXPECT_FALSE(report.countsCut);
+    EXPECT_FALSE(report.truncated);
+}
+
+// The further sets are read within their record only: lying set and pair counts are cut, a set
+// header cut by the record's end is not read, and the vertices and the next record are as before.
+TEST(MdxGeosets, UvSetsStayWithinTheRecord) {
+    ByteWriter hugeSet;
+    hugeSet.tag("UVBS").u32(0x7FFFFFFF).floats({1, 1, 2, 2});
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Vec2>> extraUvSets;
+        std::map<std::string, uint32_t> countOverride;
+        std::vector<uint8_t> tail;
+        std::vector<Vec2> firstSet;  // empty: fullGeoset()'s
+        std::vector<size_t> setSizes;
+        bool countsCut;
+    };
+    const Case cases[] = {
+        {"more sets counted than held", {{{1, 1}}}, {{"UVAS", 7}}, {}, {}, {4, 1}, true},
+        {"fewer sets counted than held", {{{1, 1}}, {{2, 2}}}, {{"UVAS", 2}}, {}, {}, {4, 1}, false},
+        {"huge pair count", {}, {{"UVAS", 2}}, hugeSet.data(), {}, {4, 2}, true},
+        {"set header cut by the record", {{{1, 1}}}, {{"UVAS", 3}}, {'U', 'V', 'B', 'S'}, {}, {4, 1}, false},
+        {"first set longer than the vertices", {{{1, 1}}}, {}, {}, std::vector<Vec2>(6, Vec2{0.5f, 0.25f}), {4, 1}, false},
+        {"first set count past the record", {{{1, 1}}}, {{"UVBS", 0x7FFFFFFF}}, {}, {}, {4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeosetDesc g = fullGeoset();
+        g.extraUvSets = c.extraUvSets;
+        g.countOverride = c.countOverride;
+        g.tail = c.tail;
+        if (!c.firstSet.empty()) g.uvs = c.firstSet;
+        const auto [m, report] = readMdxDocument(MdxBuilder().geosets({g, fullGeoset()}).bones({{.objectId = 0}}).build());
+        ASSERT_EQ(m->geosets.size(), 2);
+        const Geoset& got = m->geosets[0];
+        ASSERT_EQ(got.uvSets.size(), c.setSizes.size());
+        for (size_t k = 0; k < c.setSizes.size(); ++k) EXPECT_EQ(got.uvSets[k].size(), c.setSizes[k]) << k;
+        EXPECT_EQ(got.bindVertices[3].texCoord[1], 0.25f);
+        EXPECT_EQ(got.uvSets[0][3].v, 0.25f);
+        if (c.setSizes.size() > 1) {
+            EXPECT_EQ(got.uvSets[1][0].u, 1.0f);
+        }
+        EXPECT_EQ(m->geosets[1].uvSets.size(), 1u);
+        EXPECT_EQ(m->geosets[1].bindVertices[3].texCoord[1], 0.25f);
+        EXPECT_EQ(m->nodes.size(), 1u);
+        EXPECT_EQ(report.countsCut, c.countsCut);
+        EXPECT_FALSE(report.truncated);
+    }
+}
+
+// A record that ends before its bounds block keeps material id and selection zero rather than
+// taking them from the next record.
+TEST(MdxGeosets, IdsPastTheRecordAreNotRead) {
+    GeosetDesc cut = fullGeoset();
+    cut.materialId = 5;
+    cut.order = {"VRTX", "NRMS", "PTYP", "PCNT", "PVTX", "GNDX", "MTGC", "MATS"};
+    GeosetDesc next = fullGeoset();
+    next.materialId = 9;
+    const auto [m, report] = readMdxDocument(MdxBuilder().geosets({cut, next}).build());
+    ASSERT_EQ(m->geosets.size(), 2);
+    EXPECT_EQ(m->geosets[0].materialId, 0u);
+    EXPECT_EQ(m->geosets[0].selectionGroup, 0u);
+    EXPECT_EQ(m->geosets[0].matrixGroups[1].objectIds[1], 9);
+    EXPECT_EQ(m->geosets[1].materialId, 9u);
+}
+
 // The count fields of NRMS, PVTX, GNDX, MATS and UVBS are not looked at.
 TEST(MdxGeosets, ElementCountsComeFromVrtxAndPcntOnly) {
     GeosetDesc g = fullGeoset();

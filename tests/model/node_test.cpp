@@ -35,6 +35,23 @@ TEST(MdxNodes, BonesFirstThenHelpersInFileOrder) {
     EXPECT_FALSE(report.truncated);
 }
 
+// Names are matched later, so stray spaces stay; a name filling its 80 bytes keeps 79 characters.
+TEST(MdxNodes, NamesAndFlagsAreKeptAsStored) {
+    auto m = readMdxDocument(MdxBuilder()
+                           .bones({{.name = "Hand Right Ref ", .objectId = 0, .flags = 0x100},
+                                   {.name = std::string(80, 'b'), .objectId = 1, .flags = 0x108}})
+                           .helpers({{.name = " Origin Ref", .objectId = 2, .flags = 0x80000000u}, {.objectId = 3}})
+                           .build()).document;
+    ASSERT_EQ(m->nodes.size(), 4);
+    const std::pair<std::string, uint32_t> expected[] = {
+        {"Hand Right Ref ", 0x100}, {std::string(79, 'b'), 0x108}, {" Origin Ref", 0x80000000u}, {"", 0}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(m->nodes[i].name, expected[i].first) << i;
+        EXPECT_EQ(m->nodes[i].flags, expected[i].second) << i;
+        EXPECT_EQ(m->nodes[i].objectId, static_cast<int32_t>(i));  // the fields behind the name stay in place
+    }
+}
+
 TEST(MdxNodes, HelpersWithoutBonesStartAtZero) {
     const auto m = readMdxDocument(MdxBuilder().helpers({{.objectId = 3}, {.objectId = 1}}).build()).document;
     ASSERT_EQ(m->nodes.size(), 2u);

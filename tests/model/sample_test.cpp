@@ -56,6 +56,17 @@ TEST(SampleModel, HoldsAWindmill) {
     }
 }
 
+TEST(SampleModel, KeepsItsTextureAndMaterial) {
+    auto m = readMdxDocument(sampleBytes()).document;
+    ASSERT_EQ(m->textures.size(), 1u);
+    EXPECT_EQ(m->textures[0].path, "windmill.bmp");
+    ASSERT_EQ(m->materials.size(), 1u);
+    ASSERT_EQ(m->materials[0].layers.size(), 1u);
+    EXPECT_EQ(m->materials[0].layers[0].filterMode, 1u);
+    EXPECT_EQ(m->materials[0].layers[0].shadingFlags, 0x10u);
+    EXPECT_EQ(m->materials[0].layers[0].textureId, 0);
+}
+
 // Every prefix of the sample, from empty to one byte short, must load without reading outside
 // the image (the suite also runs under AddressSanitizer) and leave a consistent model; what a
 // prefix holds never exceeds what the whole file holds.
@@ -73,6 +84,8 @@ TEST(SampleModel, EveryPrefixLoadsSafely) {
         ASSERT_LE(m->geosets.size(), whole->geosets.size());
         ASSERT_LE(m->nodes.size(), whole->nodes.size());
         ASSERT_LE(m->sequences.size(), whole->sequences.size());
+        ASSERT_LE(m->textures.size(), whole->textures.size());
+        ASSERT_LE(m->materials.size(), whole->materials.size());
         for (size_t g = 0; g < m->geosets.size(); ++g)
             ASSERT_LE(m->geosets[g].bindVertices.size(), whole->geosets[g].bindVertices.size());
     }

@@ -53,17 +53,20 @@ bool contains(const std::vector<std::string>& list, std::string_view tag) {
     return std::find(list.begin(), list.end(), tag) != list.end();
 }
 
-template <size_t N>
-std::vector<uint8_t> track(std::string_view tag, const TrackDesc<N>& t) {
+void value(ByteWriter& w, float v) { w.f32(v); }
+void value(ByteWriter& w, int32_t v) { w.i32(v); }
+
+template <size_t N, typename T>
+std::vector<uint8_t> track(std::string_view tag, const TrackDesc<N, T>& t) {
     ByteWriter w;
     w.tag(tag).u32(t.countOverride.value_or(static_cast<uint32_t>(t.keys.size())));
     w.u32(t.interpolation).i32(t.globalSequenceId);
-    for (const KeyDesc<N>& key : t.keys) {
+    for (const KeyDesc<N, T>& key : t.keys) {
         w.i32(key.time);
-        for (float v : key.value) w.f32(v);
+        for (T v : key.value) value(w, v);
         if (t.interpolation > 1) {
-            for (float v : key.inTangent) w.f32(v);
-            for (float v : key.outTangent) w.f32(v);
+            for (T v : key.inTangent) value(w, v);
+            for (T v : key.outTangent) value(w, v);
         }
     }
     return w.take();
@@ -81,6 +84,26 @@ std::vector<uint8_t> inclusiveRecord(const std::vector<uint8_t>& body, std::opti
 std::vector<uint8_t> MdxBuilder::vectorTrack(std::string_view tag, const VectorTrack& t) { return track(tag, t); }
 std::vector<uint8_t> MdxBuilder::quaternionTrack(const QuaternionTrack& t) { return track("KGRT", t); }
 std::vector<uint8_t> MdxBuilder::scalarTrack(const ScalarTrack& t) { return track("KGAO", t); }
+std::vector<uint8_t> MdxBuilder::scalarTrack(std::string_view tag, const ScalarTrack& t) { return track(tag, t); }
+std::vector<uint8_t> MdxBuilder::integerTrack(std::string_view tag, const IntegerTrack& t) { return track(tag, t); }
+
+std::vector<uint8_t> MdxBuilder::layerRecord(const LayerDesc& l) {
+    ByteWriter body;
+    body.u32(l.filterMode).u32(l.shadingFlags).i32(l.textureId).i32(l.textureAnimationId).u32(l.coordId).f32(l.alpha);
+    if (l.textureIdTrack) body.bytes(integerTrack("KMTF", *l.textureIdTrack));
+    if (l.alphaTrack) body.bytes(scalarTrack("KMTA", *l.alphaTrack));
+    body.bytes(l.tail);
+    return inclusiveRecord(body.data(), l.sizeOverride);
+}
+
+std::vector<uint8_t> MdxBuilder::materialRecord(const MaterialDesc& m) {
+    ByteWriter body;
+    body.i32(m.priorityPlane).u32(m.flags).tag("LAYS");
+    body.u32(m.layerCountOverride.value_or(static_cast<uint32_t>(m.layers.size())));
+    for (const LayerDesc& layer : m.layers) body.bytes(layerRecord(layer));
+    body.bytes(m.tail);
+    return inclusiveRecord(body.data(), m.sizeOverride);
+}
 
 std::vector<uint8_t> MdxBuilder::geosetRecord(const GeosetDesc& g) {
     auto wanted = [&](std::string_view tag, bool hasData) {
@@ -157,7 +180,7 @@ std::vector<uint8_t> MdxBuilder::geosetRecord(const GeosetDesc& g) {
         float radius = 0;
         for (size_t k = 0; k < 3; ++k) radius = std::max(radius, std::max(-lo[k], hi[k]));
         ByteWriter w;
-        w.u32(g.materialId).u32(g.selectionGroup).u32(0).f32(radius);
+        w.u32(g.materialId).u32(g.selectionGroup).u32(g.selectionFlags).f32(radius);
         w.floats({lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]});
         parts["BNDS"] = w.take();
     }
@@ -211,6 +234,14 @@ std::vector<uint8_t> MdxBuilder::boneRecord(const NodeDesc& bone) {
     ByteWriter w;
     w.bytes(nodePart(bone)).i32(bone.geosetId).i32(bone.geosetAnimationId);
     return w.take();
+}
+
+std::vector<uint8_t> MdxBuilder::attachmentRecord(const AttachmentDesc& a) {
+    ByteWriter body;
+    body.bytes(nodePart(a.node)).text(a.path, 260).i32(a.attachmentId);
+    if (a.visibility) body.bytes(scalarTrack("KATV", *a.visibility));
+    body.bytes(a.tail);
+    return inclusiveRecord(body.data(), a.sizeOverride);
 }
 
 std::vector<uint8_t> MdxBuilder::geosetAnimationRecord(const GeosetAnimationDesc& a) {
@@ -282,6 +313,18 @@ MdxBuilder& MdxBuilder::globalSequences(const std::vector<uint32_t>& durations) 
     return chunk("GLBS", w.data());
 }
 
+MdxBuilder& MdxBuilder::materials(const std::vector<MaterialDesc>& list) {
+    ByteWriter w;
+    for (const MaterialDesc& m : list) w.bytes(materialRecord(m));
+    return chunk("MTLS", w.data());
+}
+
+MdxBuilder& MdxBuilder::textures(const std::vector<TextureDesc>& list) {
+    ByteWriter w;
+    for (const TextureDesc& t : list) w.u32(t.replaceableId).text(t.path, 260).u32(t.flags);
+    return chunk("TEXS", w.data());
+}
+
 MdxBuilder& MdxBuilder::geosets(const std::vector<GeosetDesc>& list) {
     ByteWriter w;
     for (const GeosetDesc& g : list) w.bytes(geosetRecord(g));
@@ -320,6 +363,12 @@ MdxBuilder& MdxBuilder::helpers(const std::vector<NodeDesc>& list) {
 MdxBuilder& MdxBuilder::attachments(const std::vector<std::vector<uint8_t>>& records) {
     ByteWriter w;
     for (const auto& r : records) w.bytes(inclusiveRecord(r, std::nullopt));
+    return chunk("ATCH", w.data());
+}
+
+MdxBuilder& MdxBuilder::attachments(const std::vector<AttachmentDesc>& list) {
+    ByteWriter w;
+    for (const AttachmentDesc& a : list) w.bytes(attachmentRecord(a));
     return chunk("ATCH", w.data());
 }
 

@@ -55,26 +55,27 @@ using Vec3 = std::array<float, 3>;
 using Vec4 = std::array<float, 4>;
 
 // One key: time, value and, for interpolation types 2 and 3, the tangents.
-template <size_t N>
+template <size_t N, typename T = float>
 struct KeyDesc {
     int32_t time = 0;
-    std::array<float, N> value{};
-    std::array<float, N> inTangent{};
-    std::array<float, N> outTangent{};
+    std::array<T, N> value{};
+    std::array<T, N> inTangent{};
+    std::array<T, N> outTangent{};
 };
 
 // A key track; tangents are written after every key when interpolation is 2 (Hermite) or 3 (Bezier).
-template <size_t N>
+template <size_t N, typename T = float>
 struct TrackDesc {
     uint32_t interpolation = 1;  // 0 none, 1 linear, 2 Hermite, 3 Bezier
     int32_t globalSequenceId = -1;
-    std::vector<KeyDesc<N>> keys;
+    std::vector<KeyDesc<N, T>> keys;
     std::optional<uint32_t> countOverride;  // key count written instead of keys.size()
 };
 
-using VectorTrack = TrackDesc<3>;      // KGTR, KGSC
-using QuaternionTrack = TrackDesc<4>;  // KGRT
-using ScalarTrack = TrackDesc<1>;      // KGAO
+using VectorTrack = TrackDesc<3>;            // KGTR, KGSC
+using QuaternionTrack = TrackDesc<4>;        // KGRT
+using ScalarTrack = TrackDesc<1>;            // KGAO, KMTA, KATV
+using IntegerTrack = TrackDesc<1, int32_t>;  // KMTF
 
 struct SequenceDesc {
     std::string name;
@@ -106,6 +107,7 @@ struct GeosetDesc {
     std::vector<uint32_t> primitiveCounts;            // PCNT entries; empty: {indices.size()}
     uint32_t materialId = 0;
     uint32_t selectionGroup = 0;
+    uint32_t selectionFlags = 0;
     std::vector<Extent> extents;  // one per sequence in real files
 
     std::vector<std::string> omit;
@@ -135,6 +137,47 @@ struct NodeDesc {
     int32_t geosetAnimationId = -1;
 };
 
+// A TEXS record (268 bytes).
+struct TextureDesc {
+    uint32_t replaceableId = 0;
+    std::string path;  // written into 260 bytes, cut and NUL-padded
+    uint32_t flags = 0;
+};
+
+// One layer of a material: the fixed fields, then KMTF and KMTA when given, then `tail`.
+struct LayerDesc {
+    uint32_t filterMode = 0;
+    uint32_t shadingFlags = 0;
+    int32_t textureId = 0;
+    int32_t textureAnimationId = -1;
+    uint32_t coordId = 0;
+    float alpha = 1;
+    std::optional<IntegerTrack> textureIdTrack;  // KMTF
+    std::optional<ScalarTrack> alphaTrack;       // KMTA
+    std::vector<uint8_t> tail;                   // raw bytes after the tracks, inside the layer
+    std::optional<uint32_t> sizeOverride;        // inclusive size written instead of the real one
+};
+
+// An MTLS record: priority plane, flags, "LAYS", the layer count and the layers.
+struct MaterialDesc {
+    int32_t priorityPlane = 0;
+    uint32_t flags = 0;
+    std::vector<LayerDesc> layers;
+    std::optional<uint32_t> layerCountOverride;  // written instead of layers.size()
+    std::vector<uint8_t> tail;                   // raw bytes after the layers, inside the record
+    std::optional<uint32_t> sizeOverride;
+};
+
+// An ATCH record: the node part, path[260], the attachment id, then KATV when given, then `tail`.
+struct AttachmentDesc {
+    NodeDesc node;  // its geosetId and geosetAnimationId are not written
+    std::string path;
+    int32_t attachmentId = 0;
+    std::optional<ScalarTrack> visibility;  // KATV
+    std::vector<uint8_t> tail;              // raw bytes at the end of the record
+    std::optional<uint32_t> sizeOverride;   // inclusive size written instead of the real one
+};
+
 struct GeosetAnimationDesc {
     float staticAlpha = 1;
     uint32_t flags = 0;
@@ -157,6 +200,8 @@ public:
     MdxBuilder& model(std::string_view name);  // MODL: the name in a 336-byte field, 372 bytes in all
     MdxBuilder& sequences(const std::vector<SequenceDesc>& list);
     MdxBuilder& globalSequences(const std::vector<uint32_t>& durations);
+    MdxBuilder& materials(const std::vector<MaterialDesc>& list);
+    MdxBuilder& textures(const std::vector<TextureDesc>& list);
     MdxBuilder& geosets(const std::vector<GeosetDesc>& list);
     MdxBuilder& geosetAnimations(const std::vector<GeosetAnimationDesc>& list);
     MdxBuilder& bones(const std::vector<NodeDesc>& list);
@@ -164,6 +209,7 @@ public:
     MdxBuilder& helpers(const std::vector<NodeDesc>& list);
     // ATCH: each entry is a record's content after its inclusive size.
     MdxBuilder& attachments(const std::vector<std::vector<uint8_t>>& records);
+    MdxBuilder& attachments(const std::vector<AttachmentDesc>& list);
     MdxBuilder& pivots(const std::vector<Vec3>& list);
 
     // Any chunk: tag, size of content, content.
@@ -185,6 +231,11 @@ public:
     static std::vector<uint8_t> vectorTrack(std::string_view tag, const VectorTrack& track);
     static std::vector<uint8_t> quaternionTrack(const QuaternionTrack& track);
     static std::vector<uint8_t> scalarTrack(const ScalarTrack& track);
+    static std::vector<uint8_t> scalarTrack(std::string_view tag, const ScalarTrack& track);
+    static std::vector<uint8_t> integerTrack(std::string_view tag, const IntegerTrack& track);
+    static std::vector<uint8_t> layerRecord(const LayerDesc& layer);
+    static std::vector<uint8_t> materialRecord(const MaterialDesc& material);
+    static std::vector<uint8_t> attachmentRecord(const AttachmentDesc& attachment);
 
 private:
     struct Piece {
