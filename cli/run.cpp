@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -16,21 +15,6 @@ namespace tess::cli {
 
 namespace {
 
-// The first characters of the file, to say what it is when the reader found no model in it.
-std::string firstBytes(const std::string& path, size_t n) {
-    std::ifstream in(path, std::ios::binary);
-    std::string s(n, '\0');
-    in.read(s.data(), static_cast<std::streamsize>(n));
-    s.resize(static_cast<size_t>(in.gcount()));
-    return s;
-}
-
-std::string printable(const std::string& tag) {
-    std::string s;
-    for (unsigned char c : tag) s += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-    return s;
-}
-
 // Reads the model; reports why it could not be read.
 std::optional<MdxLoad> loadModel(const std::string& path, std::ostream& err) {
     Result<std::vector<uint8_t>> image = readFile(path);
@@ -46,9 +30,7 @@ std::optional<MdxLoad> loadModel(const std::string& path, std::ostream& err) {
         case HeaderCheck::Valid: break;
         case HeaderCheck::NotMdx:
             if (r.magicFound) {
-                error(err) << path << " starts like an MDX file, but its first chunk is \""
-                           << printable(firstBytes(path, 8).substr(4)) << "\" rather than VERS; files with a chunk "
-                           << "before VERS read as an empty model\n";
+                error(err) << path << " starts like an MDX file, but has no VERS chunk to say its version\n";
             } else {
                 error(err) << path << " is not an MDX file (it does not start with MDLX)\n";
             }
@@ -59,6 +41,8 @@ std::optional<MdxLoad> loadModel(const std::string& path, std::ostream& err) {
             err << "\n";
             return std::nullopt;
     }
+    if (r.chunksFoundBySize)
+        warning(err) << path << " keeps its chunks in an unusual order; they were found by their sizes\n";
     if (r.truncated) warning(err) << path << " ends early; what could be read is kept\n";
     if (r.countsCut) warning(err) << path << " has counts larger than its records hold; they were cut\n";
     return load;

@@ -10,7 +10,7 @@ void ByteCursor::readPastTheEnd(void* destination, size_t n) {
     size_t available = static_cast<size_t>(std::min<uint64_t>(remaining(), n));
     if (available > 0) std::memcpy(out, image_.data() + position_, available);
     std::memset(out + available, 0, n - available);
-    truncated_ = true;
+    markTruncated();
     advance(n);
 }
 
@@ -23,7 +23,10 @@ const std::string& ByteCursor::readTag(size_t n) {
 
 bool ByteCursor::optionalChunk(std::string_view tag) {
     if (remaining() == 0) return false;
-    if (readTag(tag.size()) == tag) return true;
+    if (readTag(tag.size()) == tag) {
+        if (keepAccepted_) accepted_.push_back({std::string(tag), position_ - tag.size()});
+        return true;
+    }
     putBack(tag.size());
     return false;
 }
@@ -33,7 +36,7 @@ int32_t ByteCursor::countThatFits(uint64_t count, uint64_t elementSize, uint64_t
     uint64_t room = position_ < end ? end - position_ : 0;
     uint64_t fits = std::min<uint64_t>(elementSize == 0 ? count : room / elementSize, INT32_MAX);
     if (count <= fits) return static_cast<int32_t>(count);
-    countsCut_ = true;
+    markCut();
     return static_cast<int32_t>(fits);
 }
 

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tess {
 
@@ -34,8 +35,8 @@ public:
     bool countsCut() const { return countsCut_; }
 
     void seek(uint64_t position) {
+        if (position > image_.size()) markTruncated();
         position_ = position;
-        if (position_ > image_.size()) truncated_ = true;
     }
     void advance(uint64_t n) { seek(saturatingAdd(position_, n)); }
     // Steps back over bytes just read; n never exceeds the position.
@@ -65,6 +66,18 @@ public:
     // absent chunk, not a truncation.
     bool optionalChunk(std::string_view tag);
 
+    // Where each chunk the optional chunk rule accepted began (its tag's offset), in reading order;
+    // kept only once asked for.
+    struct AcceptedChunk {
+        std::string tag;
+        uint64_t offset = 0;
+    };
+    void keepAcceptedChunks() { keepAccepted_ = true; }
+    const std::vector<AcceptedChunk>& acceptedChunks() const { return accepted_; }
+    // Where the first read or move past the end started, and where the first cut count stood.
+    uint64_t truncatedAt() const { return truncatedAt_; }
+    uint64_t countCutAt() const { return countCutAt_; }
+
     // `count` cut to the number of elements of elementSize bytes that fit between the position and
     // limitEnd (an absolute offset, clipped to the end of the image), and to INT32_MAX.
     int32_t countThatFits(uint64_t count, uint64_t elementSize, uint64_t limitEnd = kNoLimit);
@@ -72,7 +85,7 @@ public:
     // and what is left is cut by countThatFits().
     int32_t readCount(uint64_t elementSize, uint64_t limitEnd = kNoLimit) {
         int32_t count = readI32();
-        if (count < 0) countsCut_ = true;
+        if (count < 0) markCut();
         return count <= 0 ? 0 : countThatFits(static_cast<uint64_t>(count), elementSize, limitEnd);
     }
 
@@ -90,10 +103,23 @@ private:
         return value;
     }
 
+    void markTruncated() {
+        if (!truncated_) truncatedAt_ = position_;
+        truncated_ = true;
+    }
+    void markCut() {
+        if (!countsCut_) countCutAt_ = position_;
+        countsCut_ = true;
+    }
+
     std::span<const uint8_t> image_;
     uint64_t position_ = 0;
     bool truncated_ = false;
     bool countsCut_ = false;
+    uint64_t truncatedAt_ = 0;
+    uint64_t countCutAt_ = 0;
+    bool keepAccepted_ = false;
+    std::vector<AcceptedChunk> accepted_;
     std::string currentTag_;
 };
 

@@ -41,6 +41,14 @@ struct LoadReport {
     bool magicFound = false;  // the file starts with "MDLX" (with NotMdx: VERS is not the first chunk)
     bool truncated = false;   // the file ends before what it describes; what was read is kept
     bool countsCut = false;   // some count claimed more than its record or the file holds; it was cut
+    uint64_t truncatedAt = 0;  // with truncated: the offset of the read or move that ran past the end
+    uint64_t countCutAt = 0;   // with countsCut: the offset of the first count that was cut
+    // Some chunks stood where the usual order has none (a chunk before VERS, an unknown chunk
+    // between two known ones): they were found by walking the file's chunks by their sizes.
+    bool chunksFoundBySize = false;
+    // Chunks of the file that are not read (particle emitters, cameras, unknown tags, ...), in file
+    // order, as far as the chunks can be walked by their sizes.
+    std::vector<std::string> ignoredChunks;
     uint64_t fileSize = 0;
 };
 

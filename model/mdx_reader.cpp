@@ -1,5 +1,8 @@
 #include "model/mdx_reader.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tess {
 
 namespace {
@@ -33,12 +36,6 @@ void readSequences(ByteCursor& cursor, MdxDocument& model) {
     cursor.seek(start + uint64_t{declared} * kSequenceRecordSize);
 }
 
-void skipChunkBySize(ByteCursor& cursor, std::string_view tag) {
-    if (!cursor.optionalChunk(tag)) return;
-    uint32_t size = cursor.readU32();
-    cursor.advance(size);
-}
-
 }  // namespace
 
 RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordExtra) {
@@ -57,6 +54,100 @@ RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordE
     return walk;
 }
 
+namespace {
+
+// One chunk at the cursor, by the optional chunk rule: false, with the cursor where it was, when
+// the tag is not there.
+bool readChunk(ByteCursor& cursor, MdxDocument& model, std::string_view tag) {
+    if (tag == "GEOS") {
+        readGeosetChunk(cursor, model);
+        return model.hasGeosetChunk;
+    }
+    if (!cursor.optionalChunk(tag)) return false;
+    if (tag == "MODL") {
+        cursor.advance(4);  // the size is not used: the chunk is always 372 bytes to us
+        const std::string& text = cursor.readTag(kModelNameField);
+        model.modelName = text.substr(0, kModelNameMax);
+        cursor.advance(kModelRestSize);
+    } else if (tag == "SEQS") {
+        readSequences(cursor, model);
+    } else if (tag == "MTLS") {
+        model.materials = readMaterials(cursor, cursor.readU32());
+    } else if (tag == "TEXS") {
+        model.textures = readTextures(cursor, cursor.readU32());
+    } else if (tag == "GEOA") {
+        cursor.putBack(4);
+        readGeosetAnimationChunk(cursor, model);
+    } else if (tag == "BONE" || tag == "LITE" || tag == "HELP" || tag == "ATCH" || tag == "PIVT") {
+        cursor.putBack(4);
+        readNodeChunk(cursor, model, tag);
+    } else {
+        cursor.advance(cursor.readU32());  // GLBS, TXAN: passed over by size
+    }
+    return true;
+}
+
+// The chunks the reader knows, in the order it reads them.
+constexpr std::string_view kChunkOrder[] = {"MODL", "SEQS", "GLBS", "MTLS", "TEXS", "TXAN", "GEOS",
+                                            "GEOA", "BONE", "LITE", "HELP", "ATCH", "PIVT"};
+
+bool knownChunk(std::string_view tag) {
+    return tag == "VERS" || std::find(std::begin(kChunkOrder), std::end(kChunkOrder), tag) != std::end(kChunkOrder);
+}
+
+// The file's chunks walked by their sizes from behind the magic. The walk
+// ends at the end of the file or at bytes that cannot be a chunk tag, so it takes at most one step
+// for every 8 bytes of the file.
+struct ChunkDirectory {
+    std::vector<ByteCursor::AcceptedChunk> chunks;  // every chunk walked, in file order
+    const ByteCursor::AcceptedChunk* find(std::string_view tag) const {
+        for (const auto& c : chunks)
+            if (c.tag == tag) return &c;
+        return nullptr;
+    }
+    bool startsAt(uint64_t offset) const {
+        return std::any_of(chunks.begin(), chunks.end(), [&](const auto& c) { return c.offset == offset; });
+    }
+};
+
+bool tagCharacter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+ChunkDirectory walkChunks(std::span<const uint8_t> image) {
+    ChunkDirectory directory;
+    uint64_t at = 4;
+    while (image.size() >= 8 && at <= image.size() - 8) {
+        const uint8_t* p = image.data() + at;
+        if (!std::all_of(p, p + 4, tagCharacter)) break;
+        const uint32_t size = uint32_t{p[4]} | uint32_t{p[5]} << 8 | uint32_t{p[6]} << 16 | uint32_t{p[7]} << 24;
+        directory.chunks.push_back({std::string(reinterpret_cast<const char*>(p), 4), at});
+        at += 8 + uint64_t{size};
+    }
+    return directory;
+}
+
+uint32_t versionAt(std::span<const uint8_t> image, uint64_t versOffset) {
+    ByteCursor cursor(image);
+    cursor.seek(versOffset + 8);  // behind the tag and the size
+    return cursor.readU32();
+}
+
+// The reading in the usual order, each chunk where the one before it left the cursor.
+void readInOrder(ByteCursor& cursor, MdxDocument& model, LoadReport& report) {
+    readTopLevelChunks(cursor, model, report);
+    readGeosetChunk(cursor, model);
+    readGeosetAnimationChunk(cursor, model);
+    readNodeChunks(cursor, model);
+}
+
+void finishReport(const ByteCursor& cursor, LoadReport& report) {
+    report.truncated = cursor.truncated();
+    report.countsCut = cursor.countsCut();
+    report.truncatedAt = cursor.truncatedAt();
+    report.countCutAt = cursor.countCutAt();
+}
+
+}  // namespace
+
 void readTopLevelChunks(ByteCursor& cursor, MdxDocument& model, LoadReport& report) {
     // The magic and the VERS tag are one 8-byte text; a mismatch is not put back.
     bool isMdx = cursor.readTag(8) == "MDLXVERS";
@@ -72,37 +163,65 @@ void readTopLevelChunks(ByteCursor& cursor, MdxDocument& model, LoadReport& repo
         return;
     }
     report.header = HeaderCheck::Valid;
-
-    if (cursor.optionalChunk("MODL")) {
-        cursor.advance(4);  // the size is not used: the chunk is always 372 bytes to us
-        const std::string& text = cursor.readTag(kModelNameField);
-        model.modelName = text.substr(0, kModelNameMax);
-        cursor.advance(kModelRestSize);
-    } else {
-        model.modelName.clear();
-    }
-
-    if (cursor.optionalChunk("SEQS")) readSequences(cursor, model);
-
-    skipChunkBySize(cursor, "GLBS");
-    if (cursor.optionalChunk("MTLS")) model.materials = readMaterials(cursor, cursor.readU32());
-    if (cursor.optionalChunk("TEXS")) model.textures = readTextures(cursor, cursor.readU32());
-    skipChunkBySize(cursor, "TXAN");
+    for (std::string_view tag : {"MODL", "SEQS", "GLBS", "MTLS", "TEXS", "TXAN"}) readChunk(cursor, model, tag);
 }
 
 MdxLoad readMdxDocument(std::span<const uint8_t> fileImage) {
     auto document = std::make_shared<MdxDocument>();
-    MdxDocument& model = *document;
     LoadReport report;
     report.fileSize = fileImage.size();
     ByteCursor cursor(fileImage);
-    readTopLevelChunks(cursor, model, report);
-    readGeosetChunk(cursor, model);
-    readGeosetAnimationChunk(cursor, model);
-    readNodeChunks(cursor, model);
-    report.truncated = cursor.truncated();
-    report.countsCut = cursor.countsCut();
-    return MdxLoad{std::move(document), report};
+    cursor.keepAcceptedChunks();
+    readInOrder(cursor, *document, report);
+    finishReport(cursor, report);
+    if (!report.magicFound) return MdxLoad{std::move(document), report};
+
+    const ChunkDirectory directory = walkChunks(fileImage);
+    for (const auto& c : directory.chunks)
+        if (!knownChunk(c.tag)) report.ignoredChunks.push_back(c.tag);
+
+    // Where each chunk is: where the usual order found it, else where the walk by sizes did.
+    const bool headerRead = report.header == HeaderCheck::Valid;
+    std::vector<std::pair<std::string_view, uint64_t>> places;
+    bool foundMore = false;
+    for (std::string_view tag : kChunkOrder) {
+        const auto& accepted = cursor.acceptedChunks();
+        const auto inOrder = std::find_if(accepted.begin(), accepted.end(), [&](const auto& c) { return c.tag == tag; });
+        if (headerRead && inOrder != accepted.end()) {
+            places.emplace_back(tag, inOrder->offset);
+        } else if (const auto* walked = directory.find(tag)) {
+            places.emplace_back(tag, walked->offset);
+            foundMore = true;
+        }
+    }
+    if (!headerRead) {
+        // A VERS chunk that is not the first one: the file is read if it says version 800.
+        const auto* vers = report.header == HeaderCheck::NotMdx ? directory.find("VERS") : nullptr;
+        if (!vers) return MdxLoad{std::move(document), report};
+        report.version = versionAt(fileImage, vers->offset);
+        if (report.version != kSupportedVersion) {
+            report.header = HeaderCheck::UnsupportedVersion;
+            return MdxLoad{std::move(document), report};
+        }
+        report.header = HeaderCheck::Valid;
+    } else if (!foundMore || !directory.startsAt(cursor.position())) {
+        // Everything known was found, or the usual order lost its way inside a chunk (a sequence
+        // chunk with a remainder, a model chunk whose size is not its 372 bytes): what stands
+        // after that point counts as absent, as it always has.
+        return MdxLoad{std::move(document), report};
+    }
+
+    // Again from the start, each chunk from its place, in the usual order (the model name before
+    // the geosets named after it, the geoset animations before the bones that refer to them).
+    auto found = std::make_shared<MdxDocument>();
+    ByteCursor again(fileImage);
+    for (const auto& [tag, offset] : places) {
+        again.seek(offset);
+        readChunk(again, *found, tag);
+    }
+    report.chunksFoundBySize = true;
+    finishReport(again, report);
+    return MdxLoad{std::move(found), report};
 }
 
 }  // namespace tess

@@ -3,7 +3,9 @@
 // where the previous one left the cursor: top-level chunks (VERS, MODL, SEQS, then GLBS, MTLS,
 // TEXS, TXAN, each ending where its size says), GEOS, GEOA, then the node chunks (BONE, LITE,
 // HELP, ATCH, PIVT). Nothing after PIVT is read. A chunk that is not where the order expects it
-// counts as absent.
+// counts as absent in that pass; when the file's chunks, walked by their sizes, hold known chunks
+// the pass did not find (a chunk before VERS, an unknown chunk between two known ones), the file is
+// read again with each chunk from where it stands (readMdxDocument).
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,8 @@ void readTopLevelChunks(ByteCursor& cursor, MdxDocument& model, LoadReport& repo
 void readGeosetChunk(ByteCursor& cursor, MdxDocument& model);
 void readGeosetAnimationChunk(ByteCursor& cursor, MdxDocument& model);
 void readNodeChunks(ByteCursor& cursor, MdxDocument& model);
+// One of BONE, LITE, HELP, ATCH and PIVT, by the optional chunk rule.
+void readNodeChunk(ByteCursor& cursor, MdxDocument& model, std::string_view tag);
 
 // Readers of one chunk's content, from the cursor (after the chunk's size field) through chunkSize
 // bytes. Nothing beyond a record's end is read, and the cursor is left at the chunk's end, as

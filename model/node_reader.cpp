@@ -116,12 +116,17 @@ void readGeosetAnimationChunk(ByteCursor& cursor, MdxDocument& model) {
     cursor.seek(walk.chunkEnd);
 }
 
+void readNodeChunk(ByteCursor& cursor, MdxDocument& model, std::string_view tag) {
+    if (!cursor.optionalChunk(tag)) return;
+    if (tag == "BONE") readBones(cursor, model);
+    if (tag == "LITE") cursor.advance(cursor.readU32());
+    if (tag == "HELP") readHelpers(cursor, model);
+    if (tag == "ATCH") model.attachments = readAttachments(cursor, cursor.readU32());
+    if (tag == "PIVT") readPivots(cursor, model);
+}
+
 void readNodeChunks(ByteCursor& cursor, MdxDocument& model) {
-    if (cursor.optionalChunk("BONE")) readBones(cursor, model);
-    if (cursor.optionalChunk("LITE")) cursor.advance(cursor.readU32());
-    if (cursor.optionalChunk("HELP")) readHelpers(cursor, model);
-    if (cursor.optionalChunk("ATCH")) model.attachments = readAttachments(cursor, cursor.readU32());
-    if (cursor.optionalChunk("PIVT")) readPivots(cursor, model);
+    for (std::string_view tag : {"BONE", "LITE", "HELP", "ATCH", "PIVT"}) readNodeChunk(cursor, model, tag);
 }
 
 }  // namespace tess

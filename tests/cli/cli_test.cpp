@@ -134,8 +134,8 @@ TEST_F(Cli, UnreadableInputSaysWhy) {
         {"text.mdx", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "is not an MDX file"},
         {"empty.mdx", {}, "is not an MDX file"},
         {"newer.mdx", newer.build(), "is MDX version 1000; only version 800 is supported (versions 900 to 1100"},
-        {"before.mdx", MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("FAFX", {1, 2, 3, 4}).raw(MdxBuilder::versChunk()).build(),
-         "its first chunk is \"FAFX\" rather than VERS"},
+        {"noversion.mdx", MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("FAFX", {1, 2, 3, 4}).build(),
+         "starts like an MDX file, but has no VERS chunk to say its version"},
     };
     for (const auto& c : cases) {
         const std::string path = file(c.name, c.bytes);

@@ -21,14 +21,17 @@ TEST(MdxHeader, OnlyMdlxVers800IsRead) {
         bool magicFound;
     };
     auto withContent = [](MdxBuilder b) { return b.model("Box").sequences({{.name = "Stand"}}).geosets({tinyGeoset()}).build(); };
-    std::vector<uint8_t> extraChunkFirst =
-        MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("XTRA", {1, 2, 3, 4}).raw(MdxBuilder::versChunk()).model("Box").build();
+    // Some tools write a chunk of their own before VERS; the chunks are then found by their sizes.
+    std::vector<uint8_t> infoChunkFirst =
+        withContent(MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("INFO", {1, 2, 3, 4}).raw(MdxBuilder::versChunk()));
+    std::vector<uint8_t> noVersAtAll = MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("INFO", {1, 2, 3, 4}).model("Box").build();
     const Case cases[] = {
         {"valid", withContent(MdxBuilder()), HeaderCheck::Valid, true},
         {"version 900", withContent(MdxBuilder().version(900)), HeaderCheck::UnsupportedVersion, true},
         {"version 1100", withContent(MdxBuilder().version(1100)), HeaderCheck::UnsupportedVersion, true},
         {"wrong magic", withContent(MdxBuilder().magic("MDLZ")), HeaderCheck::NotMdx, false},
-        {"chunk before VERS", extraChunkFirst, HeaderCheck::NotMdx, true},
+        {"chunk before VERS", infoChunkFirst, HeaderCheck::Valid, true},
+        {"no VERS", noVersAtAll, HeaderCheck::NotMdx, true},
         {"empty file", {}, HeaderCheck::NotMdx, false},
         {"magic only", {'M', 'D', 'L', 'X'}, HeaderCheck::NotMdx, true},
     };
@@ -39,6 +42,7 @@ TEST(MdxHeader, OnlyMdlxVers800IsRead) {
         EXPECT_EQ(report.header, c.header);
         EXPECT_EQ(report.magicFound, c.magicFound);
         EXPECT_EQ(report.fileSize, c.bytes.size());
+        EXPECT_EQ(report.chunksFoundBySize, c.bytes == infoChunkFirst);
         if (c.header == HeaderCheck::Valid) {
             EXPECT_EQ(m->modelName, "Box");
             EXPECT_EQ(m->sequences.size(), 1u);
@@ -156,7 +160,9 @@ TEST(MdxPassedOverChunks, SkippedBySizeInTheirOrder) {
 
 // A chunk where the reader does not expect one stops the reading there: everything after it
 // counts as absent, and what came before is kept.
-TEST(MdxPassedOverChunks, UnexpectedChunkHidesEverythingAfterIt) {
+// A chunk the usual order does not expect there no longer hides the ones after it: they are found
+// by walking the chunks by their sizes, and read as if the file had kept the usual order.
+TEST(MdxPassedOverChunks, ChunksBehindAnUnexpectedOneAreFoundWhereTheyStand) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -165,15 +171,23 @@ TEST(MdxPassedOverChunks, UnexpectedChunkHidesEverythingAfterIt) {
         {"unknown tag", MdxBuilder().model("Box").sequences({{.name = "Stand"}}).chunk("XTRA", {1, 2, 3, 4}).geosets({tinyGeoset()}).bones({{.objectId = 0}}).build()},
         {"known tag out of order", MdxBuilder().model("Box").sequences({{.name = "Stand"}}).chunk("TEXS", {}).chunk("MTLS", {}).geosets({tinyGeoset()}).bones({{.objectId = 0}}).build()},
     };
+    const auto usual = readMdxDocument(
+        MdxBuilder().model("Box").sequences({{.name = "Stand"}}).geosets({tinyGeoset()}).bones({{.objectId = 0}}).build());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto m = readMdxDocument(c.bytes).document;
+        const auto [m, report] = readMdxDocument(c.bytes);
+        EXPECT_TRUE(report.chunksFoundBySize);
+        EXPECT_EQ(report.header, HeaderCheck::Valid);
         EXPECT_EQ(m->modelName, "Box");
         EXPECT_EQ(m->sequences.size(), 1u);
-        EXPECT_EQ(m->geosets.size(), 0u);
-        EXPECT_EQ(m->nodes.size(), 0u);
-        EXPECT_EQ(listRows(*m).geosets, kLeftoverRows);
+        ASSERT_EQ(m->geosets.size(), 1u);
+        EXPECT_EQ(m->geosets[0].name, usual.document->geosets[0].name);
+        EXPECT_EQ(m->geosets[0].bindVertices.size(), usual.document->geosets[0].bindVertices.size());
+        EXPECT_EQ(m->nodes.size(), 1u);
+        EXPECT_EQ(listRows(*m).geosets, listRows(*usual.document).geosets);
     }
+    EXPECT_FALSE(usual.report.chunksFoundBySize);
+    EXPECT_EQ(readMdxDocument(cases[0].bytes).report.ignoredChunks, std::vector<std::string>{"XTRA"});
 }
 
 TEST(MdxPassedOverChunks, UnknownChunksAfterPivotsAreIgnored) {
