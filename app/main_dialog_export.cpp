@@ -70,7 +70,7 @@ void CMainDialog::OnConvertToMd3() {
         options.modelName = md3ModelName(m_pModel->document());
         options.shader = gameShaderPath(shaderText);
         const GameReadyReport report = exportGameReadyMd3(m_pModel->animation.sharedDocument(), options, outputPath);
-        if (failed(report.result)) {
+        if (!report.ok) {
             const bool useBoxText = report.fileError.has_value() || report.error.empty();
             m_ui.messageBox(this, QString::fromUtf8(useBoxText ? messages::kExportFailed : report.error.c_str()),
                             QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
@@ -84,7 +84,7 @@ void CMainDialog::OnConvertToMd3() {
         AnimationState exportState = m_pModel->animation;
         const ExportSummary summary =
             exportMd3(exportState, outputPath, sequenceIndex, shaderText, m_pGeosetSelected);
-        if (failed(summary.result))
+        if (!summary.ok)
             m_ui.messageBox(this, QString::fromUtf8(messages::kExportFailed),
                             QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
     }

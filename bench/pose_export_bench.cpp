@@ -58,7 +58,7 @@ void BM_ExportLiteral(benchmark::State& state) {
     for (auto _ : state) {
         const ExportSummary s =
             exportMd3(model, path, 0, "", kAllGeosets, [&](int32_t t) { model.poseAtTime(t); });
-        if (s.result != S_OK) state.SkipWithError("export failed");
+        if (!s.ok) state.SkipWithError("export failed");
         bytes = s.bytes;
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * static_cast<int64_t>(state.iterations()));
@@ -70,7 +70,7 @@ void BM_ExportFast(benchmark::State& state) {
     uint64_t bytes = 0;
     for (auto _ : state) {
         const ExportSummary s = exportMd3(model, path, 0, "", kAllGeosets);
-        if (s.result != S_OK) state.SkipWithError("export failed");
+        if (!s.ok) state.SkipWithError("export failed");
         bytes = s.bytes;
     }
     exportedBytes = bytes;
@@ -99,7 +99,7 @@ int64_t measureExportMemory() {
     const uint64_t before = residentBytes("VmRSS");
     const ExportSummary s = exportMd3(model, path, 0, "", kAllGeosets);
     const uint64_t peak = residentBytes("VmHWM");
-    if (before == 0 || peak == 0 || s.result != S_OK) return -1;
+    if (before == 0 || peak == 0 || !s.ok) return -1;
     exportedBytes = s.bytes;
     return static_cast<int64_t>(peak) - static_cast<int64_t>(before);
 }

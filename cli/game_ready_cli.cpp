@@ -104,7 +104,7 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     }
 
     const GameReadyReport r = exportGameReadyMd3(document, o, output);
-    if (failed(r.result)) {
+    if (!r.ok) {
         // error is worded for a message box; the file's own failure says more on one line.
         error(err) << (r.fileError ? r.fileError->message() : r.error) << "\n";
         return kExitCannotWrite;

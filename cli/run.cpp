@@ -134,7 +134,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     Md3Writer::Poser poser;
     if (options.literalPose) poser = [&model](int32_t t) { model.poseAtTime(t); };
     const ExportSummary s = exportMd3(model, output, sequence, options.shader, selected, poser);
-    if (failed(s.result)) {
+    if (!s.ok) {
         error(err) << s.error << "\n";
         return kExitCannotWrite;
     }

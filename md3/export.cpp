@@ -39,14 +39,14 @@ ExportSummary exportMd3(AnimationState& model, const std::string& outputPath, in
         fast.emplace(model, selected);
         fast->attach(writer);
     }
-    summary.result = writer.writeFile(selected, static_cast<int32_t>(std::min<size_t>(geosets, INT32_MAX)));
+    summary.ok = !failed(writer.writeFile(selected, static_cast<int32_t>(std::min<size_t>(geosets, INT32_MAX))));
     summary.surfaces = writer.surfacesWritten();
     summary.frames = writer.frameCount();
     summary.bytes = writer.bytesWritten();
     summary.clampedValues = writer.clampedValues();
     summary.droppedTriangles = writer.droppedTriangles();
     summary.staticBindPose = writer.staticBindPose();
-    if (failed(summary.result)) {
+    if (!summary.ok) {
         const std::optional<Error> why = writer.outputError();
         summary.error = writer.exceedsOffsets() ? "the MD3 file would be larger than the 2 GiB its offsets can address"
                         : why                   ? why->message()

@@ -6,12 +6,11 @@
 
 #include "md3/md3_writer.h"
 #include "anim/animation_state.h"
-#include "io/hresult.h"
 
 namespace tess {
 
 struct ExportSummary {
-    HRESULT result = E_FAIL;
+    bool ok = false;    // the file was written
     std::string error;  // why nothing was written, one sentence; empty on success
     int32_t surfaces = 0;
     int32_t frames = 0;

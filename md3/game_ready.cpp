@@ -58,7 +58,7 @@ bool isAbsoluteGamePath(const std::string& s) {
 
 GameReadyImage failure(std::string message) {
     GameReadyImage image;
-    image.report.result = E_FAIL;
+    image.report.ok = false;
     image.report.error = std::move(message);
     return image;
 }
@@ -407,7 +407,7 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
     if (!md3::addressable(writer.fileSize())) return failure(kTooLarge);
     writer.write(options.modelName.empty() ? model.modelName : options.modelName, image.md3);
 
-    report.result = S_OK;
+    report.ok = true;
     report.surfaceCount = static_cast<int32_t>(surfaces.size());
     report.frameCount = static_cast<int32_t>(frameCount);
     for (const Surface& s : surfaces) {
@@ -444,7 +444,7 @@ GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& doc
                                    const std::string& outputPath) {
     GameReadyImage image = buildGameReadyMd3(document, options);
     GameReadyReport report = std::move(image.report);
-    if (failed(report.result)) return report;
+    if (!report.ok) return report;
 
     // Nothing when the file was written, else why not.
     const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) -> std::optional<Error> {
@@ -454,7 +454,7 @@ GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& doc
         return writer.error().value_or(Error(ErrorCode::CannotWrite, path));
     };
     if (std::optional<Error> why = writeFile(outputPath, image.md3)) {
-        report.result = E_FAIL;
+        report.ok = false;
         report.error = why->message();
         report.fileError = std::move(why);
         return report;

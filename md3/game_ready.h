@@ -20,7 +20,6 @@
 
 #include "io/error.h"
 #include "model/mdx_document.h"
-#include "io/hresult.h"
 
 namespace tess {
 
@@ -54,7 +53,7 @@ struct GameReadySequenceFrames {
 };
 
 struct GameReadyReport {
-    HRESULT result = E_FAIL;
+    bool ok = false;  // the image was built (and, by exportGameReadyMd3, the MD3 written)
     // Why nothing was written, one or two sentences fit for a message box; empty on success.
     std::string error;
     // When the MD3 file itself could not be written: its path and the system's reason.

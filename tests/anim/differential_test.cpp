@@ -360,8 +360,8 @@ TEST(Differential, ExportCommandDefaultsToTheFastPathWithTheSameFile) {
     const ExportSummary a = exportMd3(literal, (dir / "literal.md3").string(), 0, "skin.bmp", all,
                                       [&](int32_t t) { literal.poseAtTime(t); });
     const ExportSummary b = exportMd3(fast, (dir / "fast.md3").string(), 0, "skin.bmp", all);
-    ASSERT_EQ(a.result, S_OK);
-    ASSERT_EQ(b.result, S_OK);
+    ASSERT_TRUE(a.ok);
+    ASSERT_TRUE(b.ok);
     EXPECT_EQ(a.bytes, b.bytes);
     EXPECT_GT(a.frames, 20);
     EXPECT_TRUE(fileBytes(dir / "literal.md3") == fileBytes(dir / "fast.md3"));

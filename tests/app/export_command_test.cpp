@@ -31,7 +31,7 @@ protected:
         MdxModel model(&device, QFile::encodeName(modelPath).toStdString());
         const QString out = dir.filePath("reference.md3");
         EXPECT_FALSE(
-            failed(exportMd3(model.animation, QFile::encodeName(out).toStdString(), sequence, shader, selected).result));
+            !exportMd3(model.animation, QFile::encodeName(out).toStdString(), sequence, shader, selected).ok);
         return bytesOf(out);
     }
     QString modelPath, texturePath;

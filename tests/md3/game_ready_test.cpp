@@ -113,7 +113,7 @@ std::multiset<Triangle> posedTriangles(const MdxDocument& model, const std::vect
 TEST(GameReady, SplitsLargeGeosetsKeepingEveryTriangleAtEveryFrame) {
     const auto document = test::load(gridModel(50, 40));  // 2091 vertices, 4000 triangles
     const GameReadyImage image = buildGameReadyMd3(document, {});
-    ASSERT_EQ(image.report.result, S_OK) << image.report.error;
+    ASSERT_TRUE(image.report.ok) << image.report.error;
     const Md3CheckReport check = checkMd3(image.md3);
     EXPECT_TRUE(check.findings.empty()) << findings(check);
 
@@ -140,7 +140,7 @@ TEST(GameReady, SplitsLargeGeosetsKeepingEveryTriangleAtEveryFrame) {
 
 TEST(GameReady, FrameBoundsHoldEveryVertexTightly) {
     const GameReadyImage image = buildGameReadyMd3(test::load(gridModel(30, 30)), {});
-    ASSERT_EQ(image.report.result, S_OK);
+    ASSERT_TRUE(image.report.ok);
     const ParsedMd3 md3 = test::parseMd3(image.md3);
     for (int32_t f = 0; f < md3.frameCount; ++f) {
         const test::ParsedFrame& fr = md3.frames[static_cast<size_t>(f)];
@@ -203,7 +203,7 @@ TEST(GameReady, NormalsDecodeToThePosedNormal) {
             .build();
     const auto document = test::load(bytes);
     const GameReadyImage image = buildGameReadyMd3(document, {});
-    ASSERT_EQ(image.report.result, S_OK) << image.report.error;
+    ASSERT_TRUE(image.report.ok) << image.report.error;
     const ParsedMd3 md3 = test::parseMd3(image.md3);
     ASSERT_EQ(md3.surfaces.size(), 1u);
     AnimationState state(document);
@@ -290,7 +290,7 @@ TEST(GameReady, HiddenVerticesCollapseTheirTriangles) {
     AnimationState state(document);
     state.visibilityAnimationEnabled = 0;
     const GameReadyImage image = buildGameReadyMd3(document, {});
-    ASSERT_EQ(image.report.result, S_OK) << image.report.error;
+    ASSERT_TRUE(image.report.ok) << image.report.error;
     EXPECT_EQ(state.visibilityAnimationEnabled, 0);
     const ParsedMd3 md3 = test::parseMd3(image.md3);
     ASSERT_EQ(md3.surfaces.size(), 1u);
@@ -345,7 +345,7 @@ TEST(GameReady, ScaleAndClamping) {
     const auto model = test::load(bytes);
 
     const GameReadyImage unscaled = buildGameReadyMd3(model, {});
-    ASSERT_EQ(unscaled.report.result, S_OK);
+    ASSERT_TRUE(unscaled.report.ok);
     EXPECT_EQ(unscaled.report.clampedValues, 2);
     // min(32768 / (64 x 600), 32769 / (64 x 700)) = 0.73145..., rounded down to four digits.
     EXPECT_DOUBLE_EQ(unscaled.report.largestUnclampedScale, 0.7314);
@@ -371,7 +371,7 @@ TEST(GameReady, ScaleAndClamping) {
         GameReadyOptions o;
         o.scale = bad;
         const GameReadyImage image = buildGameReadyMd3(model, o);
-        EXPECT_EQ(image.report.result, E_FAIL) << bad;
+        EXPECT_FALSE(image.report.ok) << bad;
         EXPECT_FALSE(image.report.error.empty());
         EXPECT_TRUE(image.md3.empty());
     }
@@ -399,7 +399,7 @@ std::vector<uint8_t> sequencesModel() {
 TEST(GameReady, SequencesOneAfterAnotherWithFrameTables) {
     const auto model = test::load(sequencesModel());
     const GameReadyImage image = buildGameReadyMd3(model, {});
-    ASSERT_EQ(image.report.result, S_OK) << image.report.error;
+    ASSERT_TRUE(image.report.ok) << image.report.error;
     // Frames: 15, 7 (500 ms), 1 (50 ms: one frame at its start), 1 (ends before it starts), 1 (100 ms).
     EXPECT_EQ(image.animationCfg,
               "// first frame, frame count, looping frames, frames per second\n"
@@ -437,7 +437,7 @@ TEST(GameReady, SequencesOneAfterAnotherWithFrameTables) {
     EXPECT_EQ(chosen.report.sequences[1].firstFrame, 1);
     EXPECT_EQ(chosen.report.frameCount, 16);
     some.sequences = {5};
-    EXPECT_EQ(buildGameReadyMd3(model, some).report.result, E_FAIL);
+    EXPECT_FALSE(buildGameReadyMd3(model, some).report.ok);
 }
 
 TEST(GameReady, FrameTableNamesStayOnOneLine) {
@@ -454,7 +454,7 @@ TEST(GameReady, AModelWithoutSequencesGetsItsBindPose) {
     g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     g.indices = {0, 1, 2};
     const GameReadyImage image = buildGameReadyMd3(test::load(MdxBuilder().geosets({g}).build()), {});
-    ASSERT_EQ(image.report.result, S_OK) << image.report.error;
+    ASSERT_TRUE(image.report.ok) << image.report.error;
     const ParsedMd3 md3 = test::parseMd3(image.md3);
     ASSERT_EQ(md3.frameCount, 1);
     EXPECT_EQ(md3.surfaces[0].at(0, 1)[0], 64);
@@ -483,7 +483,7 @@ TEST(GameReady, ShaderNamesTheEngineCanUse) {
         o.shader = c.shader;
         o.sequences = {0};
         const GameReadyImage image = buildGameReadyMd3(model, o);
-        ASSERT_EQ(image.report.result == S_OK, c.accepted) << c.shader;
+        ASSERT_EQ(image.report.ok, c.accepted) << c.shader;
         if (!c.accepted) {
             EXPECT_NE(image.report.error.find(c.shader), std::string::npos) << image.report.error;
             continue;
@@ -517,7 +517,7 @@ TEST(GameReady, ExportWritesTheFileAndItsFrameTables) {
     TempDir dir;
     const std::string out = (dir.path / "unit.md3").string();
     const GameReadyReport report = exportGameReadyMd3(model, {}, out);
-    ASSERT_EQ(report.result, S_OK) << report.error;
+    ASSERT_TRUE(report.ok) << report.error;
     const GameReadyImage image = buildGameReadyMd3(model, {});
     EXPECT_EQ(slurp(out), std::string(image.md3.begin(), image.md3.end()));
     EXPECT_EQ(report.fileSize, image.md3.size());
@@ -529,7 +529,7 @@ TEST(GameReady, ExportWritesTheFileAndItsFrameTables) {
     // The desktop program shows its own box text for a file that could not be written.
     const std::string unwritable = (dir.path / "no" / "such" / "dir.md3").string();
     const GameReadyReport missing = exportGameReadyMd3(model, {}, unwritable);
-    EXPECT_EQ(missing.result, E_FAIL);
+    EXPECT_FALSE(missing.ok);
     ASSERT_TRUE(missing.fileError.has_value());
     EXPECT_EQ(missing.fileError->path, unwritable);
     EXPECT_EQ(missing.error, "cannot write " + unwritable + ": No such file or directory");
@@ -537,7 +537,7 @@ TEST(GameReady, ExportWritesTheFileAndItsFrameTables) {
     GameReadyOptions bad;
     bad.shader = "/abs/skin.tga";
     const std::string refused = (dir.path / "refused.md3").string();
-    EXPECT_EQ(exportGameReadyMd3(model, bad, refused).result, E_FAIL);
+    EXPECT_FALSE(exportGameReadyMd3(model, bad, refused).ok);
     EXPECT_FALSE(std::filesystem::exists(refused)) << "nothing is written when the options are refused";
 }
 
@@ -551,7 +551,7 @@ TEST(GameReady, HostileValuesAreRefusedOrContained) {
     GameReadyOptions first;
     first.sequences = {0};
     const GameReadyImage huge = buildGameReadyMd3(std::make_shared<const MdxDocument>(model), first);
-    EXPECT_EQ(huge.report.result, E_FAIL);
+    EXPECT_FALSE(huge.report.ok);
     EXPECT_NE(huge.report.error.find("2 GiB"), std::string::npos) << huge.report.error;
 
     // Positions that are no numbers are written inside the field and reported on their own.
@@ -560,7 +560,7 @@ TEST(GameReady, HostileValuesAreRefusedOrContained) {
     g.bindVertices[2].position[1] = std::numeric_limits<float>::infinity();
     first.sequences = {3};  // ends before it starts: the bind pose
     const GameReadyImage odd = buildGameReadyMd3(std::make_shared<const MdxDocument>(model), first);
-    ASSERT_EQ(odd.report.result, S_OK) << odd.report.error;
+    ASSERT_TRUE(odd.report.ok) << odd.report.error;
     const ParsedMd3 md3 = test::parseMd3(odd.md3);
     EXPECT_EQ(md3.surfaces[0].at(0, 1)[0], 0);
     EXPECT_EQ(md3.surfaces[0].at(0, 2)[1], 32767);
@@ -582,7 +582,7 @@ TEST(GameReady, GeneratedModelsAlwaysGiveLoadableFiles) {
         GameReadyOptions options;
         options.scale = 0.25;
         const GameReadyImage image = buildGameReadyMd3(model, options);
-        ASSERT_EQ(image.report.result, S_OK) << "seed " << seed << ": " << image.report.error;
+        ASSERT_TRUE(image.report.ok) << "seed " << seed << ": " << image.report.error;
         const Md3CheckReport check = checkMd3(image.md3);
         EXPECT_TRUE(check.loads()) << "seed " << seed << "\n" << findings(check);
         for (const Md3Finding& f : check.findings)
@@ -606,7 +606,7 @@ TEST(GameReady, ALargeGeneratedModelFitsTheEngine) {
     o.sequenceCount = 2;
     o.geosetAnimationCount = 4;
     const GameReadyImage image = buildGameReadyMd3(test::makeRandomDocument(11, o), {});
-    ASSERT_EQ(image.report.result, S_OK) << image.report.error;
+    ASSERT_TRUE(image.report.ok) << image.report.error;
     const Md3CheckReport check = checkMd3(image.md3);
     EXPECT_TRUE(check.loads()) << findings(check);
     for (const Md3Finding& f : check.findings) EXPECT_EQ(f.severity, Md3Severity::Warning) << f.message;

@@ -297,7 +297,7 @@ TEST_F(Md3Files, ExportWritesTheFileAndReplacesAnExistingOne) {
     std::ofstream(out) << "old";
     const std::vector<uint8_t> all = {1};
     const ExportSummary s = exportMd3(m.state, out.string(), 0, "", all);
-    ASSERT_EQ(s.result, S_OK) << s.error;
+    ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(s.surfaces, 1);
     EXPECT_EQ(s.frames, 15);
     EXPECT_EQ(s.bytes, fs::file_size(out));
@@ -315,20 +315,20 @@ TEST_F(Md3Files, FailedExportLeavesTheDestinationAsItWas) {
     const fs::path out = dir / "box.md3";
     std::ofstream(out) << "old";
     const ExportSummary s = exportMd3(m.state, out.string(), 0, "", std::vector<uint8_t>{1});
-    EXPECT_LT(s.result, 0);
+    EXPECT_FALSE(s.ok);
     EXPECT_FALSE(s.error.empty());
     EXPECT_EQ(contents(out), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     const ExportSummary missingDir = exportMd3(m.state, (dir / "no" / "such.md3").string(), 0, "", std::vector<uint8_t>{1});
-    EXPECT_LT(missingDir.result, 0);
+    EXPECT_FALSE(missingDir.ok);
     EXPECT_NE(missingDir.error.find("cannot write"), std::string::npos);
 }
 
 TEST_F(Md3Files, ExportRefusesASequenceTheModelDoesNotHave) {
     LoadedModel m(boxFile());
     const ExportSummary s = exportMd3(m.state, (dir / "x.md3").string(), 3, "", std::vector<uint8_t>{1});
-    EXPECT_LT(s.result, 0);
+    EXPECT_FALSE(s.ok);
     EXPECT_NE(s.error.find("no sequence 3"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "x.md3"));
 }
