@@ -14,6 +14,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "md3/fast_export.h"
@@ -367,6 +368,39 @@ TEST(Differential, ExportCommandDefaultsToTheFastPathWithTheSameFile) {
     EXPECT_TRUE(fileBytes(dir / "literal.md3") == fileBytes(dir / "fast.md3"));
     EXPECT_TRUE(sameState(literal, fast));
     std::filesystem::remove_all(dir);
+}
+
+// The document is shared and nothing else is: an export posing its own copy of the preview's state
+// on another thread, while the preview goes on posing, writes the bytes it writes alone, and the
+// preview's state ends as if no export had run.
+TEST(Differential, AnExportOnAnotherThreadLeavesThePreviewAlone) {
+    test::RandomModelOptions options = test::largeModelOptions(3, 3000, 6, 2000, 20);
+    options.sequenceCount = 2;  // the export takes the other one
+    const auto document = test::makeRandomDocument(11, options);
+    ASSERT_EQ(document->sequences.size(), 2u);
+    AnimationState preview(document), alone(document);
+    for (AnimationState* s : {&preview, &alone}) {
+        s->selectSequence(0);
+        s->visibilityAnimationEnabled = 1;
+        s->poseAtTime(s->sequenceStart + 500);
+    }
+    const std::vector<uint8_t> selected(document->geosets.size(), 1);
+    AnimationState serial = preview;
+    const ExportRun expected = exportToMemory(serial, true, 1, "", selected);
+
+    AnimationState exporting = preview;
+    ExportRun threaded;
+    std::thread worker([&] { threaded = exportToMemory(exporting, true, 1, "", selected); });
+    FastPoser previewPoser(preview), alonePoser(alone);
+    for (int32_t t = 500; t <= 2000; t += 7) previewPoser.poseAtTime(preview.sequenceStart + t);
+    worker.join();
+    for (int32_t t = 500; t <= 2000; t += 7) alonePoser.poseAtTime(alone.sequenceStart + t);
+
+    ASSERT_EQ(threaded.result, S_OK);
+    EXPECT_GT(threaded.bytes.size(), 100000u);
+    EXPECT_TRUE(threaded.bytes == expected.bytes);
+    EXPECT_TRUE(sameState(exporting, serial));
+    EXPECT_TRUE(sameState(preview, alone));
 }
 
 TEST(Differential, PosingAllocatesNothing) {
