@@ -217,8 +217,14 @@ bool pngDataFitsItsFile(std::span<const uint8_t> b) {
     uint64_t rawLimit = 0;  // the most inflated bytes any layout of the image needs; 0 before the header
     bool appleData = false;  // Apple's variant stores raw deflate data without the zlib header
     std::optional<InflatedSize> inflated;
-    for (size_t p = 8; b.size() - p >= 12;) {
+    for (size_t p = 8; b.size() - p >= 8;) {
         const uint32_t length = be32(b, p), type = be32(b, p + 4);
+        if (b.size() - p < 12) {
+            // A last chunk cut within its CRC. The decoder reserves room for a data chunk's length
+            // as soon as it has the length and the type, so its data must be there.
+            if (length > b.size() - p - 8) return false;
+            break;
+        }
         if (length > b.size() - p - 12) return false;  // runs past the end of the file
         const std::span<const uint8_t> data = b.subspan(p + 8, length);
         if (type == kCgbi) {

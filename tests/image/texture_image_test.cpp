@@ -252,6 +252,12 @@ TEST(TextureImage, PngDataMustFitTheFileAndTheImage) {
     overlong[33 + 0] = 0x7F;
     std::vector<uint8_t> cutShort = png(w, h, rgba);
     cutShort.resize(cutShort.size() - 20);
+    // The last chunk's length and type, and fewer than the four CRC bytes after them: the decoder
+    // would reserve the length it reads there.
+    std::vector<uint8_t> trailingHeader = png(w, h, rgba);
+    trailingHeader.resize(trailingHeader.size() - 12);  // without IEND
+    const std::vector<uint8_t> header = {0x4E, 0x00, 0x00, 0x2C, 'I', 'D', 'A', 'T', 0x76, 0x60, 0x82};
+    trailingHeader.insert(trailingHeader.end(), header.begin(), header.end());
     // 4 MiB of zeros in about 4 KiB, in a file that claims a 4 x 4 image.
     const auto bomb = pngWithData(4, 4, zlibCompressed(std::vector<uint8_t>(4u << 20, 0)));
 
@@ -267,6 +273,7 @@ TEST(TextureImage, PngDataMustFitTheFileAndTheImage) {
         {"one column, interlaced", pngWithData(1, h, zlibStored(pngRows(1, h, std::vector<uint8_t>(rgba.begin(), rgba.begin() + h * 4), true)), true), true},
         {"a chunk longer than the file", overlong, false},
         {"cut inside its data", cutShort, false},
+        {"a last chunk header claiming more than the file", trailingHeader, false},
         {"data that inflates beyond the image", bomb, false},
     };
     for (const Case& c : cases) {
