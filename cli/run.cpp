@@ -43,8 +43,12 @@ std::optional<MdxLoad> loadModel(const std::string& path, std::ostream& err) {
     }
     if (r.chunksFoundBySize)
         warning(err) << path << " keeps its chunks in an unusual order; they were found by their sizes\n";
-    if (r.truncated) warning(err) << path << " ends early; what could be read is kept\n";
-    if (r.countsCut) warning(err) << path << " has counts larger than its records hold; they were cut\n";
+    if (r.truncated)
+        warning(err) << path << " ends early (what starts at byte " << r.truncatedAt
+                     << " runs past its end); what could be read is kept\n";
+    if (r.countsCut)
+        warning(err) << path << " has counts larger than its records hold (the first at byte " << r.countCutAt
+                     << "); they were cut\n";
     return load;
 }
 

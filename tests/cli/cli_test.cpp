@@ -156,6 +156,28 @@ TEST_F(Cli, UnreadableInputSaysWhy) {
     }
 }
 
+// Input the reader can still make sense of is converted, and the warning says what it met.
+TEST_F(Cli, DamagedOrReorderedInputWarnsAndSaysWhere) {
+    std::vector<uint8_t> cut = smallModel();
+    cut.resize(cut.size() - 40);
+    const std::vector<uint8_t> reordered =
+        MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("INFO", {1, 2, 3, 4}).raw(MdxBuilder::versChunk()).model("Crate").build();
+    const struct {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        std::string expect;
+    } cases[] = {
+        {"cut.mdx", cut, " ends early (what starts at byte "},
+        {"reordered.mdx", reordered, " keeps its chunks in an unusual order; they were found by their sizes\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = file(c.name, c.bytes);
+        const Result r = runCli({"--info", path});
+        EXPECT_EQ(r.code, 0) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("warning: " + path + c.expect), std::string::npos) << c.name << ": " << r.err;
+    }
+}
+
 TEST_F(Cli, OutputThatCannotBeWrittenFailsAndKeepsNoPartialFile) {
     const std::string model = file("crate.mdx", smallModel());
     const std::string out = (dir / "missing" / "x.md3").string();
