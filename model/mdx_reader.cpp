@@ -95,9 +95,8 @@ bool knownChunk(std::string_view tag) {
     return tag == "VERS" || std::find(std::begin(kChunkOrder), std::end(kChunkOrder), tag) != std::end(kChunkOrder);
 }
 
-// The file's chunks walked by their sizes from behind the magic. The walk
-// ends at the end of the file or at bytes that cannot be a chunk tag, so it takes at most one step
-// for every 8 bytes of the file.
+// The file's chunks walked by their sizes from behind the magic. The walk ends at the end of the
+// file or at bytes that cannot be a chunk tag, so it takes at most one step for every 8 bytes.
 struct ChunkDirectory {
     std::vector<ByteCursor::AcceptedChunk> chunks;  // every chunk walked, in file order
     const ByteCursor::AcceptedChunk* find(std::string_view tag) const {
@@ -110,17 +109,18 @@ struct ChunkDirectory {
     }
 };
 
-bool tagCharacter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool tagCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 ChunkDirectory walkChunks(std::span<const uint8_t> image) {
     ChunkDirectory directory;
-    uint64_t at = 4;
-    while (image.size() >= 8 && at <= image.size() - 8) {
-        const uint8_t* p = image.data() + at;
-        if (!std::all_of(p, p + 4, tagCharacter)) break;
-        const uint32_t size = uint32_t{p[4]} | uint32_t{p[5]} << 8 | uint32_t{p[6]} << 16 | uint32_t{p[7]} << 24;
-        directory.chunks.push_back({std::string(reinterpret_cast<const char*>(p), 4), at});
-        at += 8 + uint64_t{size};
+    ByteCursor cursor(image);
+    cursor.seek(4);
+    while (cursor.remaining() >= 8) {
+        const uint64_t at = cursor.position();
+        const std::string& tag = cursor.readTag(4);
+        if (tag.size() != 4 || !std::all_of(tag.begin(), tag.end(), tagCharacter)) break;
+        directory.chunks.push_back({tag, at});
+        cursor.advance(cursor.readU32());
     }
     return directory;
 }

@@ -29,11 +29,7 @@ MdxModel::MdxModel(IDevice* device_, const std::string& path) : animation(emptyD
         status_ = LoadStatus::OpenFailed;
         return;
     }
-    MdxLoad load = readMdxDocument(*image);
-    report_ = load.report;
-    animation = AnimationState(std::move(load.document));
-    status_ = LoadStatus::Loaded;
-    growPreviewBuffers();
+    load(*image);
 }
 
 MdxModel::MdxModel(IDevice* device_, std::span<const uint8_t> fileImage) : animation(emptyDocument()), device(device_) {
@@ -42,9 +38,13 @@ MdxModel::MdxModel(IDevice* device_, std::span<const uint8_t> fileImage) : anima
         status_ = LoadStatus::BufferCreationFailed;
         return;
     }
-    MdxLoad load = readMdxDocument(fileImage);
-    report_ = load.report;
-    animation = AnimationState(std::move(load.document));
+    load(fileImage);
+}
+
+void MdxModel::load(std::span<const uint8_t> fileImage) {
+    MdxLoad read = readMdxDocument(fileImage);
+    report_ = read.report;
+    animation = AnimationState(std::move(read.document));
     status_ = LoadStatus::Loaded;
     growPreviewBuffers();
 }

@@ -62,8 +62,8 @@ public:
     uint32_t indexBufferCapacity = 0;
 
 private:
-    MdxModel(IDevice* device, MdxLoad load, LoadStatus status);
     bool createPreviewBuffers();
+    void load(std::span<const uint8_t> fileImage);
     void growPreviewBuffers();
 
     LoadReport report_;
