@@ -39,7 +39,7 @@ private:
 // Where the chains of all nodes go, resolved for one pass over the whole hierarchy: the walks that
 // NodeChain makes, at a constant cost per step instead of a search of the node array per step and a
 // search of the chain per node, so a pass over a hierarchy costs about the number of nodes whatever
-// its shape. It describes the model as it was when made: make one per pass, keep none.
+// its shape. It describes the nodes it was made from: make one per pass, keep none.
 class NodeLinks {
 public:
     static constexpr int32_t kNoParent = -1;

@@ -29,10 +29,10 @@ std::string md3ModelName(const MdxDocument& model);
 // shader (empty: none). A sequence index that names no sequence is refused unless the model has no
 // sequences at all, which exports its bind pose as one frame. The export poses the state it is
 // given, starting from where it stands, and leaves it with the sequence selected and posed at the
-// last frame written: a caller that keeps animating its own state passes a copy. Without a poser each frame is posed once for all
-// surfaces (anim/fast_export.h); a poser, such as the model's own poseAtTime for the literal
-// reference, poses every frame of every surface instead (see Md3Writer::setPoser). Both give the
-// same bytes.
+// last frame written: a caller that keeps animating its own state passes a copy. Without a poser
+// each frame is posed once for all surfaces (md3/fast_export.h); a poser, such as the state's own
+// poseAtTime for the literal reference, poses every frame of every surface instead (see
+// Md3Writer::setPoser). Both give the same bytes.
 ExportSummary exportMd3(AnimationState& model, const std::string& outputPath, int32_t sequenceIndex,
                         const std::string& shaderText, std::span<const uint8_t> geosetSelected,
                         const Md3Writer::Poser& poser = {});

@@ -5,7 +5,7 @@
 // surface sees the same poses. Here each frame is posed once (with FastPoser) and the vertex
 // records of every selected geoset are taken from it: the first surface's go straight to the sink,
 // the others' are kept until their surface is written, which holds at most the file's own size.
-// The bytes, the clamped counts and the model's state when the export ends (cursors, animationTime,
+// The bytes, the clamped counts and the state's animation when the export ends (cursors, animationTime,
 // vertices) are those of posing every surface frame by frame.
 #include <cstdint>
 #include <memory>

@@ -49,7 +49,7 @@ public:
 
     // Writes one surface's vertex frames in place of posing and encoding them frame by frame: the
     // frames x the geoset's vertex records, frame after frame, into the sink, leaving the bytes and
-    // the model exactly as the frame-by-frame path would. Called once per surface, right after the
+    // the animation state exactly as the frame-by-frame path would. Called once per surface, right after the
     // sequence has been selected for it; returns the number of coordinates clamped.
     using VertexFrameWriter = std::function<int64_t(int32_t geosetIndex, int32_t frames, Md3Sink& sink)>;
     void setVertexFrameWriter(VertexFrameWriter writer) { frameWriter_ = std::move(writer); }
