@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tess::cli {
 
@@ -29,6 +30,8 @@ struct Options {
     double scale = 1.0;        // with gameReady: positions multiplied before quantisation
     std::string sequences;     // with gameReady: "all" or a list of indices, ranges and names
     bool check = false;        // check the MD3 file MODEL, or the MD3 that the conversion writes
+    std::vector<std::string> textureRoots;  // with info: searched for the textures before the model's folders
+    int team = 0;                           // with info: the player whose team colour and glow are looked for
 };
 
 // Parses the command line. Returns an exit code when the program should end at once (--help,

@@ -69,9 +69,30 @@ std::string jsonString(const std::string& text) {
     return s + "\"";
 }
 
+const char* standInName(StandIn standIn) {
+    switch (standIn) {
+    case StandIn::TeamColour: return "team colour";
+    case StandIn::TeamGlow: return "team glow";
+    case StandIn::Placeholder: return "placeholder";
+    case StandIn::None: break;
+    }
+    return "none";
+}
+
+const char* standInKey(StandIn standIn) {
+    switch (standIn) {
+    case StandIn::TeamColour: return "teamColour";
+    case StandIn::TeamGlow: return "teamGlow";
+    case StandIn::Placeholder: return "placeholder";
+    case StandIn::None: break;
+    }
+    return "none";
+}
+
 }  // namespace
 
-void printInfo(const MdxDocument& model, const LoadReport& report, const std::string& path, std::ostream& out) {
+void printInfo(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
+               const std::string& path, std::ostream& out) {
     char line[512];
     out << "Model: " << model.modelName << "\n";
     out << "File: " << path << " (" << report.fileSize << " bytes)\n";
@@ -104,9 +125,29 @@ void printInfo(const MdxDocument& model, const LoadReport& report, const std::st
     out << "Bones: " << model.boneCount << "\n";
     out << "Helpers: " << helperCount(model) << "\n";
     out << "Geoset animations: " << model.geosetAnimations.size() << "\n";
+
+    out << "Textures: " << textures.size() << "\n";
+    for (size_t i = 0; i < textures.size(); ++i) {
+        const ResolvedTexture& t = textures[i];
+        std::snprintf(line, sizeof line, "  %5zu  replaceable %-3u ", i, t.replaceableId);
+        out << line;
+        if (const auto* found = std::get_if<TextureFound>(&t.lookup)) {
+            out << "found " << found->path << "\n";
+            continue;
+        }
+        const TextureMissing& missing = std::get<TextureMissing>(t.lookup);
+        out << "missing ";
+        switch (missing.reason) {
+        case MissingReason::NotFound: out << missing.lookedFor; break;
+        case MissingReason::NothingToLookFor: out << "(no path)"; break;
+        case MissingReason::LeavesTheRoot: out << missing.lookedFor << " (leaves its folder, not followed)"; break;
+        }
+        out << ", shown as " << standInName(t.standIn) << "\n";
+    }
 }
 
-void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::string& path, std::ostream& out) {
+void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
+                   const std::string& path, std::ostream& out) {
     out << "{\n  \"file\": " << jsonString(path) << ",\n  \"fileSize\": " << report.fileSize
         << ",\n  \"model\": " << jsonString(model.modelName) << ",\n  \"sequences\": [";
     const size_t sequences = model.sequences.size();
@@ -124,7 +165,22 @@ void printInfoJson(const MdxDocument& model, const LoadReport& report, const std
             << ", \"matrixGroups\": " << g.matrixGroups.size() << "}";
     }
     out << (geosets ? "\n  " : "") << "],\n  \"bones\": " << model.boneCount << ",\n  \"helpers\": " << helperCount(model)
-        << ",\n  \"geosetAnimations\": " << model.geosetAnimations.size() << "\n}\n";
+        << ",\n  \"geosetAnimations\": " << model.geosetAnimations.size() << ",\n  \"textures\": [";
+    for (size_t i = 0; i < textures.size(); ++i) {
+        const ResolvedTexture& t = textures[i];
+        out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"replaceableId\": " << t.replaceableId;
+        if (const auto* found = std::get_if<TextureFound>(&t.lookup)) {
+            out << ", \"found\": " << jsonString(found->path) << "}";
+            continue;
+        }
+        const TextureMissing& missing = std::get<TextureMissing>(t.lookup);
+        out << ", \"found\": null, \"lookedFor\": " << jsonString(missing.lookedFor) << ", \"reason\": \""
+            << (missing.reason == MissingReason::NotFound           ? "notFound"
+                : missing.reason == MissingReason::NothingToLookFor ? "nothingToLookFor"
+                                                                    : "leavesTheRoot")
+            << "\", \"standIn\": \"" << standInKey(t.standIn) << "\"}";
+    }
+    out << (textures.empty() ? "" : "\n  ") << "]\n}\n";
 }
 
 }  // namespace tess::cli

@@ -1,13 +1,18 @@
 #pragma once
 #include <iosfwd>
 #include <string>
+#include <vector>
 
+#include "materials/texture_lookup.h"
 #include "model/mdx_document.h"
 
 namespace tess::cli {
 
-// What the model holds: its name, sequences, geosets, bones, helpers and geoset animations.
-void printInfo(const MdxDocument& model, const LoadReport& report, const std::string& path, std::ostream& out);
-void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::string& path, std::ostream& out);
+// What the model holds: its name, sequences, geosets, bones, helpers, geoset animations, and its
+// textures (one per model texture, in order) with where each was found or what stands in for it.
+void printInfo(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
+               const std::string& path, std::ostream& out);
+void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
+                   const std::string& path, std::ostream& out);
 
 }  // namespace tess::cli

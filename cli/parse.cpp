@@ -41,6 +41,14 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                  "check the MD3 file MODEL for what engines refuse or get wrong; with an MDX MODEL, check the MD3 "
                  "that the conversion writes")
         ->excludes(info);
+    app.add_option("--textures", options.textureRoots,
+                   "with --info: a folder to look for the textures in before the model's own and those above it "
+                   "(repeatable, searched in order)")
+        ->needs(info)
+        ->allow_extra_args(false);
+    app.add_option("--team", options.team, "with --info: the player 0..11 whose team colour and glow are looked for")
+        ->check(CLI::Range(0, 11))
+        ->needs(info);
     app.footer(
         "Exit status: 0 done, 2 wrong command line, 3 the model cannot be read, 4 no such sequence or geoset,\n"
         "5 the output cannot be written, 6 --check found what engines refuse or get wrong.");

@@ -107,10 +107,12 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     if (!load) return kExitBadInput;
     const MdxDocument& document = *load->document;
     if (options.info) {
+        const std::vector<ResolvedTexture> textures =
+            resolveTextures(document, options.model, options.textureRoots, options.team);
         if (options.json)
-            printInfoJson(document, load->report, options.model, out);
+            printInfoJson(document, load->report, textures, options.model, out);
         else
-            printInfo(document, load->report, options.model, out);
+            printInfo(document, load->report, textures, options.model, out);
         return kExitOk;
     }
     // The state the desktop program leaves a model in after opening it: sequence 0 selected.

@@ -5,7 +5,9 @@
 #
 #   cli, app          the programs (app may use everything the preview uses; cli nothing that draws)
 #   preview           device interfaces, the headless device, the model's preview buffers, OpenGL
-#   md3, image        the MD3 format and exports; texture decoding
+#   md3               the MD3 format and exports
+#   materials         finding a model's textures on disk, the images standing in for missing ones
+#   image             texture decoding
 #   anim              animation state over a document
 #   model             the document and the MDX reader
 #   math, io          matrices and quaternions; file access and error values
@@ -16,11 +18,12 @@ set(allowed_io "")
 set(allowed_model io math)
 set(allowed_anim model io math)
 set(allowed_image io)
-set(allowed_md3 anim model image io math)
-set(allowed_preview md3 anim model image io math)
-set(allowed_cli md3 anim model image io math)
-set(allowed_app preview md3 anim model image io math)
-set(layers math io model anim image md3 preview cli app)
+set(allowed_materials model image io math)
+set(allowed_md3 anim model materials image io math)
+set(allowed_preview md3 anim model materials image io math)
+set(allowed_cli md3 anim model materials image io math)
+set(allowed_app preview md3 anim model materials image io math)
+set(layers math io model anim image materials md3 preview cli app)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers.cmake: SOURCE_DIR is not set")

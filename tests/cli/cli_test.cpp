@@ -217,6 +217,41 @@ TEST_F(Cli, InfoAsTextAndJson) {
     EXPECT_NE(r.out.find(R"("model": "Caf\u00e9 \u00a9 \u00c3 \u00c0\u00af",)"), std::string::npos) << r.out;
 }
 
+TEST_F(Cli, InfoListsWhereEachTextureWasFound) {
+    MdxBuilder b;
+    b.model("Crate");
+    b.geosets({quad(0)});
+    b.textures({{0, "Textures\\Crate.blp"}, {1, ""}, {2, ""}, {0, "Textures\\Gone.blp"}});
+    fs::create_directories(dir / "units/crate");
+    const std::string model = file("units/crate/crate.mdx", b.build());
+    for (const char* texture : {"TEXTURES/crate.BLP", "extra/ReplaceableTextures/TeamColor/TeamColor03.blp"}) {
+        fs::create_directories((dir / texture).parent_path());
+        std::ofstream(dir / texture) << "x";
+    }
+    const std::string extra = (dir / "extra").string();
+
+    // The model last: --textures takes one folder each time.
+    Result r = runCli({"--info", "--textures", extra, "--team", "3", "--textures", "elsewhere", model});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Textures: 4\n"
+                         "      0  replaceable 0   found " + (dir / "TEXTURES/crate.BLP").string() + "\n"
+                         "      1  replaceable 1   found " + extra + "/ReplaceableTextures/TeamColor/TeamColor03.blp\n"
+                         "      2  replaceable 2   missing ReplaceableTextures\\TeamGlow\\TeamGlow03.blp, shown as team glow\n"
+                         "      3  replaceable 0   missing Textures\\Gone.blp, shown as placeholder\n"),
+              std::string::npos)
+        << r.out;
+
+    r = runCli({"--info", model, "--json"});  // team 0, no explicit folder
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"textures\": [\n"
+                         "    {\"index\": 0, \"replaceableId\": 0, \"found\": \"" + (dir / "TEXTURES/crate.BLP").string() + "\"},\n"
+                         R"(    {"index": 1, "replaceableId": 1, "found": null, "lookedFor": "ReplaceableTextures\\TeamColor\\TeamColor00.blp", "reason": "notFound", "standIn": "teamColour"},)" "\n"
+                         R"(    {"index": 2, "replaceableId": 2, "found": null, "lookedFor": "ReplaceableTextures\\TeamGlow\\TeamGlow00.blp", "reason": "notFound", "standIn": "teamGlow"},)" "\n"
+                         R"(    {"index": 3, "replaceableId": 0, "found": null, "lookedFor": "Textures\\Gone.blp", "reason": "notFound", "standIn": "placeholder"})" "\n  ]\n}\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(CliUsage, HelpVersionAndWrongCommandLines) {
     Result r = runCli({"--help"});
     EXPECT_EQ(r.code, 0);
@@ -226,7 +261,8 @@ TEST(CliUsage, HelpVersionAndWrongCommandLines) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, std::string("tessaline-convert ") + TESS_VERSION + "\n");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"m.mdx", "--json"}, {"--info", "m.mdx", "-o", "x.md3"}, {"m.mdx", "--frobnicate"}}) {
+             {}, {"m.mdx", "--json"}, {"--info", "m.mdx", "-o", "x.md3"}, {"m.mdx", "--frobnicate"},
+             {"m.mdx", "--textures", "t"}, {"--info", "m.mdx", "--team", "12"}, {"--info", "m.mdx", "--team", "-1"}}) {
         r = runCli(args);
         EXPECT_EQ(r.code, cli::kExitUsage) << (args.empty() ? "(none)" : args.back());
         EXPECT_FALSE(r.err.empty());
