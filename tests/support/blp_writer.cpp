@@ -21,8 +21,9 @@ RgbaImage level(const RgbaImage& image, uint32_t n) {
     out.height = std::max(1u, image.height >> n);
     for (uint32_t y = 0; y < out.height; ++y)
         for (uint32_t x = 0; x < out.width; ++x) {
-            const size_t from = (size_t{std::min(y << n, image.height - 1)} * image.width + std::min(x << n, image.width - 1)) * 4;
-            out.pixels.insert(out.pixels.end(), image.pixels.begin() + ptrdiff_t(from), image.pixels.begin() + ptrdiff_t(from + 4));
+            const size_t row = std::min(y << n, image.height - 1), column = std::min(x << n, image.width - 1);
+            const auto from = image.pixels.begin() + ptrdiff_t((row * image.width + column) * 4);
+            out.pixels.insert(out.pixels.end(), from, from + 4);
         }
     return out;
 }
