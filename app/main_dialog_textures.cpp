@@ -11,7 +11,7 @@ namespace {
 const QStringList& textureFilters() {
     static const QStringList filters = {
         QStringLiteral("32-Bit Bitmaps (*.bmp *.BMP)"),
-        QStringLiteral("All Images (*.bmp *.BMP *.png *.PNG *.tga *.TGA *.jpg *.JPG *.jpeg *.JPEG)"),
+        QStringLiteral("All Images (*.bmp *.BMP *.png *.PNG *.tga *.TGA *.jpg *.JPG *.jpeg *.JPEG *.blp *.BLP)"),
     };
     return filters;
 }

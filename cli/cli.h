@@ -11,7 +11,7 @@ namespace tess::cli {
 enum ExitCode : int {
     kExitOk = 0,
     kExitUsage = 2,         // the command line itself is wrong
-    kExitBadInput = 3,      // the model cannot be read, is no MDX file, or has another version
+    kExitBadInput = 3,      // the model (or --texture's image) cannot be read or decoded
     kExitUnknownChoice = 4, // no such sequence or geoset
     kExitCannotWrite = 5,   // the output could not be written
     kExitCheckFailed = 6,   // --check: the engine would refuse the MD3 or get some of it wrong
@@ -32,13 +32,14 @@ struct Options {
     bool check = false;        // check the MD3 file MODEL, or the MD3 that the conversion writes
     std::vector<std::string> textureRoots;  // with info: searched for the textures before the model's folders
     int team = 0;                           // with info: the player whose team colour and glow are looked for
+    std::string texture;       // an image to convert to options.output (PNG or TGA) instead of a model
 };
 
 // Parses the command line. Returns an exit code when the program should end at once (--help,
 // --version, or a usage error, after printing what belongs to each); nullopt to go on and run.
 std::optional<int> parse(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err);
 
-// Describes or converts the model; returns the exit code.
+// Describes or converts the model, or converts the texture; returns the exit code.
 int run(const Options& options, std::ostream& out, std::ostream& err);
 
 // parse, then run.

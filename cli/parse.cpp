@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_support.h"
+#include "cli/texture_cli.h"
 
 namespace tess::cli {
 
@@ -12,17 +13,20 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                  "(MD3, baked vertex frames), or describes it.",
                  kProgram};
     app.set_version_flag("--version", std::string(kProgram) + " " + TESS_VERSION);
-    app.add_option("MODEL", options.model, "the MDX file")->required();
+    auto* model = app.add_option("MODEL", options.model, "the MDX file (required unless --texture is given)");
     auto* info = app.add_flag("--info", options.info, "describe the model: its sequences, geosets and nodes");
     app.add_flag("--json", options.json, "with --info: print the description as JSON")->needs(info);
-    app.add_option("-o,--output", options.output, "the MD3 file to write (default: MODEL with the extension .md3)")
-        ->excludes(info);
+    auto* output = app.add_option("-o,--output", options.output,
+                                  "the MD3 file to write (default: MODEL with the extension .md3); with --texture, "
+                                  "the .png or .tga file")
+                       ->excludes(info);
     auto* sequence = app.add_option("--sequence", options.sequence, "the sequence to bake, by index or name (default: 0)")
                          ->excludes(info);
-    app.add_option("--geosets", options.geosets, "the geosets to export, e.g. 0,1,3 or 0-2,5 (default: all)")
+    auto* geosets = app.add_option("--geosets", options.geosets, "the geosets to export, e.g. 0,1,3 or 0-2,5 (default: all)")
         ->excludes(info);
-    app.add_option("--shader", options.shader, "the shader name of every surface (default: none)")->excludes(info);
-    app.add_flag("--literal-pose", options.literalPose,
+    auto* shader = app.add_option("--shader", options.shader, "the shader name of every surface (default: none)")
+                       ->excludes(info);
+    auto* literalPose = app.add_flag("--literal-pose", options.literalPose,
                  "pose every frame with the reference path (slower; writes the same bytes)")
         ->excludes(info);
     auto* gameReady = app.add_flag("--game-ready", options.gameReady,
@@ -37,7 +41,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                    "writes frame tables beside the MD3")
         ->needs(gameReady)
         ->excludes(sequence);
-    app.add_flag("--check", options.check,
+    auto* check = app.add_flag("--check", options.check,
                  "check the MD3 file MODEL for what engines refuse or get wrong; with an MDX MODEL, check the MD3 "
                  "that the conversion writes")
         ->excludes(info);
@@ -49,11 +53,27 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     app.add_option("--team", options.team, "with --info: the player 0..11 whose team colour and glow are looked for")
         ->check(CLI::Range(0, 11))
         ->needs(info);
+    app.add_option("--texture", options.texture,
+                   "convert the image IN (BLP, BMP, PNG, TGA or JPEG) to the PNG or TGA file given with -o, "
+                   "keeping its alpha")
+        ->option_text("IN")
+        ->needs(output)
+        ->excludes(model)
+        ->excludes(info)
+        ->excludes(sequence)
+        ->excludes(geosets)
+        ->excludes(shader)
+        ->excludes(literalPose)
+        ->excludes(gameReady)
+        ->excludes(check);
     app.footer(
-        "Exit status: 0 done, 2 wrong command line, 3 the model cannot be read, 4 no such sequence or geoset,\n"
+        "Exit status: 0 done, 2 wrong command line, 3 the model (or image) cannot be read, 4 no such sequence or geoset,\n"
         "5 the output cannot be written, 6 --check found what engines refuse or get wrong.");
     try {
         app.parse(argc, argv);
+        if (options.texture.empty() && options.model.empty()) throw CLI::RequiredError("MODEL");
+        if (!options.texture.empty() && !imageFileType(options.output))
+            throw CLI::ValidationError("--output", "with --texture, the file must end in .png or .tga");
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e, out, err);
         return code == 0 ? kExitOk : kExitUsage;

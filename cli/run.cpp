@@ -7,6 +7,7 @@
 #include "cli/cli_support.h"
 #include "cli/game_ready_cli.h"
 #include "cli/info.h"
+#include "cli/texture_cli.h"
 #include "io/file_io.h"
 #include "md3/export.h"
 #include "model/mdx_document.h"
@@ -102,6 +103,7 @@ std::string defaultOutput(const std::string& model) {
 }  // namespace
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
+    if (!options.texture.empty()) return convertTexture(options, out, err);
     if (options.check && !looksLikeMdx(options.model)) return checkMd3File(options.model, out, err);
     const std::optional<MdxLoad> load = loadModel(options.model, err);
     if (!load) return kExitBadInput;

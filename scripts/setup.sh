@@ -15,6 +15,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core libxcb1-dev
   # image decoding for preview textures, and zlib to size a PNG's data before it is decoded
   libstb-dev zlib1g-dev
+  # libjpeg-turbo: the four raw channels of a BLP texture's JPEG content, and the tests' BLP writer
+  libjpeg62-turbo-dev
   # command-line parsing
   libcli11-dev
   # an independent MD3 reader for checking our output

@@ -10,6 +10,9 @@
 #include <regex>
 
 #include "cli/cli.h"
+#include "image/texture_image.h"
+#include "io/file_io.h"
+#include "tests/support/blp_writer.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/mdx_builder.h"
 
@@ -250,6 +253,63 @@ TEST_F(Cli, InfoListsWhereEachTextureWasFound) {
                          R"(    {"index": 3, "replaceableId": 0, "found": null, "lookedFor": "Textures\\Gone.blp", "reason": "notFound", "standIn": "placeholder"})" "\n  ]\n}\n"),
               std::string::npos)
         << r.out;
+}
+
+// --texture: the image as the texture decoder reads it, written losslessly; TGA uncompressed, 32 bits
+// with 8 of alpha. Every failure has its exit status and names the file.
+TEST_F(Cli, TextureConvertsOneImageToPngOrTga) {
+    RgbaImage image{3, 2, {10, 20, 30, 0, 40, 50, 60, 85, 70, 80, 90, 170, 1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 0}};
+    const std::string blp = file("skin.blp", test::writeBlpPalette(image, {.alphaBits = 8, .mipmaps = true}));
+    std::vector<uint8_t> blp2Bytes = test::writeBlpPalette(image);
+    blp2Bytes[3] = '2';
+    const std::string blp2 = file("new.blp", blp2Bytes);
+    const std::string text = file("notes.txt", {'h', 'i'});
+    const std::string bmp = (fs::path(TESS_SOURCE_DIR) / "examples" / "windmill.bmp").string();
+    const std::string out = (dir / "out").string(), missing = (dir / "none.blp").string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string err;  // expected in the error stream
+    } cases[] = {
+        {{"--texture", blp, "-o", out + ".png"}, 0, ""},
+        {{"--texture", blp, "-o", out + ".TGA"}, 0, ""},
+        {{"--texture", bmp, "-o", out + "-bmp.tga"}, 0, ""},
+        {{"--texture", blp2, "-o", out + ".png"}, cli::kExitBadInput,
+         "cannot decode " + blp2 + ": BLP2 is not supported\n"},
+        {{"--texture", text, "-o", out + ".png"}, cli::kExitBadInput, "cannot decode " + text + ": not a BLP, BMP"},
+        {{"--texture", missing, "-o", out + ".png"}, cli::kExitBadInput,
+         "cannot read " + missing + ": No such file or directory\n"},
+        {{"--texture", blp, "-o", out + "/x/y.png"}, cli::kExitCannotWrite,
+         "cannot write " + out + "/x/y.png: No such file or directory\n"},
+        {{"--texture", blp}, cli::kExitUsage, "--texture requires --output"},
+        {{"--texture", blp, "-o", out + ".bmp"}, cli::kExitUsage, "must end in .png or .tga"},
+        {{"m.mdx", "--texture", blp, "-o", out + ".png"}, cli::kExitUsage, "excludes"},
+        {{"--texture", blp, "--game-ready", "-o", out + ".png"}, cli::kExitUsage, "excludes"},
+    };
+    for (const auto& c : cases) {
+        const std::string& output = c.args.size() >= 4 ? c.args.back() : "";
+        SCOPED_TRACE(c.args[1] + " -> " + output);
+        const Result r = runCli(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        if (c.code != 0) continue;
+        const std::optional<std::vector<uint8_t>> written = readWholeFile(output);
+        ASSERT_TRUE(written);
+        // What the texture decoder reads from the input, losslessly.
+        const std::optional<RgbaImage> back = decodeTextureImage(*written);
+        const std::optional<RgbaImage> input = decodeTextureImage(*readWholeFile(c.args[1]));
+        ASSERT_TRUE(back && input);
+        EXPECT_EQ(back->width, input->width);
+        EXPECT_EQ(back->pixels, input->pixels);
+        if (fs::path(output).extension() == ".TGA") {
+            ASSERT_GE(written->size(), 18u + 3 * 2 * 4);
+            EXPECT_EQ((*written)[2], 2);          // true colour, not run-length coded
+            EXPECT_EQ((*written)[16], 32);        // bits per pixel
+            EXPECT_EQ((*written)[17] & 15, 8);    // of which alpha
+            EXPECT_EQ(back->pixels, image.pixels);
+        }
+        EXPECT_EQ(r.out.rfind("Wrote " + output + ": ", 0), 0u) << r.out;
+    }
 }
 
 TEST(CliUsage, HelpVersionAndWrongCommandLines) {
