@@ -1,7 +1,11 @@
 #include "cli/info.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <ostream>
 
 namespace tess::cli {
@@ -89,6 +93,114 @@ const char* standInKey(StandIn standIn) {
     return "none";
 }
 
+const char* filterModeName(uint32_t mode) {
+    static const char* const names[] = {"none", "transparent", "blend", "additive", "addalpha", "modulate", "modulate2x"};
+    return mode < std::size(names) ? names[mode] : nullptr;
+}
+
+// A filter mode by name; one the format does not know is shown with its number.
+std::string filterModeText(uint32_t mode, bool json) {
+    if (const char* name = filterModeName(mode)) return name;
+    return (json ? "unknown " : "unknown (") + std::to_string(mode) + (json ? "" : ")");
+}
+
+// The shading bits by name, as the layer's flags field has them.
+std::string shadingNames(uint32_t flags) {
+    static const std::pair<uint32_t, const char*> bits[] = {{0x1, "unshaded"},     {0x2, "sphere env map"},
+                                                            {0x10, "two-sided"},   {0x20, "unfogged"},
+                                                            {0x40, "no depth test"}, {0x80, "no depth set"}};
+    std::string names;
+    for (const auto& [bit, name] : bits)
+        if (flags & bit) names += (names.empty() ? "" : ", ") + std::string(name);
+    if (const uint32_t rest = flags & ~0xF3u) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "0x%x", rest);
+        names += (names.empty() ? "" : ", ") + std::string(buf);
+    }
+    return names;
+}
+
+// Ids from the file are checked before anything is looked up by them.
+template <class T>
+bool refersTo(int64_t id, const std::vector<T>& list) { return id >= 0 && static_cast<uint64_t>(id) < list.size(); }
+
+// A track read with no keys animates nothing; it counts as absent.
+template <class Key>
+bool hasTrack(const AnimatedTrack<Key>& track) { return !track.keys.empty(); }
+
+// JSON has no NaN or infinity; a file may hold them.
+std::string jsonNumber(float v) {
+    if (!std::isfinite(v)) return "null";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    return buf;
+}
+
+const char* yesNo(bool b) { return b ? "yes" : "no"; }
+const char* jsonBool(bool b) { return b ? "true" : "false"; }
+
+void printMaterialsAndAttachments(const MdxDocument& model, std::ostream& out) {
+    char line[512];
+    out << "Materials: " << model.materials.size() << "\n";
+    for (size_t i = 0; i < model.materials.size(); ++i) {
+        const Material& m = model.materials[i];
+        std::snprintf(line, sizeof line, "  %5zu  priority plane %d, flags 0x%x, layers %d\n", i, m.priorityPlane,
+                      m.flags, printed(m.layers.size()));
+        out << line;
+        for (size_t k = 0; k < m.layers.size(); ++k) {
+            const MaterialLayer& l = m.layers[k];
+            const std::string texture = std::to_string(l.textureId) + (refersTo(l.textureId, model.textures) ? "" : " (no such texture)");
+            const std::string names = shadingNames(l.shadingFlags);
+            const std::string shading = names.empty() ? "" : " (" + names + ")";
+            std::snprintf(line, sizeof line, "         layer %zu: %-11s shading 0x%x%s, texture %s, alpha %g, KMTF %s, KMTA %s\n",
+                          k, filterModeText(l.filterMode, false).c_str(), l.shadingFlags, shading.c_str(), texture.c_str(),
+                          static_cast<double>(l.alpha), yesNo(hasTrack(l.textureIdTrack)), yesNo(hasTrack(l.alphaTrack)));
+            out << line;
+        }
+    }
+
+    out << "Attachments: " << model.attachments.size() << "\n";
+    if (!model.attachments.empty()) {
+        std::snprintf(line, sizeof line, "  %5s  %-34s %7s %7s  %s\n", "index", "name", "object", "parent", "visibility track");
+        out << line;
+    }
+    for (size_t i = 0; i < model.attachments.size(); ++i) {
+        const Attachment& a = model.attachments[i];
+        // Quoted: names keep their stray spaces as stored.
+        std::snprintf(line, sizeof line, "  %5zu  %-34s %7d %7d  %s\n", i, ("\"" + a.node.name + "\"").c_str(),
+                      a.node.objectId, a.node.parentId, yesNo(hasTrack(a.visibility)));
+        out << line;
+    }
+}
+
+void printMaterialsAndAttachmentsJson(const MdxDocument& model, std::ostream& out) {
+    out << "\"materials\": [";
+    for (size_t i = 0; i < model.materials.size(); ++i) {
+        const Material& m = model.materials[i];
+        out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"priorityPlane\": " << m.priorityPlane
+            << ", \"flags\": " << m.flags << ", \"layers\": [";
+        for (size_t k = 0; k < m.layers.size(); ++k) {
+            const MaterialLayer& l = m.layers[k];
+            out << (k ? "," : "") << "\n      {\"index\": " << k << ", \"filterMode\": \""
+                << filterModeText(l.filterMode, true) << "\", \"shadingFlags\": " << l.shadingFlags
+                << ", \"textureId\": " << l.textureId;
+            if (!refersTo(l.textureId, model.textures)) out << ", \"noSuchTexture\": true";
+            out << ", \"alpha\": " << jsonNumber(l.alpha) << ", \"hasTextureIdTrack\": "
+                << jsonBool(hasTrack(l.textureIdTrack)) << ", \"hasAlphaTrack\": " << jsonBool(hasTrack(l.alphaTrack))
+                << "}";
+        }
+        out << (m.layers.empty() ? "" : "\n    ") << "]}";
+    }
+    out << (model.materials.empty() ? "" : "\n  ") << "],\n  \"attachments\": [";
+    for (size_t i = 0; i < model.attachments.size(); ++i) {
+        const Attachment& a = model.attachments[i];
+        out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"name\": " << jsonString(a.node.name)
+            << ", \"objectId\": " << a.node.objectId << ", \"parentId\": " << a.node.parentId
+            << ", \"hasVisibilityTrack\": " << jsonBool(hasTrack(a.visibility)) << "}";
+    }
+    out << (model.attachments.empty() ? "" : "\n  ") << "],\n  ";
+}
+
 }  // namespace
 
 void printInfo(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
@@ -112,14 +224,15 @@ void printInfo(const MdxDocument& model, const LoadReport& report, const std::ve
     const size_t geosets = model.geosets.size();
     out << "Geosets: " << geosets << "\n";
     if (geosets > 0) {
-        std::snprintf(line, sizeof line, "  %5s  %-32s %9s %10s %14s\n", "index", "name", "vertices", "triangles",
-                      "matrix groups");
+        std::snprintf(line, sizeof line, "  %5s  %-32s %9s %10s %14s  %s\n", "index", "name", "vertices", "triangles",
+                      "matrix groups", "material");
         out << line;
     }
     for (size_t i = 0; i < geosets; ++i) {
         const Geoset& g = model.geosets[i];
-        std::snprintf(line, sizeof line, "  %5zu  %-32s %9d %10d %14d\n", i, g.name.c_str(), printed(g.bindVertices.size()),
-                      printed(g.indices.size() / 3), printed(g.matrixGroups.size()));
+        std::snprintf(line, sizeof line, "  %5zu  %-32s %9d %10d %14d  %u%s\n", i, g.name.c_str(),
+                      printed(g.bindVertices.size()), printed(g.indices.size() / 3), printed(g.matrixGroups.size()),
+                      g.materialId, refersTo(g.materialId, model.materials) ? "" : " (no such material)");
         out << line;
     }
     out << "Bones: " << model.boneCount << "\n";
@@ -144,6 +257,7 @@ void printInfo(const MdxDocument& model, const LoadReport& report, const std::ve
         }
         out << ", shown as " << standInName(t.standIn) << "\n";
     }
+    printMaterialsAndAttachments(model, out);
 }
 
 void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
@@ -162,10 +276,15 @@ void printInfoJson(const MdxDocument& model, const LoadReport& report, const std
         const Geoset& g = model.geosets[i];
         out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"name\": " << jsonString(g.name)
             << ", \"vertices\": " << g.bindVertices.size() << ", \"triangles\": " << g.indices.size() / 3
-            << ", \"matrixGroups\": " << g.matrixGroups.size() << "}";
+            << ", \"matrixGroups\": " << g.matrixGroups.size() << ", \"materialId\": " << g.materialId;
+        if (!refersTo(g.materialId, model.materials)) out << ", \"noSuchMaterial\": true";
+        out << "}";
     }
     out << (geosets ? "\n  " : "") << "],\n  \"bones\": " << model.boneCount << ",\n  \"helpers\": " << helperCount(model)
-        << ",\n  \"geosetAnimations\": " << model.geosetAnimations.size() << ",\n  \"textures\": [";
+        << ",\n  \"geosetAnimations\": " << model.geosetAnimations.size() << ",\n  ";
+    // Before the textures, which stay last as they always were.
+    printMaterialsAndAttachmentsJson(model, out);
+    out << "\"textures\": [";
     for (size_t i = 0; i < textures.size(); ++i) {
         const ResolvedTexture& t = textures[i];
         out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"replaceableId\": " << t.replaceableId;

@@ -8,8 +8,9 @@
 
 namespace tess::cli {
 
-// What the model holds: its name, sequences, geosets, bones, helpers, geoset animations, and its
-// textures (one per model texture, in order) with where each was found or what stands in for it.
+// What the model holds: its name, sequences, geosets (with their material ids), bones, helpers,
+// geoset animations, its textures (one per model texture, in order) with where each was found or
+// what stands in for it, its materials layer by layer, and its attachments.
 void printInfo(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
                const std::string& path, std::ostream& out);
 void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,

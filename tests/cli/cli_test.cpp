@@ -54,6 +54,30 @@ std::vector<uint8_t> smallModel(bool withSequences = true, float x = 0) {
     return b.build();
 }
 
+// The small model with a look and attachment points. Ids that point at nothing are there on
+// purpose: geoset 2's material 5, material 1's texture 7, and an unknown filter mode 9.
+std::vector<uint8_t> smallModelWithLook() {
+    GeosetDesc second = quad(0), third = quad(0);
+    second.materialId = 1;
+    third.materialId = 5;
+    const LayerDesc skin{.filterMode = 2, .shadingFlags = 0x11, .textureId = 0, .alpha = 0.5f,
+                         .textureIdTrack = IntegerTrack{.keys = {{0, {0}}, {500, {1}}}},
+                         .alphaTrack = ScalarTrack{.keys = {{0, {1}}}}};
+    MdxBuilder b;
+    b.model("Crate");
+    b.sequences({{.name = "Stand", .start = 0, .end = 1000}, {.name = "Spin Fast", .start = 2000, .end = 2100}});
+    b.materials({{.priorityPlane = 2, .flags = 0x10, .layers = {{.filterMode = 0, .textureId = 1}, skin}},
+                 {.layers = {{.filterMode = 9, .textureId = 7}}}});
+    b.textures({{0, "crate.blp"}, {1, ""}});
+    b.geosets({quad(0), second, third});
+    b.bones({{.name = "Root", .objectId = 0}});
+    b.attachments({{.node = {.name = "Origin Ref ", .objectId = 1, .parentId = 0}},
+                   {.node = {.name = "Hand", .objectId = 2}, .attachmentId = 1,
+                    .visibility = ScalarTrack{.keys = {{0, {1}}, {500, {0}}}}}});
+    b.pivots({{0, 0, 0}, {0, 0, 0}, {0, 0, 1}});
+    return b.build();
+}
+
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -191,20 +215,52 @@ TEST_F(Cli, OutputThatCannotBeWrittenFailsAndKeepsNoPartialFile) {
 }
 
 TEST_F(Cli, InfoAsTextAndJson) {
-    const std::string model = file("crate.mdx", smallModel());
+    const std::string model = file("crate.mdx", smallModelWithLook());
     Result r = runCli({"--info", model});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Model: Crate\n"), std::string::npos);
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +1 +Spin Fast +2000 +2100\n)"))) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +2 +Crate  2 +4 +2 +1\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +0 +Crate  0 +4 +2 +1  0\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +2 +Crate  2 +4 +2 +1  5 \(no such material\)\n)"))) << r.out;
     EXPECT_NE(r.out.find("Bones: 1\nHelpers: 0\nGeoset animations: 0\n"), std::string::npos);
+    // After the textures: materials layer by layer, then the attachments.
+    EXPECT_NE(r.out.find("Materials: 2\n"
+                         "      0  priority plane 2, flags 0x10, layers 2\n"
+                         "         layer 0: none        shading 0x0, texture 1, alpha 1, KMTF no, KMTA no\n"
+                         "         layer 1: blend       shading 0x11 (unshaded, two-sided), texture 0, alpha 0.5, KMTF yes, KMTA yes\n"
+                         "      1  priority plane 0, flags 0x0, layers 1\n"
+                         "         layer 0: unknown (9) shading 0x0, texture 7 (no such texture), alpha 1, KMTF no, KMTA no\n"
+                         "Attachments: 2\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +0 +"Origin Ref " +1 +0  no\n +1 +"Hand" +2 +-1  yes\n$)")))
+        << r.out;
 
     r = runCli({"--info", model, "--json"});
     ASSERT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find(R"({"index": 1, "name": "Spin Fast", "start": 2000, "end": 2100})"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(R"({"index": 0, "name": "Crate  0", "vertices": 4, "triangles": 2, "matrixGroups": 1})"),
-              std::string::npos);
-    EXPECT_NE(r.out.find(R"("bones": 1,)"), std::string::npos);
+    for (const char* expected : {
+             R"({"index": 1, "name": "Spin Fast", "start": 2000, "end": 2100})",
+             R"({"index": 0, "name": "Crate  0", "vertices": 4, "triangles": 2, "matrixGroups": 1, "materialId": 0})",
+             R"({"index": 2, "name": "Crate  2", "vertices": 4, "triangles": 2, "matrixGroups": 1, "materialId": 5, "noSuchMaterial": true})",
+             R"("bones": 1,)",
+             R"("geosetAnimations": 0,
+  "materials": [
+    {"index": 0, "priorityPlane": 2, "flags": 16, "layers": [
+      {"index": 0, "filterMode": "none", "shadingFlags": 0, "textureId": 1, "alpha": 1, "hasTextureIdTrack": false, "hasAlphaTrack": false},
+      {"index": 1, "filterMode": "blend", "shadingFlags": 17, "textureId": 0, "alpha": 0.5, "hasTextureIdTrack": true, "hasAlphaTrack": true}
+    ]},
+    {"index": 1, "priorityPlane": 0, "flags": 0, "layers": [
+      {"index": 0, "filterMode": "unknown 9", "shadingFlags": 0, "textureId": 7, "noSuchTexture": true, "alpha": 1, "hasTextureIdTrack": false, "hasAlphaTrack": false}
+    ]}
+  ],
+  "attachments": [
+    {"index": 0, "name": "Origin Ref ", "objectId": 1, "parentId": 0, "hasVisibilityTrack": false},
+    {"index": 1, "name": "Hand", "objectId": 2, "parentId": -1, "hasVisibilityTrack": true}
+  ],
+  "textures": [
+)",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin\n" << r.out;
     EXPECT_FALSE(fs::exists(dir / "crate.md3"));
 
     // A UTF-8 path passes as it is; a model name's single bytes that are not UTF-8 (here Latin-1
