@@ -1,5 +1,8 @@
 // Writes the bundled sample: examples/windmill.mdx, a windmill with turning sails and a waving,
-// fading banner, and examples/windmill.bmp, its 64 x 64 texture with transparent areas.
+// fading banner in team colour; examples/windmill.bmp, its 64 x 64 texture with transparent areas;
+// and the textures the model names, as BLP files where the texture finder looks for them:
+// examples/Textures/Windmill.blp (the skin, with 8 bits of alpha) and
+// examples/ReplaceableTextures/TeamColor/TeamColor00.blp (the first team's colour).
 //
 //   make-sample-model <output folder>
 //
@@ -13,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "image/texture_image.h"
+#include "tests/support/blp_writer.h"
 #include "tests/support/mdx_builder.h"
 
 using namespace tess::test;
@@ -292,18 +297,20 @@ std::vector<Vec3> pivots() {
     return list;
 }
 
-std::vector<uint8_t> materials() {
-    ByteWriter layer;
-    layer.u32(28).u32(1 /* transparent */).u32(0x10 /* two-sided */).u32(0).i32(-1).u32(0).f32(1);
-    ByteWriter material;
-    material.u32(static_cast<uint32_t>(16 + 4 + layer.size())).u32(0).u32(0).tag("LAYS").u32(1).bytes(layer.data());
-    return material.take();
+// The skin on every geoset but the banner, which shows the team colour beneath the skin.
+enum MaterialId : uint32_t { kSkinMaterial = 0, kBannerMaterial = 1 };
+enum TextureId : int32_t { kSkinTexture = 0, kTeamColourTexture = 1 };
+constexpr uint32_t kTwoSided = 0x10;  // the sails and the banner are single sheets
+
+std::vector<MaterialDesc> materials() {
+    MaterialDesc skin{.layers = {{.filterMode = 0 /* none */, .shadingFlags = kTwoSided, .textureId = kSkinTexture}}};
+    MaterialDesc banner{.layers = {{.filterMode = 0 /* none */, .shadingFlags = kTwoSided, .textureId = kTeamColourTexture},
+                                   {.filterMode = 2 /* blend */, .shadingFlags = kTwoSided, .textureId = kSkinTexture}}};
+    return {skin, banner};
 }
 
-std::vector<uint8_t> textures() {
-    ByteWriter w;
-    w.u32(0).text("windmill.bmp", 260).u32(0);
-    return w.take();
+std::vector<TextureDesc> textures() {
+    return {{.replaceableId = 0, .path = "Textures\\Windmill.blp"}, {.replaceableId = 1 /* team colour */}};
 }
 
 std::vector<uint8_t> windmillMdx() {
@@ -316,13 +323,14 @@ std::vector<uint8_t> windmillMdx() {
     geosets[3].matrixGroups = {{kSails}};
     // Only a group's first node moves it; the second id is there as real files have it.
     geosets[4].matrixGroups = {{kFlagBase}, {kFlagMid, kFlagBase}, {kFlagTip}};
+    geosets[4].materialId = kBannerMaterial;
     return MdxBuilder()
         .model("Windmill")
         .sequences({{.name = "Stand", .start = kStand.start, .end = kStand.end},
                     {.name = "Spin Fast", .start = kSpinFast.start, .end = kSpinFast.end},
                     {.name = "Death", .start = kDeath.start, .end = kDeath.end, .nonLooping = 1}})
-        .chunk("MTLS", materials())
-        .chunk("TEXS", textures())
+        .materials(materials())
+        .textures(textures())
         .geosets(geosets)
         .geosetAnimations({bannerFade()})
         .bones(bones())
@@ -394,6 +402,26 @@ std::vector<uint8_t> windmillBmp() {
     return out.take();
 }
 
+// The skin as a BLP: the texture above, but the banner's blue field is clear so that the team
+// colour beneath it shows; its disc stays gold.
+tess::RgbaImage windmillSkin() {
+    tess::RgbaImage image{kTextureSize, kTextureSize, {}};
+    for (int y = 0; y < kTextureSize; ++y)
+        for (int x = 0; x < kTextureSize; ++x) {
+            Pixel p = texel(x, y);
+            const bool bannerField = x >= 32 && y >= 32 && y < 48 && p.a == 255 && p.r == 30 && p.g == 60;
+            image.pixels.insert(image.pixels.end(), {p.r, p.g, p.b, bannerField ? uint8_t{0} : p.a});
+        }
+    return image;
+}
+
+// The first team's colour, plain.
+tess::RgbaImage teamColour() {
+    tess::RgbaImage image{8, 8, {}};
+    for (int i = 0; i < 8 * 8; ++i) image.pixels.insert(image.pixels.end(), {255, 3, 3, 255});
+    return image;
+}
+
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -411,8 +439,15 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    for (auto [name, bytes] : {std::pair{"windmill.mdx", windmillMdx()}, std::pair{"windmill.bmp", windmillBmp()}}) {
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"windmill.mdx", windmillMdx()},
+        {"windmill.bmp", windmillBmp()},
+        {"Textures/Windmill.blp", writeBlpPalette(windmillSkin(), {.alphaBits = 8, .mipmaps = true})},
+        {"ReplaceableTextures/TeamColor/TeamColor00.blp", writeBlpPalette(teamColour(), {.alphaBits = 0, .mipmaps = true})},
+    };
+    for (const auto& [name, bytes] : files) {
         std::string path = folder + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
         if (!writeFile(path, bytes)) {
             std::fprintf(stderr, "make-sample-model: cannot write %s\n", path.c_str());
             return 1;

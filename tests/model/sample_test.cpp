@@ -56,15 +56,32 @@ TEST(SampleModel, HoldsAWindmill) {
     }
 }
 
-TEST(SampleModel, KeepsItsTextureAndMaterial) {
+// The skin everywhere, and on the banner the team colour beneath the blended skin.
+TEST(SampleModel, KeepsItsTexturesAndMaterials) {
     auto m = readMdxDocument(sampleBytes()).document;
-    ASSERT_EQ(m->textures.size(), 1u);
-    EXPECT_EQ(m->textures[0].path, "windmill.bmp");
-    ASSERT_EQ(m->materials.size(), 1u);
-    ASSERT_EQ(m->materials[0].layers.size(), 1u);
-    EXPECT_EQ(m->materials[0].layers[0].filterMode, 1u);
-    EXPECT_EQ(m->materials[0].layers[0].shadingFlags, 0x10u);
-    EXPECT_EQ(m->materials[0].layers[0].textureId, 0);
+    ASSERT_EQ(m->textures.size(), 2u);
+    EXPECT_EQ(m->textures[0].replaceableId, 0u);
+    EXPECT_EQ(m->textures[0].path, "Textures\\Windmill.blp");
+    EXPECT_EQ(m->textures[1].replaceableId, 1u);
+    EXPECT_EQ(m->textures[1].path, "");
+
+    struct Layer {
+        uint32_t filterMode, shadingFlags;
+        int32_t textureId;
+    };
+    const std::vector<std::vector<Layer>> expected = {{{0, 0x10, 0}}, {{0, 0x10, 1}, {2, 0x10, 0}}};
+    ASSERT_EQ(m->materials.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(m->materials[i].layers.size(), expected[i].size()) << "material " << i;
+        for (size_t k = 0; k < expected[i].size(); ++k) {
+            const MaterialLayer& l = m->materials[i].layers[k];
+            EXPECT_EQ(l.filterMode, expected[i][k].filterMode) << i << "." << k;
+            EXPECT_EQ(l.shadingFlags, expected[i][k].shadingFlags) << i << "." << k;
+            EXPECT_EQ(l.textureId, expected[i][k].textureId) << i << "." << k;
+        }
+    }
+    ASSERT_EQ(m->geosets.size(), 5u);
+    for (size_t g = 0; g < m->geosets.size(); ++g) EXPECT_EQ(m->geosets[g].materialId, g == 4 ? 1u : 0u) << g;
 }
 
 // Every prefix of the sample, from empty to one byte short, must load without reading outside
