@@ -71,11 +71,11 @@ public:
         const ResolvedTexture& where = resolved_[index];
         const std::string stored =
             texture.replaceableId ? replaceableTexturePath(texture.replaceableId, options_.team) : texture.path;
+        // Two textures of one name in different folders, or one named like the placeholder, each
+        // need a file of their own.
         std::string stem = safeName(fileStem(stored), kMaxStem);
-        if (stem.empty() || !stems_.insert(stem).second) {
-            stem = "texture" + std::to_string(index);
-            stems_.insert(stem);
-        }
+        for (int n = 0; stem.empty() || !stems_.insert(stem).second; ++n)
+            stem = "texture" + std::to_string(index) + (n ? "_" + std::to_string(n) : "");
         const std::string label = "Texture " + std::to_string(index) + (stored.empty() ? "" : " (" + stored + ")");
         std::optional<RgbaImage> image;
         StandIn standIn = where.standIn;
@@ -160,7 +160,7 @@ private:
     std::vector<ResolvedTexture> resolved_;
     std::vector<std::string> paths_;
     std::vector<std::string> materialNames_;
-    std::set<std::string> stems_;
+    std::set<std::string> stems_ = {"placeholder"};
     bool placeholderAdded_ = false;
 };
 

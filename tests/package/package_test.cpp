@@ -238,10 +238,13 @@ TEST(Package, TexturesThatCannotBeHadGetThePlaceholderAndAWarning) {
     TempDir dir;
     writeBytes(dir.path / "Broken.blp", {'B', 'L', 'P', '1', 0, 0, 0});
     const auto model = load(MdxBuilder()
-                                .textures({{.path = "Textures\\Missing.blp"}, {.path = "Broken.blp"}})
+                                .textures({{.path = "Textures\\Missing.blp"}, {.path = "Broken.blp"},
+                                           {.path = "Placeholder.blp"}, {.path = "Other\\Missing.blp"}})
                                 .materials({{.layers = {{.textureId = 0}}}, {.layers = {{.textureId = 1}}},
-                                            {.layers = {{.textureId = 9}}}, {.layers = {{.textureId = -1}}}})
-                                .geosets({grid(0, 0, 0), grid(0, 0, 1), grid(0, 0, 2), grid(0, 0, 3), grid(0, 0, 7)})
+                                            {.layers = {{.textureId = 9}}}, {.layers = {{.textureId = -1}}},
+                                            {.layers = {{.textureId = 2}, {.filterMode = 2, .textureId = 3}}}})
+                                .geosets({grid(0, 0, 0), grid(0, 0, 1), grid(0, 0, 2), grid(0, 0, 3), grid(0, 0, 7),
+                                          grid(0, 0, 4)})
                                 .build());
     PackageOptions options{.name = "m", .modelPath = (dir.path / "m.mdx").string()};
     const Package p = buildPackage(model, options);
@@ -249,10 +252,14 @@ TEST(Package, TexturesThatCannotBeHadGetThePlaceholderAndAWarning) {
     auto files = byPath(p);
     EXPECT_EQ(text(files["models/m/m_default.skin"]),
               "mesh0,models/m/missing.tga\nmesh1,models/m/broken.tga\nmesh2,models/m/placeholder.tga\n"
-              "mesh3,models/m/placeholder.tga\nmesh4,models/m/placeholder.tga\n");
-    for (const char* path : {"models/m/missing.tga", "models/m/broken.tga", "models/m/placeholder.tga"})
+              "mesh3,models/m/placeholder.tga\nmesh4,models/m/placeholder.tga\nmesh5,models/m/mat4\n");
+    // Names taken already get a file of their own.
+    EXPECT_NE(text(files["scripts/m.shader"]).find("map models/m/texture2.tga\n"), std::string::npos);
+    EXPECT_NE(text(files["scripts/m.shader"]).find("map models/m/texture3.tga\n"), std::string::npos);
+    for (const char* path : {"models/m/missing.tga", "models/m/broken.tga", "models/m/placeholder.tga",
+                             "models/m/texture2.tga", "models/m/texture3.tga"})
         expectSamePixels(files[path], placeholderImage(), path);
-    EXPECT_EQ(files.count("scripts/m.shader"), 0u);
+    EXPECT_EQ(files.size(), 10u) << "the MD3, two frame tables, the skin, the shader script and five images";
     const std::string warnings = joined(p.report.warnings);
     for (const std::string& expected :
          {std::string("Texture 0 (Textures\\Missing.blp) was not found; the grey placeholder stands in for it."),
