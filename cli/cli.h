@@ -30,8 +30,9 @@ struct Options {
     double scale = 1.0;        // with gameReady: positions multiplied before quantisation
     std::string sequences;     // with gameReady: "all" or a list of indices, ranges and names
     bool check = false;        // check the MD3 file MODEL, or the MD3 that the conversion writes
-    std::vector<std::string> textureRoots;  // with info: searched for the textures before the model's folders
-    int team = 0;                           // with info: the player whose team colour and glow are looked for
+    std::vector<std::string> textureRoots;  // with info or package: searched for the textures before the model's folders
+    int team = 0;                           // with info or package: the player whose team colour and glow are looked for
+    std::string package;       // with gameReady: a folder, or a .pk3 file, to write the game package to
     std::string texture;       // an image to convert to options.output (PNG or TGA) instead of a model
 };
 

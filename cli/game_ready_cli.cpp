@@ -9,6 +9,7 @@
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
 #include "io/file_io.h"
+#include "package/package.h"
 
 namespace tess::cli {
 namespace {
@@ -55,6 +56,33 @@ bool resolveSequenceList(const MdxDocument& model, const std::string& list, std:
 
 const char* plural(int64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
+// The game-ready options of the command line; an exit code when it is wrong.
+int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
+                     GameReadyOptions& o, std::ostream& err) {
+    o.scale = options.scale;
+    o.shader = options.shader;
+    o.geosetSelected = selected;
+    if (std::string why = checkGameShaderName(o.shader); !why.empty()) {
+        error(err) << why << "\n";
+        return kExitUsage;
+    }
+    if (!options.sequences.empty()) {
+        int exit = kExitOk;
+        if (!resolveSequenceList(model, options.sequences, o.sequences, err, exit)) return exit;
+        if (o.sequences.empty()) warning(err) << "the model has no sequences; its bind pose is exported as one frame\n";
+    } else if (!model.sequences.empty()) {
+        o.sequences = {sequence};
+    }
+    return kExitOk;
+}
+
+bool endsWithPk3(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".pk3";
+}
+
 }  // namespace
 
 bool looksLikeMdx(const std::string& path) {
@@ -86,22 +114,8 @@ int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err) 
 
 int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
                     const std::string& output, std::ostream& out, std::ostream& err) {
-    const MdxDocument& model = *document;
     GameReadyOptions o;
-    o.scale = options.scale;
-    o.shader = options.shader;
-    o.geosetSelected = selected;
-    if (std::string why = checkGameShaderName(o.shader); !why.empty()) {
-        error(err) << why << "\n";
-        return kExitUsage;
-    }
-    if (!options.sequences.empty()) {
-        int exit = kExitOk;
-        if (!resolveSequenceList(model, options.sequences, o.sequences, err, exit)) return exit;
-        if (o.sequences.empty()) warning(err) << "the model has no sequences; its bind pose is exported as one frame\n";
-    } else if (!model.sequences.empty()) {
-        o.sequences = {sequence};
-    }
+    if (const int exit = gameReadyOptions(*document, options, sequence, selected, o, err); exit != kExitOk) return exit;
 
     const GameReadyReport r = exportGameReadyMd3(document, o, output);
     if (!r.ok) {
@@ -113,6 +127,36 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
         << r.frameCount << plural(r.frameCount, " frame", " frames") << " in " << r.sequences.size()
         << plural(static_cast<int64_t>(r.sequences.size()), " sequence, ", " sequences, ") << r.fileSize << " bytes\n";
     for (const std::string& path : r.frameTablePaths) out << "Wrote " << path << "\n";
+    for (const std::string& w : r.warnings) warning(err) << w << "\n";
+    return kExitOk;
+}
+
+int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,
+                  const std::vector<uint8_t>& selected, const std::string& output, std::ostream& out, std::ostream& err) {
+    PackageOptions p;
+    if (const int exit = gameReadyOptions(*document, options, sequence, selected, p.gameReady, err); exit != kExitOk)
+        return exit;
+    p.name = output;
+    p.modelPath = options.model;
+    p.textureRoots = options.textureRoots;
+    p.team = options.team;
+    const Package package = buildPackage(document, p);
+    const GameReadyReport& r = package.report;
+    if (!r.ok) {
+        error(err) << r.error << "\n";
+        return kExitCannotWrite;
+    }
+    const bool zip = endsWithPk3(options.package);
+    if (const std::optional<Error> why =
+            zip ? writePackageZip(package.files, options.package) : writePackageFolder(package.files, options.package)) {
+        error(err) << why->message() << "\n";
+        return kExitCannotWrite;
+    }
+    out << "Wrote " << options.package << " (game package \"" << package.name << "\"): " << package.files.size()
+        << plural(static_cast<int64_t>(package.files.size()), " file; ", " files; ") << r.surfaceCount
+        << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount << plural(r.frameCount, " frame", " frames")
+        << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence\n", " sequences\n");
+    for (const PackageFile& file : package.files) out << "  " << file.path << " (" << file.bytes.size() << " bytes)\n";
     for (const std::string& w : r.warnings) warning(err) << w << "\n";
     return kExitOk;
 }

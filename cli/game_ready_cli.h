@@ -25,4 +25,10 @@ int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err);
 int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
                     const std::string& output, std::ostream& out, std::ostream& err);
 
+// The same export as a game package (--package): written as the folder options.package, or as a
+// zip when it ends in .pk3; the package's name comes from `output`. Prints the files and every
+// warning, such as each texture that stands in for one that is missing.
+int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,
+                  const std::vector<uint8_t>& selected, const std::string& output, std::ostream& out, std::ostream& err);
+
 }  // namespace tess::cli

@@ -45,14 +45,21 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                  "check the MD3 file MODEL for what engines refuse or get wrong; with an MDX MODEL, check the MD3 "
                  "that the conversion writes")
         ->excludes(info);
-    app.add_option("--textures", options.textureRoots,
-                   "with --info: a folder to look for the textures in before the model's own and those above it "
-                   "(repeatable, searched in order)")
-        ->needs(info)
-        ->allow_extra_args(false);
-    app.add_option("--team", options.team, "with --info: the player 0..11 whose team colour and glow are looked for")
-        ->check(CLI::Range(0, 11))
-        ->needs(info);
+    auto* package = app.add_option("--package", options.package,
+                                   "with --game-ready: write a game package, the MD3 with its skin, shader script and "
+                                   "textures as TGA under models/NAME/ and scripts/, into the folder DIR or the zip "
+                                   "FILE.pk3 (NAME from the output's file name)")
+                        ->option_text("DIR|FILE.pk3")
+                        ->needs(gameReady)
+                        ->excludes(shader)
+                        ->excludes(check);
+    auto* textures = app.add_option("--textures", options.textureRoots,
+                                    "with --info or --package: a folder to look for the textures in before the model's "
+                                    "own and those above it (repeatable, searched in order)")
+                         ->allow_extra_args(false);
+    auto* team = app.add_option("--team", options.team,
+                                "with --info or --package: the player 0..11 whose team colour and glow are looked for")
+                     ->check(CLI::Range(0, 11));
     app.add_option("--texture", options.texture,
                    "convert the image IN (BLP, BMP, PNG, TGA or JPEG) to the PNG or TGA file given with -o, "
                    "keeping its alpha")
@@ -72,6 +79,9 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     try {
         app.parse(argc, argv);
         if (options.texture.empty() && options.model.empty()) throw CLI::RequiredError("MODEL");
+        for (const CLI::Option* lookup : {textures, team})
+            if (lookup->count() && !info->count() && !package->count())
+                throw CLI::ValidationError(lookup->get_name(), "needs --info or --package");
         if (!options.texture.empty() && !imageFileType(options.output))
             throw CLI::ValidationError("--output", "with --texture, the file must end in .png or .tga");
     } catch (const CLI::ParseError& e) {

@@ -134,6 +134,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
 
     const std::string output = options.output.empty() ? defaultOutput(options.model) : options.output;
     if (options.gameReady) {
+        if (!options.package.empty()) return exportPackage(load->document, options, sequence, selected, output, out, err);
         const int code = exportGameReady(load->document, options, sequence, selected, output, out, err);
         return code == kExitOk && options.check ? checkMd3File(output, out, err) : code;
     }

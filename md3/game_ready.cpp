@@ -30,6 +30,7 @@ struct SequencePlan {
 struct Surface {
     size_t source = 0;  // index into the GeosetFrames list
     std::string name;
+    std::string shader;  // empty: none
     // For each of the surface's vertices: the geoset vertex it copies, and for a corner of its own
     // of a triangle whose corners are not hidden together, that triangle (else -1).
     std::vector<int32_t> vertices;
@@ -212,9 +213,8 @@ std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetF
 class ImageWriter {
 public:
     ImageWriter(const MdxDocument& model, const std::vector<SequencePlan>& plans, const std::vector<GeosetFrames>& sources,
-                const std::vector<Surface>& surfaces, const std::string& shader, uint64_t frameCount)
-        : model_(model), plans_(plans), sources_(sources), surfaces_(surfaces), shader_(shader), frames_(frameCount),
-          withShader_(!shader.empty()) {}
+                const std::vector<Surface>& surfaces, uint64_t frameCount)
+        : model_(model), plans_(plans), sources_(sources), surfaces_(surfaces), frames_(frameCount) {}
 
     int64_t fileSize() const {
         int64_t size = md3::surfacesOffset(static_cast<int64_t>(frames_));
@@ -244,7 +244,7 @@ public:
 private:
     md3::SurfaceLayout layout(const Surface& s) const {
         return md3::surfaceLayout(static_cast<int64_t>(s.vertices.size()), static_cast<int64_t>(s.triangles.size() / 3),
-                                  static_cast<int64_t>(frames_), withShader_);
+                                  static_cast<int64_t>(frames_), !s.shader.empty());
     }
 
     const std::vector<VertexSample>& evaluate(size_t surface, size_t frame) {
@@ -299,7 +299,7 @@ private:
         md3::SurfaceHeader header;
         header.name = surface.name;
         header.frames = static_cast<int32_t>(frames_);
-        header.shaders = withShader_ ? 1 : 0;
+        header.shaders = surface.shader.empty() ? 0 : 1;
         header.vertices = static_cast<int32_t>(V);
         header.triangles = static_cast<int32_t>(T);
         header.ofsTriangles = static_cast<int32_t>(offsets.ofsTriangles);
@@ -308,7 +308,7 @@ private:
         header.ofsVertices = static_cast<int32_t>(offsets.ofsVertices);
         header.ofsEnd = static_cast<int32_t>(offsets.size);
         md3::putSurfaceHeader(grow(bytes, md3::kSurfaceHeaderSize), header);
-        if (withShader_) md3::putShader(grow(bytes, md3::kShaderSize), shader_, 0);
+        if (!surface.shader.empty()) md3::putShader(grow(bytes, md3::kShaderSize), surface.shader, 0);
         uint8_t* out = grow(bytes, size_t{md3::kTriangleSize} * T);
         for (uint32_t t = 0; t < T; ++t, out += md3::kTriangleSize)
             md3::putTriangle(out, static_cast<uint32_t>(surface.triangles[3 * t]),
@@ -334,9 +334,7 @@ private:
     const std::vector<SequencePlan>& plans_;
     const std::vector<GeosetFrames>& sources_;
     const std::vector<Surface>& surfaces_;
-    const std::string& shader_;
     const uint64_t frames_;
-    const bool withShader_;
     md3::FrameVertices frameVertices_;
     std::vector<VertexSample> written_;
 };
@@ -373,6 +371,8 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
     const MdxDocument& model = *document;
     if (!std::isfinite(options.scale) || options.scale <= 0) return failure("The scale must be a number above zero.");
     if (std::string why = checkGameShaderName(options.shader); !why.empty()) return failure(why);
+    for (const std::string& shader : options.geosetShaders)
+        if (std::string why = checkGameShaderName(shader); !why.empty()) return failure(why);
     const size_t sequencesAvailable = model.sequences.size();
     std::vector<int32_t> chosen = options.sequences;
     if (chosen.empty())
@@ -401,9 +401,16 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
     md3::Quantiser quantise{.scale = options.scale};
     AnimationState state(document);
     poseFrames(state, plans, options.bakeVisibility, quantise, sources);
-    const std::vector<Surface> surfaces = buildSurfaces(model, sources, static_cast<size_t>(frameCount), report.warnings);
+    std::vector<Surface> surfaces = buildSurfaces(model, sources, static_cast<size_t>(frameCount), report.warnings);
+    for (Surface& surface : surfaces) {
+        const auto geoset = static_cast<size_t>(sources[surface.source].geoset);
+        surface.shader = options.geosetShaders.empty() ? options.shader
+                         : geoset < options.geosetShaders.size() ? options.geosetShaders[geoset]
+                                                                 : std::string();
+        report.surfaces.push_back({surface.name, static_cast<int32_t>(geoset), surface.shader});
+    }
 
-    ImageWriter writer(model, plans, sources, surfaces, options.shader, frameCount);
+    ImageWriter writer(model, plans, sources, surfaces, frameCount);
     if (!md3::addressable(writer.fileSize())) return failure(kTooLarge);
     writer.write(options.modelName.empty() ? model.modelName : options.modelName, image.md3);
 

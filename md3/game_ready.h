@@ -36,6 +36,9 @@ struct GameReadyOptions {
     // The shader name of every surface, a game path such as "models/mymodel/skin.tga"; empty for none.
     // An absolute path or one of 64 characters or more is refused (see checkGameShaderName).
     std::string shader;
+    // One shader name per geoset, by geoset index, for every surface cut from it (checked as shader
+    // is; a geoset past the end gets none). Empty: every surface gets shader.
+    std::vector<std::string> geosetShaders;
     // Apply the geoset animations' alpha: triangles of a vertex hidden in a frame collapse there.
     bool bakeVisibility = true;
     // Also write <output>.animation.cfg and <output>.framegroups beside the MD3.
@@ -50,6 +53,13 @@ struct GameReadySequenceFrames {
     int32_t frameCount = 0;
     bool looping = true;         // from the sequence's non-looping flag
     double framesPerSecond = 15; // the rate at which the frames were sampled
+};
+
+// One surface of the MD3, in file order: a skin names it, and it was cut from this geoset.
+struct GameReadySurface {
+    std::string name;  // "mesh3" or "mesh3p2": lowercase already, as the engine keeps it
+    int32_t geoset = -1;
+    std::string shader;  // the name written into the surface; empty for none
 };
 
 struct GameReadyReport {
@@ -70,6 +80,7 @@ struct GameReadyReport {
     int32_t clampedValues = 0;   // coordinates that did not fit 16 bits and were clamped
     double largestUnclampedScale = 0;  // the largest --scale that clamps nothing (0 when no vertex)
     std::vector<GameReadySequenceFrames> sequences;
+    std::vector<GameReadySurface> surfaces;
     std::vector<std::string> frameTablePaths;  // the frame tables written beside the MD3
 };
 

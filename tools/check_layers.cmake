@@ -4,7 +4,9 @@
 # and it fails, naming each offending line, when a file includes a folder above its own.
 #
 #   cli, app          the programs (app may use everything the preview uses; cli nothing that draws)
+#   preview, package  beside each other, neither includes the other
 #   preview           device interfaces, the headless device, the model's preview buffers, OpenGL
+#   package           the game package: MD3, skin, shader script and textures, as a folder or a zip
 #   md3               the MD3 format and exports
 #   materials         finding a model's textures on disk, the images standing in for missing ones
 #   image             texture decoding
@@ -20,10 +22,11 @@ set(allowed_anim model io math)
 set(allowed_image io)
 set(allowed_materials model image io math)
 set(allowed_md3 anim model materials image io math)
+set(allowed_package md3 anim model materials image io math)
 set(allowed_preview md3 anim model materials image io math)
-set(allowed_cli md3 anim model materials image io math)
-set(allowed_app preview md3 anim model materials image io math)
-set(layers math io model anim image materials md3 preview cli app)
+set(allowed_cli package md3 anim model materials image io math)
+set(allowed_app preview package md3 anim model materials image io math)
+set(layers math io model anim image materials md3 package preview cli app)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers.cmake: SOURCE_DIR is not set")

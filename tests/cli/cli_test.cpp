@@ -311,6 +311,59 @@ TEST_F(Cli, InfoListsWhereEachTextureWasFound) {
         << r.out;
 }
 
+// --package: the game-ready export with its skin, shader script and textures, as a folder or a
+// .pk3, named after the output; the texture lookup takes --textures and --team as --info does.
+TEST_F(Cli, PackageWritesAFolderOrAPk3) {
+    MdxBuilder b;
+    b.model("Crate");
+    b.sequences({{.name = "Stand", .start = 0, .end = 1000}});
+    b.textures({{1, ""}, {0, "Textures\\Crate.blp"}});
+    b.materials({{.layers = {{.filterMode = 0, .textureId = 0}, {.filterMode = 1, .textureId = 1}}}});
+    b.geosets({quad(0)});
+    b.bones({{.name = "Root", .objectId = 0}}).pivots({{0, 0, 0}});
+    const std::string model = file("crate.mdx", b.build());
+    const RgbaImage crate{.width = 2, .height = 1, .pixels = {10, 20, 30, 0, 200, 100, 50, 255}};
+    fs::create_directories(dir / "art" / "textures");
+    const std::vector<uint8_t> blp = writeBlpPalette(crate);
+    std::ofstream(dir / "art" / "textures" / "crate.blp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(blp.data()), static_cast<std::streamsize>(blp.size()));
+
+    const fs::path game = dir / "baseq3";
+    Result r = runCli({model, "--game-ready", "-o", "out/Box.md3", "--package", game.string(), "--textures",
+                       (dir / "art").string(), "--team", "3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Wrote " + game.string() + " (game package \"box\"): 7 files; 1 surface, "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("warning: Texture 0 (ReplaceableTextures\\TeamColor\\TeamColor03.blp) was not found; the team "
+                         "colour stands in for it."),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out")) << "-o only names the package";
+    std::ifstream skin(game / "models/box/box_default.skin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(skin), {}), "mesh0,models/box/mat0\n");
+    const std::optional<std::vector<uint8_t>> tga = readWholeFile((game / "models/box/crate.tga").string());
+    ASSERT_TRUE(tga.has_value());
+    const std::optional<RgbaImage> decoded = decodeTextureImage(*tga);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->pixels, crate.pixels);
+    for (const char* path : {"models/box/box.md3", "models/box/teamcolor03.tga", "scripts/box.shader"})
+        EXPECT_TRUE(fs::is_regular_file(game / path)) << path;
+
+    const std::string pk3 = (dir / "crate.pk3").string();
+    r = runCli({model, "--game-ready", "--package", pk3});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("models/crate/crate.md3"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(pk3));
+
+    const std::string nowhere = (dir / "no" / "such" / "crate.pk3").string();
+    r = runCli({model, "--game-ready", "--package", nowhere});
+    EXPECT_EQ(r.code, cli::kExitCannotWrite);
+    EXPECT_NE(r.err.find("cannot write " + nowhere + ": "), std::string::npos) << r.err;
+    const fs::path blocked = dir / "crate.mdx" / "game";  // a file where a folder must be
+    r = runCli({model, "--game-ready", "--package", blocked.string()});
+    EXPECT_EQ(r.code, cli::kExitCannotWrite);
+    EXPECT_NE(r.err.find("cannot write "), std::string::npos) << r.err;
+}
+
 // --texture: the image as the texture decoder reads it, written losslessly; TGA uncompressed, 32 bits
 // with 8 of alpha. Every failure has its exit status and names the file.
 TEST_F(Cli, TextureConvertsOneImageToPngOrTga) {
@@ -378,7 +431,9 @@ TEST(CliUsage, HelpVersionAndWrongCommandLines) {
     EXPECT_EQ(r.out, std::string("tessaline-convert ") + TESS_VERSION + "\n");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"m.mdx", "--json"}, {"--info", "m.mdx", "-o", "x.md3"}, {"m.mdx", "--frobnicate"},
-             {"m.mdx", "--textures", "t"}, {"--info", "m.mdx", "--team", "12"}, {"--info", "m.mdx", "--team", "-1"}}) {
+             {"m.mdx", "--textures", "t"}, {"--info", "m.mdx", "--team", "12"}, {"--info", "m.mdx", "--team", "-1"},
+             {"m.mdx", "--team", "3"}, {"m.mdx", "--package", "p"},
+             {"m.mdx", "--game-ready", "--package", "p", "--shader", "s.tga"}}) {
         r = runCli(args);
         EXPECT_EQ(r.code, cli::kExitUsage) << (args.empty() ? "(none)" : args.back());
         EXPECT_FALSE(r.err.empty());

@@ -496,6 +496,44 @@ TEST(GameReady, ShaderNamesTheEngineCanUse) {
     }
 }
 
+TEST(GameReady, EachGeosetsSurfacesTakeItsShaderName) {
+    // Geoset 0 is split into several surfaces, geoset 1 is not; geoset 2 lies past the names.
+    std::vector<uint8_t> bytes = gridModel(50, 40);
+    const auto grid = test::load(bytes);
+    auto document = std::make_shared<MdxDocument>(*grid);
+    document->geosets.push_back(document->geosets[0]);
+    document->geosets.push_back(document->geosets[0]);
+    document->geosets[1].indices.resize(3);
+    document->geosets[2].indices.resize(3);
+    GameReadyOptions o;
+    o.sequences = {0};
+    o.shader = "models/every/one.tga";  // not used once there are names per geoset
+    o.geosetShaders = {"models/g/zero", "models/g/one.tga"};
+    const GameReadyImage image = buildGameReadyMd3(document, o);
+    ASSERT_TRUE(image.report.ok) << image.report.error;
+    const ParsedMd3 md3 = test::parseMd3(image.md3);
+    ASSERT_EQ(image.report.surfaces.size(), md3.surfaces.size());
+    ASSERT_GE(md3.surfaces.size(), 4u);
+    const size_t split = md3.surfaces.size() - 2;
+    for (size_t s = 0; s < md3.surfaces.size(); ++s) {
+        const GameReadySurface& surface = image.report.surfaces[s];
+        const int32_t geoset = s < split ? 0 : static_cast<int32_t>(s - split + 1);
+        EXPECT_EQ(surface.geoset, geoset) << s;
+        EXPECT_EQ(surface.name, md3.surfaces[s].name);
+        EXPECT_EQ(surface.name, geoset == 0 ? "mesh0p" + std::to_string(s + 1) : "mesh" + std::to_string(geoset));
+        const std::vector<std::string> expected =
+            geoset == 2 ? std::vector<std::string>{} : std::vector<std::string>{o.geosetShaders[static_cast<size_t>(geoset)]};
+        EXPECT_EQ(md3.surfaces[s].shaders, expected) << s;
+        EXPECT_EQ(surface.shader, geoset == 2 ? "" : expected[0]);
+    }
+    EXPECT_TRUE(checkMd3(image.md3).loads()) << findings(checkMd3(image.md3));
+
+    o.geosetShaders[1] = "/abs/one.tga";
+    const GameReadyImage refused = buildGameReadyMd3(document, o);
+    EXPECT_FALSE(refused.report.ok);
+    EXPECT_NE(refused.report.error.find("/abs/one.tga"), std::string::npos) << refused.report.error;
+}
+
 struct TempDir {
     std::filesystem::path path;
     TempDir() {

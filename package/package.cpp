@@ -1,0 +1,229 @@
+#include "package/package.h"
+
+#include <algorithm>
+#include <set>
+#include <variant>
+
+#include "io/file_io.h"
+#include "materials/team_colour.h"
+#include "materials/texture_lookup.h"
+#include "package/shader_text.h"
+
+namespace tess {
+namespace {
+
+// Lowercase, and only what every file system and the engine's paths take.
+std::string safeName(std::string_view text, size_t limit) {
+    std::string out;
+    for (char c : text) {
+        if (out.size() == limit) break;
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 'A' && u <= 'Z')
+            out += static_cast<char>(u - 'A' + 'a');
+        else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '_' || c == '-')
+            out += c;
+        else
+            out += '_';
+    }
+    return out;
+}
+
+// The stem of a stored texture path ("Textures\Footman.blp": "Footman").
+std::string_view fileStem(std::string_view path) {
+    if (const size_t slash = path.find_last_of("/\\"); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    if (const size_t dot = path.find_last_of('.'); dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
+    return path;
+}
+
+// Room for "models/" NAME "/" stem ".tga" within the engine's 63 characters.
+constexpr size_t kMaxStem = 24;
+
+RgbaImage standInImage(StandIn standIn, int team) {
+    switch (standIn) {
+    case StandIn::TeamColour: return teamColourImage(team);
+    case StandIn::TeamGlow: return teamGlowImage(team);
+    default: return placeholderImage();
+    }
+}
+
+const char* standInName(StandIn standIn) {
+    switch (standIn) {
+    case StandIn::TeamColour: return "the team colour";
+    case StandIn::TeamGlow: return "the team glow";
+    default: return "the grey placeholder";
+    }
+}
+
+std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+class Builder {
+public:
+    Builder(const MdxDocument& model, const PackageOptions& options, std::string name)
+        : model_(model), options_(options), name_(std::move(name)), folder_("models/" + name_ + "/") {}
+
+    // The game path of the texture's TGA, converting it on first use.
+    std::string texture(size_t index) {
+        if (index >= paths_.size()) paths_.resize(index + 1);
+        if (!paths_[index].empty()) return paths_[index];
+        if (resolved_.empty())
+            resolved_ = resolveTextures(model_, options_.modelPath, options_.textureRoots, options_.team);
+        const Texture& texture = model_.textures[index];
+        const ResolvedTexture& where = resolved_[index];
+        const std::string stored =
+            texture.replaceableId ? replaceableTexturePath(texture.replaceableId, options_.team) : texture.path;
+        // Two textures of one name in different folders, or one named like the placeholder, each
+        // need a file of their own.
+        std::string stem = safeName(fileStem(stored), kMaxStem);
+        for (int n = 0; stem.empty() || !stems_.insert(stem).second; ++n)
+            stem = "texture" + std::to_string(index) + (n ? "_" + std::to_string(n) : "");
+        const std::string label = "Texture " + std::to_string(index) + (stored.empty() ? "" : " (" + stored + ")");
+        std::optional<RgbaImage> image;
+        StandIn standIn = where.standIn;
+        if (const auto* found = std::get_if<TextureFound>(&where.lookup)) {
+            if (const std::optional<std::vector<uint8_t>> bytes = readWholeFile(found->path)) image = decodeTextureImage(*bytes);
+            if (!image) {
+                standIn = texture.replaceableId == 1 ? StandIn::TeamColour
+                          : texture.replaceableId == 2 ? StandIn::TeamGlow
+                                                       : StandIn::Placeholder;
+                warnings_.push_back(label + ": " + found->path + " could not be read as an image; " +
+                                    standInName(standIn) + " stands in for it.");
+            }
+        } else {
+            warnings_.push_back(label + " was not found; " + standInName(standIn) + " stands in for it.");
+        }
+        if (!image) image = standInImage(standIn, options_.team);
+        paths_[index] = folder_ + stem + ".tga";
+        images_.push_back({paths_[index], encodeTga(*image)});
+        return paths_[index];
+    }
+
+    std::string placeholder() {
+        const std::string path = folder_ + "placeholder.tga";
+        if (!placeholderAdded_) {
+            placeholderAdded_ = true;
+            images_.push_back({path, encodeTga(placeholderImage())});
+        }
+        return path;
+    }
+
+    // The shader name a surface of the material uses: the image itself for a plain one, else its
+    // script's name, adding the script's text on first use.
+    std::string material(size_t index) {
+        if (index >= materialNames_.size()) materialNames_.resize(index + 1);
+        if (!materialNames_[index].empty()) return materialNames_[index];
+        const Material& material = model_.materials[index];
+        const std::string label = "Material " + std::to_string(index);
+        std::vector<ShaderLayer> layers;
+        for (size_t l = 0; l < material.layers.size(); ++l) {
+            const MaterialLayer& layer = material.layers[l];
+            ShaderLayer& stage = layers.emplace_back();
+            stage.filterMode = layer.filterMode;
+            stage.shadingFlags = layer.shadingFlags;
+            if (layer.textureId >= 0 && static_cast<size_t>(layer.textureId) < model_.textures.size()) {
+                stage.map = texture(static_cast<size_t>(layer.textureId));
+            } else {
+                warnings_.push_back(label + ", layer " + std::to_string(l) + " names texture " +
+                                    std::to_string(layer.textureId) + ", which the model does not have; the grey placeholder stands in for it.");
+                stage.map = placeholder();
+            }
+        }
+        std::string& name = materialNames_[index];
+        if (layers.empty()) {
+            warnings_.push_back(label + " has no layers; the grey placeholder stands in for it.");
+            name = placeholder();
+        } else if (isPlainImage(layers)) {
+            name = layers[0].map;
+        } else {
+            name = folder_ + "mat" + std::to_string(index);
+            script_ += shaderText(name, layers);
+        }
+        return name;
+    }
+
+    std::string geoset(size_t index) {
+        const uint32_t id = model_.geosets[index].materialId;
+        if (id < model_.materials.size()) return material(id);
+        warnings_.push_back("Geoset " + std::to_string(index) + " names material " + std::to_string(id) +
+                            ", which the model does not have; the grey placeholder stands in for it.");
+        return placeholder();
+    }
+
+    std::vector<std::string> warnings_;
+    std::vector<PackageFile> images_;
+    std::string script_;
+
+private:
+    const MdxDocument& model_;
+    const PackageOptions& options_;
+    const std::string name_;
+    const std::string folder_;
+    std::vector<ResolvedTexture> resolved_;
+    std::vector<std::string> paths_;
+    std::vector<std::string> materialNames_;
+    std::set<std::string> stems_ = {"placeholder"};
+    bool placeholderAdded_ = false;
+};
+
+}  // namespace
+
+std::string packageName(std::string_view outputName) {
+    std::string name = safeName(fileStem(outputName), kMaxPackageName);
+    return name.empty() ? "model" : name;
+}
+
+std::vector<uint8_t> encodeTga(const RgbaImage& image) {
+    std::vector<uint8_t> out(18, 0);
+    out[2] = 2;  // uncompressed true colour
+    out[12] = static_cast<uint8_t>(image.width);
+    out[13] = static_cast<uint8_t>(image.width >> 8);
+    out[14] = static_cast<uint8_t>(image.height);
+    out[15] = static_cast<uint8_t>(image.height >> 8);
+    out[16] = 32;
+    out[17] = 8;  // alpha bits; origin bottom left
+    out.reserve(out.size() + image.pixels.size());
+    const size_t row = size_t{image.width} * 4;
+    for (size_t y = image.height; y-- > 0;) {
+        const uint8_t* p = image.pixels.data() + y * row;
+        for (size_t x = 0; x < image.width; ++x, p += 4) out.insert(out.end(), {p[2], p[1], p[0], p[3]});
+    }
+    return out;
+}
+
+Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options) {
+    const MdxDocument& model = *document;
+    Package package;
+    package.name = packageName(options.name);
+    Builder builder(model, options, package.name);
+
+    GameReadyOptions gameReady = options.gameReady;
+    gameReady.shader.clear();
+    gameReady.geosetShaders.assign(model.geosets.size(), {});
+    const std::vector<uint8_t>& selected = gameReady.geosetSelected;
+    for (size_t g = 0; g < model.geosets.size(); ++g)
+        if (selected.empty() || (g < selected.size() && selected[g])) gameReady.geosetShaders[g] = builder.geoset(g);
+
+    GameReadyImage image = buildGameReadyMd3(document, gameReady);
+    package.report = std::move(image.report);
+    if (!package.report.ok) return package;
+    package.report.warnings.insert(package.report.warnings.end(), builder.warnings_.begin(), builder.warnings_.end());
+
+    const std::string folder = "models/" + package.name + "/";
+    const std::string md3Path = folder + package.name + ".md3";
+    package.files.push_back({md3Path, std::move(image.md3)});
+    if (gameReady.writeFrameTables) {
+        package.files.push_back({animationCfgPath(md3Path), bytesOf(image.animationCfg)});
+        package.files.push_back({frameGroupsPath(md3Path), bytesOf(image.frameGroups)});
+    }
+    std::string skin;
+    for (const GameReadySurface& surface : package.report.surfaces) {
+        std::string name = surface.name;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        skin += name + "," + surface.shader + "\n";
+    }
+    package.files.push_back({folder + package.name + "_default.skin", bytesOf(skin)});
+    if (!builder.script_.empty()) package.files.push_back({"scripts/" + package.name + ".shader", bytesOf(builder.script_)});
+    for (PackageFile& file : builder.images_) package.files.push_back(std::move(file));
+    return package;
+}
+
+}  // namespace tess

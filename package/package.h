@@ -1,0 +1,64 @@
+#pragma once
+// A game-ready export as a game package: the MD3 with its frame tables, a skin naming each
+// surface's shader, a shader script for the materials that need one, and every texture the
+// materials use as a TGA with alpha, all under models/NAME/ and scripts/ as the game's folders
+// hold them. Built in memory; writePackageFolder and writePackageZip put it on disk.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/texture_image.h"
+#include "io/error.h"
+#include "md3/game_ready.h"
+#include "model/mdx_document.h"
+
+namespace tess {
+
+struct PackageOptions {
+    // The package's name before packageName makes it safe, usually the output's file name.
+    std::string name;
+    // The export's options; shader and geosetShaders are replaced by the materials' names.
+    GameReadyOptions gameReady;
+    // The model file: its folder and those above it are searched for the textures after textureRoots.
+    std::string modelPath;
+    std::vector<std::string> textureRoots;
+    int team = 0;  // whose team colour and glow are looked for and stand in
+};
+
+struct PackageFile {
+    std::string path;  // a game path: forward slashes, relative, lowercase
+    std::vector<uint8_t> bytes;
+};
+
+struct Package {
+    // The export's report: ok and error, the surfaces with their shaders, and every warning,
+    // including each texture that is missing or could not be decoded.
+    GameReadyReport report;
+    std::string name;
+    std::vector<PackageFile> files;  // empty unless report.ok
+};
+
+// Longest package name kept, so that every path under models/NAME/ stays under the engine's 64.
+inline constexpr size_t kMaxPackageName = 24;
+
+// The file name's stem (folders and the last extension dropped), lowercased, each character other
+// than a-z, 0-9, '_' and '-' made '_', cut to kMaxPackageName; "model" when nothing is left.
+std::string packageName(std::string_view outputName);
+
+Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options);
+
+// An uncompressed 32-bit TGA with 8 alpha bits, rows stored bottom-up as every reader takes them.
+std::vector<uint8_t> encodeTga(const RgbaImage& image);
+
+// Writes each file under the folder, making the folders it needs; a file replaces an existing one
+// only once complete. Nothing when all was written, else the first failure.
+std::optional<Error> writePackageFolder(const std::vector<PackageFile>& files, const std::string& folder);
+
+// Writes the files as a zip archive (deflated, with a fixed date so that the same package gives
+// the same bytes); an existing archive is replaced once the new one is complete.
+std::optional<Error> writePackageZip(const std::vector<PackageFile>& files, const std::string& path);
+
+}  // namespace tess

@@ -1,0 +1,57 @@
+#include "package/shader_text.h"
+
+namespace tess {
+namespace {
+
+uint32_t knownMode(uint32_t mode) { return mode <= kFilterModulate2x ? mode : kFilterNone; }
+
+// The stage's blending; `over` says whether a stage is drawn below it.
+void writeBlend(std::string& out, const ShaderLayer& layer, bool over) {
+    switch (knownMode(layer.filterMode)) {
+    case kFilterTransparent:
+        // Over another stage (the team colour under a skin) the skin's low alpha must let that
+        // stage show instead of cutting a hole: blended. Alone it is an alpha test that writes depth.
+        if (over) {
+            out += "\t\tblendFunc blend\n";
+        } else {
+            out += "\t\talphaFunc GE128\n";
+            if (!(layer.shadingFlags & kShadingNoDepthSet)) out += "\t\tdepthWrite\n";
+        }
+        break;
+    case kFilterBlend: out += "\t\tblendFunc blend\n"; break;
+    // Blended stages write no depth unless told, which is what additive glows need.
+    case kFilterAdditive:
+    case kFilterAddAlpha: out += "\t\tblendFunc GL_SRC_ALPHA GL_ONE\n"; break;
+    case kFilterModulate: out += "\t\tblendFunc GL_ZERO GL_SRC_COLOR\n"; break;
+    case kFilterModulate2x: out += "\t\tblendFunc GL_DST_COLOR GL_SRC_COLOR\n"; break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+bool isPlainImage(const std::vector<ShaderLayer>& layers) {
+    constexpr uint32_t drawnOtherwise = kShadingUnshaded | kShadingSphereEnvironment | kShadingTwoSided;
+    return layers.size() == 1 && knownMode(layers[0].filterMode) == kFilterNone &&
+           !(layers[0].shadingFlags & drawnOtherwise);
+}
+
+std::string shaderText(const std::string& name, const std::vector<ShaderLayer>& layers) {
+    std::string out = name + "\n{\n";
+    bool twoSided = false;
+    for (const ShaderLayer& layer : layers) twoSided = twoSided || (layer.shadingFlags & kShadingTwoSided);
+    if (twoSided) out += "\tcull none\n";
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const ShaderLayer& layer = layers[i];
+        out += "\t{\n\t\tmap " + layer.map + "\n";
+        writeBlend(out, layer, i > 0);
+        if (layer.shadingFlags & kShadingSphereEnvironment) out += "\t\ttcGen environment\n";
+        // A script stage is drawn full bright unless told to take the entity's light.
+        out += (layer.shadingFlags & kShadingUnshaded) ? "\t\trgbGen identity\n" : "\t\trgbGen lightingDiffuse\n";
+        out += "\t}\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+}  // namespace tess

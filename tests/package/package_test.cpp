@@ -1,0 +1,274 @@
+#include "package/package.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "materials/team_colour.h"
+#include "model/mdx_reader.h"
+#include "tests/support/blp_writer.h"
+#include "tests/support/mdx_builder.h"
+
+namespace tess {
+namespace {
+
+using test::MdxBuilder;
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tess-package-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A w x h grid of quads, one triangle per geoset when w and h are 0.
+test::GeosetDesc grid(int32_t w, int32_t h, uint32_t material) {
+    test::GeosetDesc g{.materialId = material};
+    for (int32_t y = 0; y <= h; ++y)
+        for (int32_t x = 0; x <= w; ++x) {
+            g.vertices.push_back({static_cast<float>(x), static_cast<float>(y), 0});
+            g.normals.push_back({0, 0, 1});
+            g.uvs.push_back({0, 0});
+        }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const auto a = static_cast<uint16_t>(y * (w + 1) + x), b = static_cast<uint16_t>(a + 1);
+            const auto c = static_cast<uint16_t>(a + w + 1), d = static_cast<uint16_t>(c + 1);
+            g.indices.insert(g.indices.end(), {a, b, c, b, d, c});
+        }
+    if (w == 0) {
+        g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        g.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+        g.uvs = {{0, 0}, {1, 0}, {0, 1}};
+        g.indices = {0, 1, 2};
+    }
+    return g;
+}
+
+std::shared_ptr<const MdxDocument> load(const std::vector<uint8_t>& bytes) { return readMdxDocument(bytes).document; }
+
+RgbaImage image(uint32_t side, uint8_t seed) {
+    RgbaImage im{.width = side, .height = side / 2};
+    for (uint32_t i = 0; i < im.width * im.height; ++i)
+        im.pixels.insert(im.pixels.end(), {static_cast<uint8_t>(seed + 40 * (i % 4)), static_cast<uint8_t>(i * 9),
+                                           seed, static_cast<uint8_t>(255 - 30 * (i % 8))});
+    return im;
+}
+
+void expectSamePixels(const std::vector<uint8_t>& tga, const RgbaImage& expected, const std::string& what) {
+    const std::optional<RgbaImage> decoded = decodeTextureImage(tga);
+    ASSERT_TRUE(decoded.has_value()) << what;
+    EXPECT_EQ(decoded->width, expected.width) << what;
+    EXPECT_EQ(decoded->height, expected.height) << what;
+    EXPECT_EQ(decoded->pixels, expected.pixels) << what;
+}
+
+std::map<std::string, std::vector<uint8_t>> byPath(const Package& p) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const PackageFile& f : p.files) files[f.path] = f.bytes;
+    return files;
+}
+
+std::string text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+}
+
+TEST(PackageName, SafeLowercaseStemOfTheOutput) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"out/Unit.md3", "unit"},
+        {"C:\\models\\Foot Man.v2.pk3", "foot_man_v2"},
+        {"knight", "knight"},
+        {"", "model"},
+        {"dir/.md3", "_md3"},
+        {"\xc3\x84rger.md3", "__rger"},
+        {std::string(40, 'A') + ".md3", std::string(kMaxPackageName, 'a')},
+    };
+    for (const auto& [output, name] : cases) EXPECT_EQ(packageName(output), name) << output;
+}
+
+// A unit as the game's usually are: team colour under a blended skin, an additive unshaded glow,
+// and a plain opaque part; textures as BLP files in a folder of their own.
+struct UnitFixture : ::testing::Test {
+    TempDir dir;
+    RgbaImage skin = image(8, 10), glow = image(4, 200);
+    PackageOptions options;
+    std::shared_ptr<const MdxDocument> model;
+
+    void SetUp() override {
+        writeBytes(dir.path / "art" / "textures" / "skin.blp", test::writeBlpPalette(skin));
+        writeBytes(dir.path / "art" / "Textures" / "GLOW.blp", test::writeBlpPalette(glow));
+        model = load(MdxBuilder()
+                         .model("Unit")
+                         .textures({{.replaceableId = 1}, {.path = "Textures\\Skin.blp"}, {.path = "Textures\\Glow.blp"}})
+                         .materials({{.layers = {{.filterMode = 0, .textureId = 0}, {.filterMode = 2, .textureId = 1}}},
+                                     {.layers = {{.filterMode = 3, .shadingFlags = 0x1, .textureId = 2}}},
+                                     {.layers = {{.filterMode = 0, .textureId = 1}}}})
+                         .geosets({grid(0, 0, 0), grid(0, 0, 1), grid(0, 0, 2)})
+                         .build());
+        ASSERT_TRUE(model);
+        options.name = "out/Unit.md3";
+        options.modelPath = (dir.path / "unit.mdx").string();
+        options.textureRoots = {(dir.path / "art").string()};
+    }
+};
+
+TEST_F(UnitFixture, HoldsTheModelItsSkinShadersAndTextures) {
+    const Package p = buildPackage(model, options);
+    ASSERT_TRUE(p.report.ok) << p.report.error;
+    std::vector<std::string> paths;
+    for (const PackageFile& f : p.files) paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"models/unit/unit.md3", "models/unit/unit.animation.cfg",
+                                               "models/unit/unit.md3.framegroups", "models/unit/unit_default.skin",
+                                               "scripts/unit.shader", "models/unit/teamcolor00.tga",
+                                               "models/unit/skin.tga", "models/unit/glow.tga"}));
+    auto files = byPath(p);
+    EXPECT_EQ(text(files["models/unit/unit_default.skin"]),
+              "mesh0,models/unit/mat0\nmesh1,models/unit/mat1\nmesh2,models/unit/skin.tga\n");
+    EXPECT_EQ(text(files["scripts/unit.shader"]),
+              "models/unit/mat0\n{\n"
+              "\t{\n\t\tmap models/unit/teamcolor00.tga\n\t\trgbGen lightingDiffuse\n\t}\n"
+              "\t{\n\t\tmap models/unit/skin.tga\n\t\tblendFunc blend\n\t\trgbGen lightingDiffuse\n\t}\n"
+              "}\n"
+              "models/unit/mat1\n{\n"
+              "\t{\n\t\tmap models/unit/glow.tga\n\t\tblendFunc GL_SRC_ALPHA GL_ONE\n\t\trgbGen identity\n\t}\n"
+              "}\n");
+    expectSamePixels(files["models/unit/skin.tga"], skin, "skin");
+    expectSamePixels(files["models/unit/glow.tga"], glow, "glow");
+    expectSamePixels(files["models/unit/teamcolor00.tga"], teamColourImage(0), "team colour");
+    const GameReadyImage alone = buildGameReadyMd3(model, [&] {
+        GameReadyOptions o;
+        o.geosetShaders = {"models/unit/mat0", "models/unit/mat1", "models/unit/skin.tga"};
+        return o;
+    }());
+    EXPECT_EQ(files["models/unit/unit.md3"], alone.md3);
+    // The team colour is no file of the model's own; everything else was found.
+    EXPECT_EQ(joined(p.report.warnings), "Texture 0 (ReplaceableTextures\\TeamColor\\TeamColor00.blp) was not found; "
+                                         "the team colour stands in for it.\n");
+
+    // Only what the exported geosets use is converted.
+    options.gameReady.geosetSelected = {0, 0, 1};
+    options.team = 3;
+    paths.clear();
+    for (const PackageFile& f : buildPackage(model, options).files) paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"models/unit/unit.md3", "models/unit/unit.animation.cfg",
+                                               "models/unit/unit.md3.framegroups", "models/unit/unit_default.skin",
+                                               "models/unit/skin.tga"}));
+}
+
+TEST_F(UnitFixture, WritesAFolderOrAZipArchive) {
+    const Package p = buildPackage(model, options);
+    ASSERT_TRUE(p.report.ok) << p.report.error;
+
+    const std::filesystem::path folder = dir.path / "game" / "baseq3";
+    ASSERT_FALSE(writePackageFolder(p.files, folder.string()).has_value());
+    for (const PackageFile& f : p.files) EXPECT_EQ(slurp(folder / f.path), f.bytes) << f.path;
+
+    const std::string pk3 = (dir.path / "unit.pk3").string();
+    ASSERT_FALSE(writePackageZip(p.files, pk3).has_value());
+    int code = 0;
+    zip_t* archive = zip_open(pk3.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    ASSERT_NE(archive, nullptr) << code;
+    ASSERT_EQ(zip_get_num_entries(archive, 0), static_cast<zip_int64_t>(p.files.size()));
+    for (size_t i = 0; i < p.files.size(); ++i) {
+        const PackageFile& f = p.files[i];
+        EXPECT_STREQ(zip_get_name(archive, i, 0), f.path.c_str());
+        zip_file_t* entry = zip_fopen_index(archive, i, 0);
+        ASSERT_NE(entry, nullptr);
+        std::vector<uint8_t> bytes(f.bytes.size() + 1);
+        EXPECT_EQ(zip_fread(entry, bytes.data(), bytes.size()), static_cast<zip_int64_t>(f.bytes.size())) << f.path;
+        bytes.resize(f.bytes.size());
+        EXPECT_EQ(bytes, f.bytes) << f.path;
+        zip_fclose(entry);
+    }
+    zip_close(archive);
+    const std::vector<uint8_t> first = slurp(pk3);
+    ASSERT_FALSE(writePackageZip(p.files, pk3).has_value());
+    EXPECT_EQ(slurp(pk3), first) << "the same package gives the same archive";
+
+    // A file where a folder must be, and a folder that is not there.
+    writeBytes(dir.path / "blocked", {1});
+    const std::optional<Error> blocked = writePackageFolder(p.files, (dir.path / "blocked").string());
+    ASSERT_TRUE(blocked.has_value());
+    EXPECT_NE(blocked->message().find((dir.path / "blocked").string()), std::string::npos) << blocked->message();
+    const std::string nowhere = (dir.path / "no" / "such" / "unit.pk3").string();
+    const std::optional<Error> missing = writePackageZip(p.files, nowhere);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->code, ErrorCode::CannotWrite);
+    EXPECT_NE(missing->message().find(nowhere), std::string::npos) << missing->message();
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+TEST(Package, SkinNamesEverySurfaceOfASplitGeoset) {
+    const auto model = load(MdxBuilder()
+                                .textures({{.path = "Skin.blp"}})
+                                .materials({{.layers = {{.filterMode = 1, .shadingFlags = 0x10}}}, {.layers = {{}}}})
+                                .geosets({grid(50, 40, 0), grid(0, 0, 1)})
+                                .build());
+    PackageOptions options{.name = "Grid"};
+    const Package p = buildPackage(model, options);
+    ASSERT_TRUE(p.report.ok) << p.report.error;
+    ASSERT_EQ(p.report.surfaces.size(), 4u) << "2091 vertices and 4000 triangles take three surfaces";
+    EXPECT_EQ(text(byPath(p)["models/grid/grid_default.skin"]),
+              "mesh0p1,models/grid/mat0\nmesh0p2,models/grid/mat0\nmesh0p3,models/grid/mat0\nmesh1,models/grid/skin.tga\n");
+}
+
+TEST(Package, TexturesThatCannotBeHadGetThePlaceholderAndAWarning) {
+    TempDir dir;
+    writeBytes(dir.path / "Broken.blp", {'B', 'L', 'P', '1', 0, 0, 0});
+    const auto model = load(MdxBuilder()
+                                .textures({{.path = "Textures\\Missing.blp"}, {.path = "Broken.blp"},
+                                           {.path = "Placeholder.blp"}, {.path = "Other\\Missing.blp"}})
+                                .materials({{.layers = {{.textureId = 0}}}, {.layers = {{.textureId = 1}}},
+                                            {.layers = {{.textureId = 9}}}, {.layers = {{.textureId = -1}}},
+                                            {.layers = {{.textureId = 2}, {.filterMode = 2, .textureId = 3}}}})
+                                .geosets({grid(0, 0, 0), grid(0, 0, 1), grid(0, 0, 2), grid(0, 0, 3), grid(0, 0, 7),
+                                          grid(0, 0, 4)})
+                                .build());
+    PackageOptions options{.name = "m", .modelPath = (dir.path / "m.mdx").string()};
+    const Package p = buildPackage(model, options);
+    ASSERT_TRUE(p.report.ok) << p.report.error;
+    auto files = byPath(p);
+    EXPECT_EQ(text(files["models/m/m_default.skin"]),
+              "mesh0,models/m/missing.tga\nmesh1,models/m/broken.tga\nmesh2,models/m/placeholder.tga\n"
+              "mesh3,models/m/placeholder.tga\nmesh4,models/m/placeholder.tga\nmesh5,models/m/mat4\n");
+    // Names taken already get a file of their own.
+    EXPECT_NE(text(files["scripts/m.shader"]).find("map models/m/texture2.tga\n"), std::string::npos);
+    EXPECT_NE(text(files["scripts/m.shader"]).find("map models/m/texture3.tga\n"), std::string::npos);
+    for (const char* path : {"models/m/missing.tga", "models/m/broken.tga", "models/m/placeholder.tga",
+                             "models/m/texture2.tga", "models/m/texture3.tga"})
+        expectSamePixels(files[path], placeholderImage(), path);
+    EXPECT_EQ(files.size(), 10u) << "the MD3, two frame tables, the skin, the shader script and five images";
+    const std::string warnings = joined(p.report.warnings);
+    for (const std::string& expected :
+         {std::string("Texture 0 (Textures\\Missing.blp) was not found; the grey placeholder stands in for it."),
+          "Texture 1 (Broken.blp): " + (dir.path / "Broken.blp").string() + " could not be read as an image",
+          std::string("Material 2, layer 0 names texture 9, which the model does not have"),
+          std::string("Material 3, layer 0 names texture -1, which the model does not have"),
+          std::string("Geoset 4 names material 7, which the model does not have")})
+        EXPECT_NE(warnings.find(expected), std::string::npos) << expected << "\nin:\n" << warnings;
+}
+
+}  // namespace
+}  // namespace tess
