@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/model_textures.h"
 #include "preview/preview_model.h"
 #include "preview/device.h"
 #include "io/hresult.h"
@@ -84,8 +85,11 @@ public:
     uint32_t m_nTextureDataSize2 = 0;
     std::string m_szTexturePath1;  // full path, whatever its length; empty when none was chosen
     std::string m_szTexturePath2;
-    int32_t m_nTextureMode = 0;  // 0 no texture, 1 texture 1, 2 texture 2
+    int32_t m_nTextureMode = 0;  // 0 no texture, 1 texture 1, 2 texture 2, 3 the model's own materials
     std::unique_ptr<MdxModel> m_pModel;
+    // The open model's textures, for texture mode 3; without them that mode leaves the binding as
+    // any unknown mode does.
+    std::unique_ptr<ModelTextures> m_pModelTextures;
     float m_fZoom = 1.0f;
     int32_t m_nSequence = 0;
     int32_t m_nSequenceStart = 0;  // ms, copies of the model's sequence interval

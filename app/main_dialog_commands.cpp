@@ -27,6 +27,7 @@ void CMainDialog::OnOpenMdxFile() {
     if (!choice) return;
 
     // Ticks may arrive while a box below is open: they find no model rather than a dying one.
+    m_pModelTextures.reset();
     m_pModel.reset();
     setLabel(IDC_MODEL_NAME, QFileInfo(choice->path).fileName());
 
@@ -54,6 +55,11 @@ void CMainDialog::OnOpenMdxFile() {
             break;
     }
     m_pModel = std::move(model);
+    // Looked for beside the model and in the folders above it, for the first team.
+    if (m_pDevice)
+        m_pModelTextures = std::make_unique<ModelTextures>(*m_pDevice, m_pModel->document(),
+                                                           QFile::encodeName(choice->path).toStdString(),
+                                                           std::vector<std::string>{}, 0);
 
     m_nSequence = 0;
     {
@@ -82,6 +88,7 @@ void CMainDialog::OnOpenMdxFile() {
 }
 
 void CMainDialog::OnUnloadModel() {
+    m_pModelTextures.reset();
     m_pModel.reset();
     m_animationListBox.resetContent();
     m_geosetListBox.resetContent();

@@ -42,6 +42,7 @@ MainDialogState::~MainDialogState() { ReleaseD3D(); }
 
 void MainDialogState::ReleaseD3D() {
     // Everything made on the device goes before it.
+    m_pModelTextures.reset();
     m_pModel.reset();
     m_pTexture1.reset();
     m_pTexture2.reset();
@@ -146,7 +147,12 @@ HRESULT MainDialogState::RenderPreview() {
     }
 
     if (m_pModel) {
-        switch (m_pModel->drawPreview(m_nCurrentTime, m_pGeosetSelected, m_bGeosetVisibility ? 1 : 0)) {
+        const uint8_t visibility = m_bGeosetVisibility ? 1 : 0;
+        const DrawResult drawn =
+            m_nTextureMode == 3 && m_pModelTextures
+                ? m_pModel->drawPreview(m_nCurrentTime, m_pGeosetSelected, visibility, *m_pModelTextures)
+                : m_pModel->drawPreview(m_nCurrentTime, m_pGeosetSelected, visibility);
+        switch (drawn) {
             case DrawResult::Drawn: break;
             case DrawResult::LockFailed: reportFatalError(messages::kBufferLockFailed, messages::kD3DErrorCaption); break;
             case DrawResult::UnlockFailed: reportFatalError(messages::kBufferUnlockFailed, messages::kD3DErrorCaption); break;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 
+#include "image/texture_image.h"
 #include "math/d3dx_types.h"
 #include "io/hresult.h"
 
@@ -26,6 +27,7 @@ enum class PrimitiveType : uint32_t { TriangleList = 4 };
 
 enum class RenderState : uint32_t {
     ZEnable = 7,
+    ZWriteEnable = 14,
     SrcBlend = 19,
     DestBlend = 20,
     CullMode = 22,
@@ -48,8 +50,13 @@ enum class SamplerState : uint32_t { MagFilter = 5, MinFilter = 6, MipFilter = 7
 
 // Values of the states above.
 inline constexpr uint32_t CULL_NONE = 1;
+inline constexpr uint32_t CULL_CCW = 3;
+inline constexpr uint32_t BLEND_ZERO = 1;
+inline constexpr uint32_t BLEND_ONE = 2;
+inline constexpr uint32_t BLEND_SRCCOLOR = 3;
 inline constexpr uint32_t BLEND_SRCALPHA = 5;
 inline constexpr uint32_t BLEND_INVSRCALPHA = 6;
+inline constexpr uint32_t BLEND_DESTCOLOR = 9;
 inline constexpr uint32_t CMP_GREATEREQUAL = 7;
 inline constexpr uint32_t TOP_MODULATE = 4;
 inline constexpr uint32_t TA_DIFFUSE = 0;
@@ -111,6 +118,9 @@ public:
                                                             Pool pool) = 0;
     // A fully mip-mapped texture decoded from the bytes of an image file; null when it cannot be made.
     virtual std::unique_ptr<ITexture> createTextureFromFileInMemory(std::span<const uint8_t> fileImage) = 0;
+    // The same from pixels already decoded (or generated); null for an empty image or one the device
+    // cannot hold.
+    virtual std::unique_ptr<ITexture> createTextureFromImage(const RgbaImage& image) = 0;
 
     virtual HRESULT setTransform(TransformType type, const D3DXMATRIX& matrix) = 0;
     virtual HRESULT setLight(uint32_t index, const Light& light) = 0;

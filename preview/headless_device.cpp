@@ -66,9 +66,20 @@ std::unique_ptr<ITexture> HeadlessDevice::createTextureFromFileInMemory(std::spa
     record("createTexture " + std::to_string(fileImage.size()));
     auto image = decodeTextureImage(fileImage);
     if (!image) return nullptr;
+    return makeTexture(std::move(*image));
+}
+
+std::unique_ptr<ITexture> HeadlessDevice::createTextureFromImage(const RgbaImage& image) {
+    record("createTextureFromImage " + std::to_string(image.width) + " " + std::to_string(image.height));
+    if (image.width == 0 || image.height == 0 || image.pixels.size() != uint64_t{image.width} * image.height * 4)
+        return nullptr;
+    return makeTexture(image);
+}
+
+std::unique_ptr<ITexture> HeadlessDevice::makeTexture(RgbaImage image) {
     ++texturesCreated;
-    const uint32_t levels = mipLevelCount(image->width, image->height);
-    return std::make_unique<HeadlessTexture>(image->width, image->height, std::move(image->pixels), levels);
+    const uint32_t levels = mipLevelCount(image.width, image.height);
+    return std::make_unique<HeadlessTexture>(image.width, image.height, std::move(image.pixels), levels);
 }
 
 HRESULT HeadlessDevice::setTransform(TransformType type, const D3DXMATRIX& matrix) {

@@ -103,6 +103,7 @@ public:
     std::unique_ptr<IIndexBuffer> createIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format,
                                                     Pool pool) override;
     std::unique_ptr<ITexture> createTextureFromFileInMemory(std::span<const uint8_t> fileImage) override;
+    std::unique_ptr<ITexture> createTextureFromImage(const RgbaImage& image) override;
 
     HRESULT setTransform(TransformType type, const D3DXMATRIX& matrix) override;
     HRESULT setLight(uint32_t index, const Light& light) override;
@@ -123,6 +124,9 @@ public:
     HRESULT present() override;
 
     void record(std::string call) { calls.push_back(std::move(call)); }
+
+private:
+    std::unique_ptr<ITexture> makeTexture(RgbaImage image);
 };
 
 // A buffer held in memory; lock hands out a pointer into it and refuses ranges beyond its length.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "anim/fast_pose.h"
+#include "preview/model_textures.h"
 #include "preview/preview_model.h"
 
 namespace tess {
@@ -22,9 +23,77 @@ LightingMaterial previewMaterial() {
     return m;
 }
 
+// The render states of one layer, in the order they are set.
+void applyLayerStates(IDevice& device, const MaterialLayer& layer) {
+    const uint32_t mode = layer.filterMode <= 6 ? layer.filterMode : 0;  // unknown modes draw opaque
+    const bool blended = mode >= 2;
+    uint32_t src = BLEND_SRCALPHA, dest = BLEND_INVSRCALPHA;
+    switch (mode) {
+        case 3:
+        case 4: dest = BLEND_ONE; break;
+        case 5: src = BLEND_ZERO, dest = BLEND_SRCCOLOR; break;
+        case 6: src = BLEND_DESTCOLOR, dest = BLEND_SRCCOLOR; break;
+        default: break;
+    }
+    device.setRenderState(RenderState::ZEnable, (layer.shadingFlags & 0x40) ? 0 : 1);
+    device.setRenderState(RenderState::ZWriteEnable, !blended && !(layer.shadingFlags & 0x80) ? 1 : 0);
+    device.setRenderState(RenderState::CullMode, (layer.shadingFlags & 0x10) ? CULL_NONE : CULL_CCW);
+    device.setRenderState(RenderState::Lighting, (layer.shadingFlags & 0x1) ? 0 : 1);
+    device.setRenderState(RenderState::AlphaBlendEnable, blended ? 1 : 0);
+    device.setRenderState(RenderState::SrcBlend, src);
+    device.setRenderState(RenderState::DestBlend, dest);
+    // Transparent cuts at three quarters alpha; the others keep every texel.
+    device.setRenderState(RenderState::AlphaTestEnable, mode == 1 ? 1 : 0);
+    device.setRenderState(RenderState::AlphaRef, mode == 1 ? 191 : 0);
+    device.setRenderState(RenderState::AlphaFunc, CMP_GREATEREQUAL);
+}
+
 }  // namespace
 
 DrawResult MdxModel::drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility) {
+    return drawGeosets(timeMs, geosetSelected, visibility, nullptr);
+}
+
+DrawResult MdxModel::drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility,
+                                 const ModelTextures& materials) {
+    const DrawResult result = drawGeosets(timeMs, geosetSelected, visibility, &materials);
+    if (device) {
+        for (const RenderStateValue& s : kPreviewRenderStates) device->setRenderState(s.state, s.value);
+        device->setTexture(0, nullptr);
+    }
+    return result;
+}
+
+DrawResult MdxModel::uploadGeoset(const Geoset& geoset, float alphaScale) {
+    const auto vertexCount = static_cast<uint32_t>(previewVertices.size());
+    const auto indexCount = static_cast<uint32_t>(geoset.indices.size());
+    void* indexData = nullptr;
+    void* vertexData = nullptr;
+    if (failed(indexBuffer->lock(0, indexCount * uint32_t{sizeof(uint16_t)}, &indexData, 0)) || !indexData) {
+        return DrawResult::LockFailed;
+    }
+    if (failed(vertexBuffer->lock(0, vertexCount * uint32_t{sizeof(PreviewVertex)}, &vertexData, 0)) ||
+        !vertexData) {
+        unlockQuietly(*indexBuffer);
+        return DrawResult::LockFailed;
+    }
+    if (vertexCount) std::memcpy(vertexData, previewVertices.data(), vertexCount * sizeof(PreviewVertex));
+    if (alphaScale < 1.0f) {
+        const float scale = std::max(alphaScale, 0.0f);
+        auto* out = static_cast<PreviewVertex*>(vertexData);
+        for (uint32_t v = 0; v < vertexCount; ++v) {
+            const auto alpha = static_cast<uint32_t>(float(out[v].diffuse >> 24) * scale + 0.5f);
+            out[v].diffuse = (out[v].diffuse & 0x00FFFFFFu) | (alpha << 24);
+        }
+    }
+    if (indexCount) std::memcpy(indexData, geoset.indices.data(), indexCount * sizeof(uint16_t));
+    const bool vertexUnlocked = !failed(vertexBuffer->unlock());
+    const bool indexUnlocked = !failed(indexBuffer->unlock());
+    return vertexUnlocked && indexUnlocked ? DrawResult::Drawn : DrawResult::UnlockFailed;
+}
+
+DrawResult MdxModel::drawGeosets(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility,
+                                 const ModelTextures* materials) {
     animation.visibilityAnimationEnabled = visibility != 0 ? 1 : 0;
     // The fast path gives exactly poseAtTime's vertices and cursor state.
     if (!poser_) poser_ = std::make_unique<FastPoser>(animation);
@@ -35,7 +104,16 @@ DrawResult MdxModel::drawPreview(int32_t timeMs, std::span<const uint8_t> geoset
     const uint32_t vertexRoom = std::min<uint32_t>(vertexBufferCapacity, vertexBuffer->length() / sizeof(PreviewVertex));
     const uint32_t indexRoom = std::min<uint32_t>(indexBufferCapacity, indexBuffer->length() / sizeof(uint16_t));
 
+    // A geoset whose material is missing or has no layers still shows, opaque and with the placeholder.
+    static const MaterialLayer kFallbackLayer = [] {
+        MaterialLayer layer;
+        layer.textureId = -1;
+        return layer;
+    }();
+    const std::span<const MaterialLayer> fallback(&kFallbackLayer, 1);
+
     const std::vector<Geoset>& geosets = document().geosets;
+    const std::vector<Material>& documentMaterials = document().materials;
     const size_t drawable = std::min(geosets.size(), geosetSelected.size());
     for (size_t i = 0; i < drawable; ++i) {
         if (geosetSelected[i] != 1) continue;
@@ -55,29 +133,29 @@ DrawResult MdxModel::drawPreview(int32_t timeMs, std::span<const uint8_t> geoset
                                                g.color,       g.texCoord[0],  g.texCoord[1]};
         }
 
-        void* indexData = nullptr;
-        void* vertexData = nullptr;
-        if (failed(indexBuffer->lock(0, indexCount * uint32_t{sizeof(uint16_t)}, &indexData, 0)) || !indexData) {
-            return DrawResult::LockFailed;
+        std::span<const MaterialLayer> layers = fallback;
+        if (materials && geoset.materialId < documentMaterials.size() &&
+            !documentMaterials[geoset.materialId].layers.empty()) {
+            layers = documentMaterials[geoset.materialId].layers;
         }
-        if (failed(vertexBuffer->lock(0, vertexCount * uint32_t{sizeof(PreviewVertex)}, &vertexData, 0)) ||
-            !vertexData) {
-            unlockQuietly(*indexBuffer);
-            return DrawResult::LockFailed;
+        // Without materials there is one pass, with whatever the caller set.
+        const size_t passes = materials ? layers.size() : 1;
+        for (size_t pass = 0; pass < passes; ++pass) {
+            const MaterialLayer* layer = materials ? &layers[pass] : nullptr;
+            if (const DrawResult uploaded = uploadGeoset(geoset, layer ? layer->alpha : 1.0f);
+                uploaded != DrawResult::Drawn) {
+                return uploaded;
+            }
+            if (layer) {
+                applyLayerStates(*device, *layer);
+                device->setTexture(0, materials->texture(layer->textureId));
+            }
+            device->setMaterial(previewMaterial());
+            device->setFVF(kPreviewVertexFvf);
+            device->setIndices(indexBuffer.get());
+            device->setStreamSource(0, vertexBuffer.get(), 0, sizeof(PreviewVertex));
+            device->drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, vertexCount, 0, indexCount / 3);
         }
-        if (vertexCount) std::memcpy(vertexData, previewVertices.data(), vertexCount * sizeof(PreviewVertex));
-        if (indexCount) std::memcpy(indexData, geoset.indices.data(), indexCount * sizeof(uint16_t));
-        const bool vertexUnlocked = !failed(vertexBuffer->unlock());
-        const bool indexUnlocked = !failed(indexBuffer->unlock());
-        if (!vertexUnlocked || !indexUnlocked) {
-            return DrawResult::UnlockFailed;
-        }
-
-        device->setMaterial(previewMaterial());
-        device->setFVF(kPreviewVertexFvf);
-        device->setIndices(indexBuffer.get());
-        device->setStreamSource(0, vertexBuffer.get(), 0, sizeof(PreviewVertex));
-        device->drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, vertexCount, 0, indexCount / 3);
     }
     return DrawResult::Drawn;
 }

@@ -14,7 +14,8 @@
 
 namespace tess {
 
-class FastPoser;  // anim/fast_pose.h
+class FastPoser;      // anim/fast_pose.h
+class ModelTextures;  // preview/model_textures.h
 
 // How constructing a preview model went.
 enum class LoadStatus {
@@ -26,6 +27,25 @@ enum class LoadStatus {
 
 // What drawing a frame ran into. A buffer that cannot be locked or unlocked ends the frame.
 enum class DrawResult { Drawn, LockFailed, UnlockFailed };
+
+// The render states the preview's other drawing expects (the window sets them when it makes the
+// device); drawing with the model's materials puts them back when it is done.
+struct RenderStateValue {
+    RenderState state;
+    uint32_t value;
+};
+inline constexpr RenderStateValue kPreviewRenderStates[] = {
+    {RenderState::ZEnable, 1},
+    {RenderState::ZWriteEnable, 1},
+    {RenderState::Lighting, 1},
+    {RenderState::CullMode, CULL_NONE},
+    {RenderState::SrcBlend, BLEND_SRCALPHA},
+    {RenderState::DestBlend, BLEND_INVSRCALPHA},
+    {RenderState::AlphaBlendEnable, 1},
+    {RenderState::AlphaTestEnable, 1},
+    {RenderState::AlphaRef, 5},
+    {RenderState::AlphaFunc, CMP_GREATEREQUAL},
+};
 
 // Initial capacity of the preview buffers; they grow to the model's largest geoset after loading.
 inline constexpr uint32_t kPreviewVertexCapacity = 800;
@@ -49,6 +69,13 @@ public:
     // Poses the preview's animation state at timeMs (with the visibility animation on or off) and
     // draws the selected geosets (selection byte 1) one after another.
     DrawResult drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility);
+    // The same with the model's own materials: every layer of a geoset's material in order, with the
+    // layer's texture and the render states of its filter mode, its alpha on the vertex alpha. A
+    // material or texture id that points at nothing draws opaque with the placeholder. The states
+    // of kPreviewRenderStates are set back afterwards and the texture is unbound. The animated
+    // alpha and texture of a layer (KMTA, KMTF) are not followed yet: the static values are drawn.
+    DrawResult drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility,
+                           const ModelTextures& materials);
 
     // The preview's animation state: the window's commands select sequences on it, drawing poses it.
     AnimationState animation;
@@ -65,6 +92,9 @@ private:
     bool createPreviewBuffers();
     void load(std::span<const uint8_t> fileImage);
     void growPreviewBuffers();
+    DrawResult drawGeosets(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility,
+                           const ModelTextures* materials);
+    DrawResult uploadGeoset(const Geoset& geoset, float alphaScale);
 
     LoadReport report_;
     LoadStatus status_ = LoadStatus::NoDevice;

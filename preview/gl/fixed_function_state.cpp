@@ -116,7 +116,7 @@ void FixedFunctionState::applyPipeline(QOpenGLFunctions_3_3_Core& gl) const {
         gl.glDisable(GL_DEPTH_TEST);
     }
     gl.glDepthFunc(GL_LEQUAL);
-    gl.glDepthMask(GL_TRUE);
+    gl.glDepthMask(renderState(RenderState::ZWriteEnable, 1) != 0 ? GL_TRUE : GL_FALSE);
 
     // Culling by screen-space winding: the emulated "clockwise" is counter-clockwise in OpenGL's
     // window coordinates, whose y axis points up.

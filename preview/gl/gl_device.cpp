@@ -182,11 +182,17 @@ public:
     }
     std::unique_ptr<ITexture> createTextureFromFileInMemory(std::span<const uint8_t> fileImage) override {
         auto image = decodeTextureImage(fileImage);
-        if (!image || !ctx_->makeCurrent()) return nullptr;
+        if (!image) return nullptr;
+        return createTextureFromImage(*image);
+    }
+    std::unique_ptr<ITexture> createTextureFromImage(const RgbaImage& image) override {
+        if (image.width == 0 || image.height == 0 ||
+            image.pixels.size() != uint64_t{image.width} * image.height * 4 || !ctx_->makeCurrent())
+            return nullptr;
         QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
         GLint maxSize = 0;
         gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-        if (image->width > static_cast<uint32_t>(maxSize) || image->height > static_cast<uint32_t>(maxSize))
+        if (image.width > static_cast<uint32_t>(maxSize) || image.height > static_cast<uint32_t>(maxSize))
             return nullptr;
         clearErrors(gl);
         GLuint name = 0;
@@ -196,17 +202,17 @@ public:
         gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         // The first row of the image is texture coordinate v = 0, as the model's coordinates expect.
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image->width),
-                        static_cast<GLsizei>(image->height), 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels.data());
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width),
+                        static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
         gl.glGenerateMipmap(GL_TEXTURE_2D);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
-                           static_cast<GLint>(mipLevelCount(image->width, image->height) - 1));
+                           static_cast<GLint>(mipLevelCount(image.width, image.height) - 1));
         gl.glBindTexture(GL_TEXTURE_2D, 0);
         if (gl.glGetError() != GL_NO_ERROR) {
             gl.glDeleteTextures(1, &name);
             return nullptr;
         }
-        return std::make_unique<GlTexture>(ctx_, name, image->width, image->height);
+        return std::make_unique<GlTexture>(ctx_, name, image.width, image.height);
     }
 
     HRESULT setTransform(TransformType type, const D3DXMATRIX& matrix) override {

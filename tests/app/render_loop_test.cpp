@@ -244,6 +244,58 @@ TEST(RenderPreview, TheTextureModeChoosesTheBinding) {
     }
 }
 
+// What drawing with the model's materials sets back is what the window's set-up and frame leave.
+TEST(RenderPreview, ThePreviewStatesAreThoseTheSetUpAndTheFrameLeave) {
+    Preview p;
+    ASSERT_EQ(p.state.InitD3D(p.surface), S_OK);
+    p.state.RenderPreview();
+    for (const RenderStateValue& v : kPreviewRenderStates) {
+        auto it = p.device().renderStates.find(v.state);
+        // Depth writing is never set by the window: it stays on, as the device starts.
+        const uint32_t value = it != p.device().renderStates.end() ? it->second : 1;
+        EXPECT_EQ(value, v.value) << static_cast<uint32_t>(v.state);
+        if (it == p.device().renderStates.end()) {
+            EXPECT_EQ(v.state, RenderState::ZWriteEnable);
+        }
+    }
+}
+
+TEST(RenderPreview, TextureModeThreeDrawsTheModelsMaterialsWhenItHasThem) {
+    Preview p;
+    ASSERT_EQ(p.state.InitD3D(p.surface), S_OK);
+    test::GeosetDesc g = test::square(0, 0, 0, 5);
+    p.open(test::MdxBuilder()
+               .model("Test")
+               .sequences({{.name = "Stand", .start = 0, .end = 1000}})
+               .textures({{.replaceableId = 1}})
+               .materials({{.layers = {{.filterMode = 0, .textureId = 0}, {.filterMode = 3, .textureId = 0}}}})
+               .geosets({g})
+               .bones({{.name = "Root", .objectId = 0}})
+               .pivots({{0, 0, 0}})
+               .build());
+    p.state.m_pTexture1 = std::make_unique<HeadlessTexture>(1, 1, std::vector<uint8_t>(4), 1);
+    p.state.m_nTextureMode = 1;
+    p.state.RenderPreview();  // texture 1 stays bound
+    p.state.m_nTextureMode = 3;
+    p.device().clearRecord();
+    p.state.RenderPreview();  // no model textures yet: as any unknown mode
+    ASSERT_EQ(p.device().draws.size(), 1u);
+    EXPECT_EQ(p.device().draws[0].texture, p.state.m_pTexture1.get());
+
+    p.state.m_pModelTextures =
+        std::make_unique<ModelTextures>(p.device(), p.state.m_pModel->document(), "", std::vector<std::string>{}, 0);
+    p.device().clearRecord();
+    p.state.RenderPreview();
+    ASSERT_EQ(p.device().draws.size(), 2u);  // one draw per layer
+    for (const RecordedDraw& d : p.device().draws) EXPECT_EQ(d.texture, p.state.m_pModelTextures->texture(0));
+    EXPECT_EQ(p.device().textures[0], nullptr);
+    EXPECT_EQ(p.device().renderStates[RenderState::DestBlend], BLEND_INVSRCALPHA);
+
+    // Releasing the device takes the model's textures first.
+    p.state.ReleaseD3D();
+    EXPECT_EQ(p.state.m_pModelTextures, nullptr);
+}
+
 TEST(OnTimer, LoopsBackToTheStartAtOrPastTheEnd) {
     struct Case {
         int32_t speed;

@@ -21,6 +21,7 @@
 #include "app/dialog_state.h"
 #include "preview/gl/gl_device.h"
 #include "preview/gl/offscreen_surface.h"
+#include "preview/model_textures.h"
 #include "tests/preview/preview_fixtures.h"
 #include "tests/support/x_display.h"
 
@@ -147,14 +148,14 @@ protected:
         return endFrame();
     }
 
-    void beginFrame(ITexture* texture = nullptr) {
+    void beginFrame(ITexture* texture = nullptr, uint32_t clearColor = 0xFF000000) {
         D3DXMATRIX world, view, projection;
         D3DXMatrixRotationY(&world, 0.6f);
         const D3DXVECTOR3 eye{0, 0, -300}, at{0, 0, 0}, up{0, 1, 0};
         D3DXMatrixLookAtLH(&view, &eye, &at, &up);
         D3DXMatrixPerspectiveFovLH(&projection, 0.785398163f, 1.0f, 1.0f, 50000.0f);
         IDevice& d = device();
-        d.clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        d.clear(CLEAR_TARGET | CLEAR_ZBUFFER, clearColor, 1.0f, 0);
         d.beginScene();
         d.setTransform(TransformType::World, world);
         d.setTransform(TransformType::View, view);
@@ -217,6 +218,18 @@ protected:
         state_->m_nSequenceStart = state_->m_pModel->animation.sequenceStart;
         state_->m_nSequenceEnd = state_->m_pModel->animation.sequenceEnd;
         state_->m_nCurrentTime = state_->m_nSequenceStart;
+    }
+
+    // One frame of the open model drawn with its materials over the clear colour, the textures looked
+    // for under dir; the model squarely in front of the eye (no turn in the world matrix).
+    Frame drawMaterials(const test::TempDir& dir, uint32_t clearColor) {
+        const ModelTextures textures(device(), state_->m_pModel->document(), "", {dir.path()}, 0);
+        beginFrame(nullptr, clearColor);
+        D3DXMATRIX identity{};
+        for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+        device().setTransform(TransformType::World, identity);
+        EXPECT_EQ(state_->m_pModel->drawPreview(0, state_->m_pGeosetSelected, 1, textures), DrawResult::Drawn);
+        return endFrame();
     }
 
     std::unique_ptr<gl::OffscreenSurface> surface_;
@@ -519,6 +532,155 @@ TEST_F(GlPreview, TheSampleModelIsLitTexturedAndAnimated) {
     // Textured: the texture changes the picture; animated: the frames differ.
     EXPECT_FALSE(plain == early);
     EXPECT_FALSE(early == later);
+}
+
+// A square of side 60 in front of the eye whose material is the given layers, over the textures t0.bmp,
+// t1.bmp, ... The model's front faces wind counter-clockwise in its own right-handed frame; the square
+// does so seen from the eye when frontToEye, else it shows the eye its back.
+std::vector<uint8_t> materialSquare(const std::vector<test::LayerDesc>& layers, size_t textureCount,
+                                    bool frontToEye = true) {
+    test::GeosetDesc g = test::square(0, 0, 0, 30);
+    if (frontToEye) g.indices = {0, 2, 1, 0, 3, 2};
+    std::vector<test::TextureDesc> textures;
+    for (size_t i = 0; i < textureCount; ++i) textures.push_back({.path = "t" + std::to_string(i) + ".bmp"});
+    return test::MdxBuilder()
+        .model("Squares")
+        .sequences({{.name = "Stand", .start = 0, .end = 1000}})
+        .textures(textures)
+        .materials({{.layers = layers}})
+        .geosets({g})
+        .bones({{.name = "Root", .objectId = 0}})
+        .pivots({{0, 0, 0}})
+        .build();
+}
+
+// An 8 x 8 bitmap: the left half one colour, the right half another (B, G, R, A each).
+std::vector<uint8_t> halves(std::array<uint8_t, 4> left, std::array<uint8_t, 4> right) {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) pixels.insert(pixels.end(), (x < 4 ? left : right).begin(), (x < 4 ? left : right).end());
+    return test::bitmap(8, 8, pixels);
+}
+
+constexpr uint32_t kUnshadedTwoSided = 0x11;
+
+TEST_F(GlPreview, EachFilterModeCombinesTheLayerWithWhatIsBehindIt) {
+    struct Case {
+        const char* name;
+        uint32_t filterMode;
+        std::array<uint8_t, 4> texel;  // B, G, R, A
+        Rgb background, expected;
+    };
+    const Case cases[] = {
+        {"none", 0, {0, 50, 100, 255}, {64, 64, 64}, {100, 50, 0}},
+        {"blend", 2, {0, 100, 200, 128}, {64, 64, 64}, {132, 82, 32}},
+        {"additive brightens", 3, {0, 50, 100, 255}, {64, 64, 64}, {164, 114, 64}},
+        {"add alpha", 4, {0, 50, 100, 128}, {64, 64, 64}, {114, 89, 64}},
+        {"modulate darkens", 5, {0, 255, 128, 255}, {100, 100, 100}, {50, 100, 0}},
+        {"modulate 2x", 6, {255, 128, 64, 255}, {100, 100, 100}, {50, 100, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        dir.write("t0.bmp", halves(c.texel, c.texel));
+        open(materialSquare({{.filterMode = c.filterMode, .shadingFlags = kUnshadedTwoSided, .textureId = 0}}, 1));
+        const uint32_t clear = 0xFF000000u | uint32_t(c.background.r) << 16 | uint32_t(c.background.g) << 8 |
+                               uint32_t(c.background.b);
+        const Frame f = drawMaterials(dir, clear);
+        const Rgb got = f.at(kSize / 2, kSize / 2);
+        EXPECT_NEAR(got.r, c.expected.r, 2.0);
+        EXPECT_NEAR(got.g, c.expected.g, 2.0);
+        EXPECT_NEAR(got.b, c.expected.b, 2.0);
+        EXPECT_TRUE(f.is(2, 2, c.background));
+    }
+}
+
+TEST_F(GlPreview, ATransparentLayerCutsItsTexelsBelowThreeQuartersAlpha) {
+    test::TempDir dir;
+    // Left alpha 191 (kept), right 190 (cut).
+    dir.write("t0.bmp", halves({50, 100, 200, 191}, {50, 100, 200, 190}));
+    open(materialSquare({{.filterMode = 1, .shadingFlags = kUnshadedTwoSided, .textureId = 0}}, 1));
+    const Frame f = drawMaterials(dir, 0xFF204060);
+    EXPECT_TRUE(f.is(kSize / 2 - 8, kSize / 2, {200, 100, 50})) << "kept texels are drawn opaque";
+    EXPECT_TRUE(f.is(kSize / 2 + 8, kSize / 2, {0x20, 0x40, 0x60})) << "cut texels show the background";
+}
+
+TEST_F(GlPreview, OneSidedLayersShowOnlyTheirFrontFaces) {
+    test::TempDir dir;
+    dir.write("t0.bmp", halves({0, 0, 255, 255}, {0, 0, 255, 255}));
+    struct Case {
+        const char* name;
+        bool frontToEye;
+        uint32_t shadingFlags;
+        bool shown;
+    };
+    for (const Case& c : {Case{"front, one-sided", true, 0x1, true}, Case{"back, one-sided", false, 0x1, false},
+                          Case{"back, two-sided", false, kUnshadedTwoSided, true}}) {
+        SCOPED_TRACE(c.name);
+        open(materialSquare({{.filterMode = 0, .shadingFlags = c.shadingFlags, .textureId = 0}}, 1, c.frontToEye));
+        const Frame f = drawMaterials(dir, 0xFF000000);
+        EXPECT_EQ(f.is(kSize / 2, kSize / 2, {255, 0, 0}), c.shown);
+        EXPECT_EQ(f.countOther({0, 0, 0}) == 0, !c.shown);
+    }
+}
+
+TEST_F(GlPreview, OnlyOpaqueLayersWriteDepth) {
+    // A small square in front drawn first, then a large one behind it (green): where the front one's
+    // layer wrote depth, the one behind is hidden.
+    test::TempDir dir;
+    dir.write("t0.bmp", halves({0, 0, 100, 255}, {0, 0, 100, 255}));
+    dir.write("t1.bmp", halves({0, 200, 0, 255}, {0, 200, 0, 255}));
+    struct Case {
+        const char* name;
+        uint32_t filterMode, shadingFlags;
+        bool hidesWhatIsBehind;
+    };
+    for (const Case& c : {Case{"opaque", 0, kUnshadedTwoSided, true}, Case{"transparent", 1, kUnshadedTwoSided, true},
+                          Case{"additive", 3, kUnshadedTwoSided, false},
+                          Case{"opaque, no depth set", 0, kUnshadedTwoSided | 0x80, false}}) {
+        SCOPED_TRACE(c.name);
+        test::GeosetDesc front = test::square(0, 0, -20, 10), behind = test::square(0, 0, 0, 30);
+        behind.materialId = 1;
+        open(test::MdxBuilder()
+                 .model("Depth")
+                 .sequences({{.name = "Stand", .start = 0, .end = 1000}})
+                 .textures({{.path = "t0.bmp"}, {.path = "t1.bmp"}})
+                 .materials({{.layers = {{.filterMode = c.filterMode, .shadingFlags = c.shadingFlags, .textureId = 0}}},
+                             {.layers = {{.filterMode = 0, .shadingFlags = kUnshadedTwoSided, .textureId = 1}}}})
+                 .geosets({front, behind})
+                 .bones({{.name = "Root", .objectId = 0}})
+                 .pivots({{0, 0, 0}})
+                 .build());
+        const Frame f = drawMaterials(dir, 0xFF000000);
+        EXPECT_TRUE(f.is(kSize / 2, kSize / 2, c.hidesWhatIsBehind ? Rgb{100, 0, 0} : Rgb{0, 200, 0}));
+        EXPECT_TRUE(f.is(kSize / 2 + 10, kSize / 2, {0, 200, 0})) << "the one behind, beside the one in front";
+    }
+}
+
+TEST_F(GlPreview, TheOtherTextureModesDrawAsBeforeAfterAFrameWithMaterials) {
+    test::TempDir dir;
+    dir.write("t0.bmp", halves({0, 50, 100, 255}, {0, 50, 100, 255}));
+    // Laid in the plane the preview's camera looks at, as in the other frames of the window.
+    test::GeosetDesc g = test::square(0, 60, 0, 40);
+    for (auto& v : g.vertices) v = {v[0], 0, v[1]};
+    open(test::MdxBuilder()
+             .model("Square")
+             .sequences({{.name = "Stand", .start = 0, .end = 1000}})
+             .textures({{.path = "t0.bmp"}})
+             .materials({{.layers = {{.filterMode = 3, .shadingFlags = 0xD1, .textureId = 0}}}})
+             .geosets({g})
+             .bones({{.name = "Root", .objectId = 0}})
+             .pivots({{0, 0, 0}})
+             .build());
+    state_->m_crBackground = makeColorRef(20, 20, 20);
+    state_->m_nTextureMode = 0;
+    state_->RenderPreview();
+    const Frame before = frame();
+    ASSERT_GT(before.countOther({20, 20, 20}), 100);
+    const Frame withMaterials = drawMaterials(dir, 0xFF141414);
+    EXPECT_FALSE(withMaterials == before);
+    state_->RenderPreview();
+    EXPECT_TRUE(frame() == before);
 }
 
 }  // namespace
