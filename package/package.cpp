@@ -4,6 +4,7 @@
 #include <set>
 #include <variant>
 
+#include "image/image_write.h"
 #include "io/file_io.h"
 #include "materials/team_colour.h"
 #include "materials/texture_lookup.h"
@@ -169,24 +170,6 @@ private:
 std::string packageName(std::string_view outputName) {
     std::string name = safeName(fileStem(outputName), kMaxPackageName);
     return name.empty() ? "model" : name;
-}
-
-std::vector<uint8_t> encodeTga(const RgbaImage& image) {
-    std::vector<uint8_t> out(18, 0);
-    out[2] = 2;  // uncompressed true colour
-    out[12] = static_cast<uint8_t>(image.width);
-    out[13] = static_cast<uint8_t>(image.width >> 8);
-    out[14] = static_cast<uint8_t>(image.height);
-    out[15] = static_cast<uint8_t>(image.height >> 8);
-    out[16] = 32;
-    out[17] = 8;  // alpha bits; origin bottom left
-    out.reserve(out.size() + image.pixels.size());
-    const size_t row = size_t{image.width} * 4;
-    for (size_t y = image.height; y-- > 0;) {
-        const uint8_t* p = image.pixels.data() + y * row;
-        for (size_t x = 0; x < image.width; ++x, p += 4) out.insert(out.end(), {p[2], p[1], p[0], p[3]});
-    }
-    return out;
 }
 
 Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options) {

@@ -50,9 +50,6 @@ std::string packageName(std::string_view outputName);
 
 Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options);
 
-// An uncompressed 32-bit TGA with 8 alpha bits, rows stored bottom-up as every reader takes them.
-std::vector<uint8_t> encodeTga(const RgbaImage& image);
-
 // Writes each file under the folder, making the folders it needs; a file replaces an existing one
 // only once complete. Nothing when all was written, else the first failure.
 std::optional<Error> writePackageFolder(const std::vector<PackageFile>& files, const std::string& folder);
