@@ -35,7 +35,8 @@ public:
 class FastPoser {
 public:
     // Precomputes the node links and vertex bindings of the state's document; the state's animation
-    // fields may change freely (selectSequence, the literal posing) while the poser lives.
+    // fields may change freely (selectSequence, the literal posing) while the poser lives, but the
+    // state must keep its document (assigning it a state over another document needs a new poser).
     explicit FastPoser(AnimationState& state);
     ~FastPoser();
     FastPoser(const FastPoser&) = delete;
