@@ -9,16 +9,10 @@
 
 #include <zlib.h>
 
-// The decoder's one implementation in the program; its own code is not held to our warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wconversion"
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wdouble-promotion"
-#pragma GCC diagnostic ignored "-Wpedantic"
+#include "image/third_party_warnings.h"
+
+// The decoder's one implementation in the program.
+TESS_THIRD_PARTY_BEGIN
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_BMP
@@ -30,7 +24,7 @@
 #define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 8192
 #include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+TESS_THIRD_PARTY_END
 
 static_assert(STBI_MAX_DIMENSIONS == tess::kMaxTextureSide);
 
