@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "anim/fast_pose.h"
+#include "anim/layer_alpha.h"
 #include "preview/model_textures.h"
 #include "preview/preview_model.h"
 
@@ -142,7 +143,10 @@ DrawResult MdxModel::drawGeosets(int32_t timeMs, std::span<const uint8_t> geoset
         const size_t passes = materials ? layers.size() : 1;
         for (size_t pass = 0; pass < passes; ++pass) {
             const MaterialLayer* layer = materials ? &layers[pass] : nullptr;
-            if (const DrawResult uploaded = uploadGeoset(geoset, layer ? layer->alpha : 1.0f);
+            const float alpha = layer ? layerAlphaAt(*layer, animation.sequenceStart, animation.sequenceEnd, timeMs,
+                                                     visibility != 0)
+                                      : 1.0f;
+            if (const DrawResult uploaded = uploadGeoset(geoset, alpha);
                 uploaded != DrawResult::Drawn) {
                 return uploaded;
             }

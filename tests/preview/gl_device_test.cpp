@@ -222,13 +222,13 @@ protected:
 
     // One frame of the open model drawn with its materials over the clear colour, the textures looked
     // for under dir; the model squarely in front of the eye (no turn in the world matrix).
-    Frame drawMaterials(const test::TempDir& dir, uint32_t clearColor) {
+    Frame drawMaterials(const test::TempDir& dir, uint32_t clearColor, int32_t timeMs = 0) {
         const ModelTextures textures(device(), state_->m_pModel->document(), "", {dir.path()}, 0);
         beginFrame(nullptr, clearColor);
         D3DXMATRIX identity{};
         for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
         device().setTransform(TransformType::World, identity);
-        EXPECT_EQ(state_->m_pModel->drawPreview(0, state_->m_pGeosetSelected, 1, textures), DrawResult::Drawn);
+        EXPECT_EQ(state_->m_pModel->drawPreview(timeMs, state_->m_pGeosetSelected, 1, textures), DrawResult::Drawn);
         return endFrame();
     }
 
@@ -542,7 +542,9 @@ std::vector<uint8_t> materialSquare(const std::vector<test::LayerDesc>& layers, 
     test::GeosetDesc g = test::square(0, 0, 0, 30);
     if (frontToEye) g.indices = {0, 2, 1, 0, 3, 2};
     std::vector<test::TextureDesc> textures;
-    for (size_t i = 0; i < textureCount; ++i) textures.push_back({.path = "t" + std::to_string(i) + ".bmp"});
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on the one-expression concatenation.
+    for (size_t i = 0; i < textureCount; ++i)
+        textures.push_back({.path = std::string("t").append(std::to_string(i)).append(".bmp")});
     return test::MdxBuilder()
         .model("Squares")
         .sequences({{.name = "Stand", .start = 0, .end = 1000}})
@@ -592,6 +594,21 @@ TEST_F(GlPreview, EachFilterModeCombinesTheLayerWithWhatIsBehindIt) {
         EXPECT_NEAR(got.g, c.expected.g, 2.0);
         EXPECT_NEAR(got.b, c.expected.b, 2.0);
         EXPECT_TRUE(f.is(2, 2, c.background));
+    }
+}
+
+TEST_F(GlPreview, ABlendedLayerIsDrawnWithItsAlphaTrack) {
+    // Opaque texels; the track gives half alpha from the start, a quarter from 500.
+    test::TempDir dir;
+    dir.write("t0.bmp", halves({0, 100, 200, 255}, {0, 100, 200, 255}));
+    const test::ScalarTrack track{.interpolation = 0, .keys = {{0, {0.5f}}, {500, {0.25f}}}};
+    open(materialSquare({{.filterMode = 2, .shadingFlags = kUnshadedTwoSided, .textureId = 0, .alphaTrack = track}}, 1));
+    for (const auto& [time, expected] : {std::pair{0, Rgb{132, 82, 32}}, std::pair{600, Rgb{98, 73, 48}}}) {
+        SCOPED_TRACE(time);
+        const Rgb got = drawMaterials(dir, 0xFF404040, time).at(kSize / 2, kSize / 2);
+        EXPECT_NEAR(got.r, expected.r, 2.0);
+        EXPECT_NEAR(got.g, expected.g, 2.0);
+        EXPECT_NEAR(got.b, expected.b, 2.0);
     }
 }
 

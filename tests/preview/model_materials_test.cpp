@@ -77,9 +77,9 @@ struct Scene {
         textures = std::make_unique<ModelTextures>(device, model->document(), "", std::vector{dir.path()}, team);
         device.clearRecord();
     }
-    DrawResult draw() {
+    DrawResult draw(int32_t timeMs = 0, uint8_t visibility = 1) {
         std::vector<uint8_t> selected(model->document().geosets.size(), 1);
-        return model->drawPreview(0, selected, 1, *textures);
+        return model->drawPreview(timeMs, selected, visibility, *textures);
     }
 };
 
@@ -212,6 +212,30 @@ TEST(DrawWithMaterials, DrawsTheLayersInOrderWithTheirTexturesAndAlpha) {
         EXPECT_EQ(alone, under);
     }
     expectPreviewStatesRestored(s.device);
+}
+
+TEST(DrawWithMaterials, TheLayersAlphaTrackScalesTheVertexAlphaWhileVisibilityIsAnimated) {
+    // The blended layer's track steps from a quarter to three quarters at 500; its constant alpha
+    // (0.9) applies with the visibility animation off. The opaque layer under it keeps full alpha.
+    const test::ScalarTrack track{.interpolation = 1, .keys = {{0, {0.25f}}, {500, {0.75f}}}};
+    Scene s({{.layers = {{.filterMode = 0, .textureId = 1},
+                         {.filterMode = 2, .textureId = 0, .alpha = 0.9f, .alphaTrack = track}}}},
+            {0});
+    struct Case {
+        int32_t time;
+        uint8_t visibility;
+        uint32_t alpha;
+    };
+    for (const Case& c : {Case{0, 1, 64}, Case{499, 1, 64}, Case{500, 1, 191}, Case{1000, 1, 191}, Case{600, 0, 230}}) {
+        SCOPED_TRACE(testing::Message() << "time " << c.time << ", visibility " << int(c.visibility));
+        s.device.clearRecord();
+        ASSERT_EQ(s.draw(c.time, c.visibility), DrawResult::Drawn);
+        ASSERT_EQ(s.device.draws.size(), 2u);
+        for (uint32_t v = 0; v < 4; ++v) {
+            EXPECT_EQ(test::previewVertexAt(s.device.draws[0].vertexBytes, v).diffuse >> 24, 255u);
+            EXPECT_EQ(test::previewVertexAt(s.device.draws[1].vertexBytes, v).diffuse >> 24, c.alpha);
+        }
+    }
 }
 
 TEST(DrawWithMaterials, IdsThatPointAtNothingDrawOpaqueWithThePlaceholder) {
