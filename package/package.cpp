@@ -1,6 +1,8 @@
 #include "package/package.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <set>
 #include <variant>
 
@@ -55,6 +57,13 @@ const char* standInName(StandIn standIn) {
     }
 }
 
+// The image with each pixel's alpha times the layer's, rounded as the preview rounds a vertex's.
+RgbaImage withAlphaScaled(RgbaImage image, float alpha) {
+    for (size_t a = 3; a < image.pixels.size(); a += 4)
+        image.pixels[a] = static_cast<uint8_t>(float(image.pixels[a]) * alpha + 0.5f);
+    return image;
+}
+
 std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 class Builder {
@@ -62,40 +71,20 @@ public:
     Builder(const MdxDocument& model, const PackageOptions& options, std::string name)
         : model_(model), options_(options), name_(std::move(name)), folder_("models/" + name_ + "/") {}
 
-    // The game path of the texture's TGA, converting it on first use.
-    std::string texture(size_t index) {
-        if (index >= paths_.size()) paths_.resize(index + 1);
-        if (!paths_[index].empty()) return paths_[index];
-        if (resolved_.empty())
-            resolved_ = resolveTextures(model_, options_.modelPath, options_.textureRoots, options_.team);
-        const Texture& texture = model_.textures[index];
-        const ResolvedTexture& where = resolved_[index];
-        const std::string stored =
-            texture.replaceableId ? replaceableTexturePath(texture.replaceableId, options_.team) : texture.path;
-        // Two textures of one name in different folders, or one named like the placeholder, each
-        // need a file of their own.
-        std::string stem = safeName(fileStem(stored), kMaxStem);
-        for (int n = 0; stem.empty() || !stems_.insert(stem).second; ++n)
-            stem = "texture" + std::to_string(index) + (n ? "_" + std::to_string(n) : "");
-        const std::string label = "Texture " + std::to_string(index) + (stored.empty() ? "" : " (" + stored + ")");
-        std::optional<RgbaImage> image;
-        StandIn standIn = where.standIn;
-        if (const auto* found = std::get_if<TextureFound>(&where.lookup)) {
-            if (const std::optional<std::vector<uint8_t>> bytes = readWholeFile(found->path)) image = decodeTextureImage(*bytes);
-            if (!image) {
-                standIn = texture.replaceableId == 1 ? StandIn::TeamColour
-                          : texture.replaceableId == 2 ? StandIn::TeamGlow
-                                                       : StandIn::Placeholder;
-                warnings_.push_back(label + ": " + found->path + " could not be read as an image; " +
-                                    standInName(standIn) + " stands in for it.");
-            }
-        } else {
-            warnings_.push_back(label + " was not found; " + standInName(standIn) + " stands in for it.");
-        }
-        if (!image) image = standInImage(standIn, options_.team);
-        paths_[index] = folder_ + stem + ".tga";
-        images_.push_back({paths_[index], encodeTga(*image)});
-        return paths_[index];
+    // The game path of the texture's TGA as a layer of that constant alpha draws it, converting it
+    // on first use. The engine has no constant stage alpha that every blend honours, so an alpha
+    // below 1 is baked into a copy of the image of its own.
+    std::string texture(size_t index, float alpha) {
+        if (!(alpha < 1.0f)) return plainTexture(index);
+        const std::pair<size_t, float> key{index, std::max(alpha, 0.0f)};
+        if (auto it = baked_.find(key); it != baked_.end()) return it->second;
+        plainTexture(index);
+        const auto level = static_cast<unsigned>(std::lround(key.second * 255.0f));
+        const std::string suffix = "_a" + std::to_string(level);
+        const std::string stem = uniqueStem(stems_[index].substr(0, kMaxStem - suffix.size()) + suffix, index);
+        const std::string path = folder_ + stem + ".tga";
+        images_.push_back({path, encodeTga(withAlphaScaled(pixels_[index], key.second))});
+        return baked_[key] = path;
     }
 
     std::string placeholder() {
@@ -121,7 +110,7 @@ public:
             stage.filterMode = layer.filterMode;
             stage.shadingFlags = layer.shadingFlags;
             if (layer.textureId >= 0 && static_cast<size_t>(layer.textureId) < model_.textures.size()) {
-                stage.map = texture(static_cast<size_t>(layer.textureId));
+                stage.map = texture(static_cast<size_t>(layer.textureId), layer.alpha);
             } else {
                 warnings_.push_back(label + ", layer " + std::to_string(l) + " names texture " +
                                     std::to_string(layer.textureId) + ", which the model does not have; the grey placeholder stands in for it.");
@@ -154,14 +143,63 @@ public:
     std::string script_;
 
 private:
+    // The texture's own TGA, decoding it (or taking its stand-in) on first use.
+    std::string plainTexture(size_t index) {
+        if (index >= paths_.size()) {
+            paths_.resize(index + 1);
+            stems_.resize(index + 1);
+            pixels_.resize(index + 1);
+        }
+        if (!paths_[index].empty()) return paths_[index];
+        if (resolved_.empty())
+            resolved_ = resolveTextures(model_, options_.modelPath, options_.textureRoots, options_.team);
+        const Texture& texture = model_.textures[index];
+        const ResolvedTexture& where = resolved_[index];
+        const std::string stored =
+            texture.replaceableId ? replaceableTexturePath(texture.replaceableId, options_.team) : texture.path;
+        stems_[index] = uniqueStem(safeName(fileStem(stored), kMaxStem), index);
+        const std::string label = "Texture " + std::to_string(index) + (stored.empty() ? "" : " (" + stored + ")");
+        std::optional<RgbaImage> image;
+        StandIn standIn = where.standIn;
+        if (const auto* found = std::get_if<TextureFound>(&where.lookup)) {
+            if (const std::optional<std::vector<uint8_t>> bytes = readWholeFile(found->path)) image = decodeTextureImage(*bytes);
+            if (!image) {
+                standIn = texture.replaceableId == 1 ? StandIn::TeamColour
+                          : texture.replaceableId == 2 ? StandIn::TeamGlow
+                                                       : StandIn::Placeholder;
+                warnings_.push_back(label + ": " + found->path + " could not be read as an image; " +
+                                    standInName(standIn) + " stands in for it.");
+            }
+        } else {
+            warnings_.push_back(label + " was not found; " + standInName(standIn) + " stands in for it.");
+        }
+        pixels_[index] = image ? std::move(*image) : standInImage(standIn, options_.team);
+        paths_[index] = folder_ + stems_[index] + ".tga";
+        images_.push_back({paths_[index], encodeTga(pixels_[index])});
+        return paths_[index];
+    }
+
+    // Two textures of one name in different folders, or one named like the placeholder or like a
+    // baked copy, each need a file of their own.
+    std::string uniqueStem(std::string stem, size_t index) {
+        for (int n = 0; stem.empty() || !usedStems_.insert(stem).second; ++n) {
+            stem = "texture" + std::to_string(index);
+            if (n) stem.append("_").append(std::to_string(n));
+        }
+        return stem;
+    }
+
     const MdxDocument& model_;
     const PackageOptions& options_;
     const std::string name_;
     const std::string folder_;
     std::vector<ResolvedTexture> resolved_;
-    std::vector<std::string> paths_;
+    std::vector<std::string> paths_;   // per texture: its own TGA's game path, once converted
+    std::vector<std::string> stems_;   // and that file's name without ".tga"
+    std::vector<RgbaImage> pixels_;    // and its pixels, for the baked copies
+    std::map<std::pair<size_t, float>, std::string> baked_;  // (texture, alpha): the copy's game path
     std::vector<std::string> materialNames_;
-    std::set<std::string> stems_ = {"placeholder"};
+    std::set<std::string> usedStems_ = {"placeholder"};
     bool placeholderAdded_ = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -268,6 +269,56 @@ TEST(Package, TexturesThatCannotBeHadGetThePlaceholderAndAWarning) {
           std::string("Material 3, layer 0 names texture -1, which the model does not have"),
           std::string("Geoset 4 names material 7, which the model does not have")})
         EXPECT_NE(warnings.find(expected), std::string::npos) << expected << "\nin:\n" << warnings;
+}
+
+// The image with each alpha times the layer's, rounded.
+RgbaImage alphaTimes(RgbaImage im, float alpha) {
+    for (size_t a = 3; a < im.pixels.size(); a += 4) im.pixels[a] = static_cast<uint8_t>(im.pixels[a] * alpha + 0.5f);
+    return im;
+}
+
+TEST(Package, AConstantLayerAlphaIsBakedIntoACopyOfItsImage) {
+    TempDir dir;
+    const RgbaImage skin = image(8, 30);
+    writeBytes(dir.path / "Skin.blp", test::writeBlpPalette(skin));
+    struct Case {
+        const char* name;
+        uint32_t filterMode;
+        float alpha;
+        const char* map;  // of the material's stage
+        float baked;      // what the file's alpha was multiplied by
+    };
+    const Case cases[] = {
+        {"half, blended", 2, 0.5f, "models/t/skin_a128.tga", 0.5f},
+        {"the same alpha shares the copy", 1, 0.5f, "models/t/skin_a128.tga", 0.5f},
+        {"a quarter, additive", 3, 0.25f, "models/t/skin_a64.tga", 0.25f},
+        {"negative: none", 2, -2.0f, "models/t/skin_a0.tga", 0.0f},
+        {"one: the image itself", 2, 1.0f, "models/t/skin.tga", 1.0f},
+        {"above one", 2, 1.5f, "models/t/skin.tga", 1.0f},
+        {"not a number", 2, std::numeric_limits<float>::quiet_NaN(), "models/t/skin.tga", 1.0f},
+    };
+    std::vector<test::MaterialDesc> materials;
+    std::vector<test::GeosetDesc> geosets;
+    for (const Case& c : cases) {
+        materials.push_back({.layers = {{.filterMode = c.filterMode, .textureId = 0, .alpha = c.alpha}}});
+        geosets.push_back(grid(0, 0, static_cast<uint32_t>(geosets.size())));
+    }
+    const auto model = load(MdxBuilder().textures({{.path = "Skin.blp"}}).materials(materials).geosets(geosets).build());
+    PackageOptions options{.name = "t", .modelPath = (dir.path / "t.mdx").string()};
+    const Package p = buildPackage(model, options);
+    ASSERT_TRUE(p.report.ok) << p.report.error;
+    auto files = byPath(p);
+    const std::string script = text(files["scripts/t.shader"]);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string block = "models/t/mat" + std::to_string(i) + "\n{\n\t{\n\t\tmap " + c.map + "\n";
+        EXPECT_NE(script.find(block), std::string::npos) << script;
+        ASSERT_EQ(files.count(c.map), 1u);
+        expectSamePixels(files[c.map], alphaTimes(skin, c.baked), c.map);
+    }
+    EXPECT_EQ(files.size(), 9u) << "the MD3, two frame tables, the skin, the shader script and four images";
+    EXPECT_TRUE(p.report.warnings.empty()) << joined(p.report.warnings);
 }
 
 }  // namespace
