@@ -297,8 +297,9 @@ std::vector<Vec3> pivots() {
     return list;
 }
 
-// The skin on every geoset but the banner, which shows the team colour beneath the skin.
-enum MaterialId : uint32_t { kSkinMaterial = 0, kBannerMaterial = 1 };
+// The skin on every geoset but the banner, which shows the team colour beneath the skin, and the
+// sails, whose open cells are cut out (alpha-tested) so that what is behind them shows.
+enum MaterialId : uint32_t { kSkinMaterial = 0, kBannerMaterial = 1, kSailMaterial = 2 };
 enum TextureId : int32_t { kSkinTexture = 0, kTeamColourTexture = 1 };
 constexpr uint32_t kTwoSided = 0x10;  // the sails and the banner are single sheets
 
@@ -306,7 +307,8 @@ std::vector<MaterialDesc> materials() {
     MaterialDesc skin{.layers = {{.filterMode = 0 /* none */, .shadingFlags = kTwoSided, .textureId = kSkinTexture}}};
     MaterialDesc banner{.layers = {{.filterMode = 0 /* none */, .shadingFlags = kTwoSided, .textureId = kTeamColourTexture},
                                    {.filterMode = 2 /* blend */, .shadingFlags = kTwoSided, .textureId = kSkinTexture}}};
-    return {skin, banner};
+    MaterialDesc sails{.layers = {{.filterMode = 1 /* transparent */, .shadingFlags = kTwoSided, .textureId = kSkinTexture}}};
+    return {skin, banner, sails};
 }
 
 std::vector<TextureDesc> textures() {
@@ -323,6 +325,7 @@ std::vector<uint8_t> windmillMdx() {
     geosets[3].matrixGroups = {{kSails}};
     // Only a group's first node moves it; the second id is there as real files have it.
     geosets[4].matrixGroups = {{kFlagBase}, {kFlagMid, kFlagBase}, {kFlagTip}};
+    geosets[3].materialId = kSailMaterial;
     geosets[4].materialId = kBannerMaterial;
     return MdxBuilder()
         .model("Windmill")
@@ -403,14 +406,17 @@ std::vector<uint8_t> windmillBmp() {
 }
 
 // The skin as a BLP: the texture above, but the banner's blue field is clear so that the team
-// colour beneath it shows; its disc stays gold.
+// colour beneath it shows (its disc stays gold), and the sail cloth is opaque: the sails are
+// alpha-tested at three quarters, which would cut the cloth's light-letting alpha away as well.
 tess::RgbaImage windmillSkin() {
     tess::RgbaImage image{kTextureSize, kTextureSize, {}};
     for (int y = 0; y < kTextureSize; ++y)
         for (int x = 0; x < kTextureSize; ++x) {
             Pixel p = texel(x, y);
             const bool bannerField = x >= 32 && y >= 32 && y < 48 && p.a == 255 && p.r == 30 && p.g == 60;
-            image.pixels.insert(image.pixels.end(), {p.r, p.g, p.b, bannerField ? uint8_t{0} : p.a});
+            const bool sailCloth = x < 32 && y >= 32 && p.a != 0 && p.a != 255;
+            const uint8_t alpha = bannerField ? uint8_t{0} : sailCloth ? uint8_t{255} : p.a;
+            image.pixels.insert(image.pixels.end(), {p.r, p.g, p.b, alpha});
         }
     return image;
 }

@@ -56,7 +56,8 @@ TEST(SampleModel, HoldsAWindmill) {
     }
 }
 
-// The skin everywhere, and on the banner the team colour beneath the blended skin.
+// The skin everywhere, on the banner the team colour beneath the blended skin, and on the sails the
+// skin alpha-tested.
 TEST(SampleModel, KeepsItsTexturesAndMaterials) {
     auto m = readMdxDocument(sampleBytes()).document;
     ASSERT_EQ(m->textures.size(), 2u);
@@ -69,7 +70,7 @@ TEST(SampleModel, KeepsItsTexturesAndMaterials) {
         uint32_t filterMode, shadingFlags;
         int32_t textureId;
     };
-    const std::vector<std::vector<Layer>> expected = {{{0, 0x10, 0}}, {{0, 0x10, 1}, {2, 0x10, 0}}};
+    const std::vector<std::vector<Layer>> expected = {{{0, 0x10, 0}}, {{0, 0x10, 1}, {2, 0x10, 0}}, {{1, 0x10, 0}}};
     ASSERT_EQ(m->materials.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(m->materials[i].layers.size(), expected[i].size()) << "material " << i;
@@ -81,7 +82,7 @@ TEST(SampleModel, KeepsItsTexturesAndMaterials) {
         }
     }
     ASSERT_EQ(m->geosets.size(), 5u);
-    for (size_t g = 0; g < m->geosets.size(); ++g) EXPECT_EQ(m->geosets[g].materialId, g == 4 ? 1u : 0u) << g;
+    for (size_t g = 0; g < m->geosets.size(); ++g) EXPECT_EQ(m->geosets[g].materialId, g == 4 ? 1u : g == 3 ? 2u : 0u) << g;
 }
 
 // Every prefix of the sample, from empty to one byte short, must load without reading outside
