@@ -19,6 +19,9 @@
 #include "app/messages.h"
 #include "io/file_io.h"
 #include "app/dialog_state.h"
+#include "md3/game_ready.h"
+#include "md3/md3_format.h"
+#include "model/mdx_reader.h"
 #include "preview/gl/gl_device.h"
 #include "preview/gl/offscreen_surface.h"
 #include "preview/model_textures.h"
@@ -622,7 +625,31 @@ TEST_F(GlPreview, ATransparentLayerCutsItsTexelsBelowThreeQuartersAlpha) {
     EXPECT_TRUE(f.is(kSize / 2 + 8, kSize / 2, {0x20, 0x40, 0x60})) << "cut texels show the background";
 }
 
-TEST_F(GlPreview, OneSidedLayersShowOnlyTheirFrontFaces) {
+// Whether the engine draws the first triangle of the MD3's first surface (frame 0) for an eye at
+// the point given in the model's frame. ioquake3 culls GL_FRONT for every one-sided shader
+// (GL_Cull, CT_FRONT_SIDED), with GL's default counter-clockwise front faces, a view that is a
+// rotation (s_flipMatrix) and a glFrustum projection: it draws the triangles whose corners, in file
+// order, run clockwise as the eye sees them.
+bool engineDrawsFirstTriangle(const std::vector<uint8_t>& md3Bytes, D3DXVECTOR3 eye) {
+    const std::span<const uint8_t> b(md3Bytes);
+    const uint32_t surface = md3::readU32(b, 100);
+    const uint32_t triangles = surface + md3::readU32(b, surface + 88);
+    const uint32_t vertices = surface + md3::readU32(b, surface + 100);
+    std::array<std::array<double, 3>, 3> p{};
+    for (uint32_t k = 0; k < 3; ++k) {
+        const uint32_t v = md3::readU32(b, triangles + 4 * k);
+        for (uint32_t axis = 0; axis < 3; ++axis)
+            p[k][axis] = md3::readI16(b, vertices + v * md3::kVertexSize + 2 * axis) / md3::kXyzScale;
+    }
+    const std::array<double, 3> e1 = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const std::array<double, 3> e2 = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    const std::array<double, 3> n = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                     e1[0] * e2[1] - e1[1] * e2[0]};
+    const double toEye = n[0] * (eye.x - p[0][0]) + n[1] * (eye.y - p[0][1]) + n[2] * (eye.z - p[0][2]);
+    return toEye < 0;  // clockwise from the eye: the normal by the right-hand rule points away
+}
+
+TEST_F(GlPreview, OneSidedLayersShowOnlyTheirFrontFacesAsTheEngineDoesTheWrittenMd3) {
     test::TempDir dir;
     dir.write("t0.bmp", halves({0, 0, 255, 255}, {0, 0, 255, 255}));
     struct Case {
@@ -634,10 +661,18 @@ TEST_F(GlPreview, OneSidedLayersShowOnlyTheirFrontFaces) {
     for (const Case& c : {Case{"front, one-sided", true, 0x1, true}, Case{"back, one-sided", false, 0x1, false},
                           Case{"back, two-sided", false, kUnshadedTwoSided, true}}) {
         SCOPED_TRACE(c.name);
-        open(materialSquare({{.filterMode = 0, .shadingFlags = c.shadingFlags, .textureId = 0}}, 1, c.frontToEye));
+        const std::vector<uint8_t> bytes =
+            materialSquare({{.filterMode = 0, .shadingFlags = c.shadingFlags, .textureId = 0}}, 1, c.frontToEye);
+        open(bytes);
         const Frame f = drawMaterials(dir, 0xFF000000);
         EXPECT_EQ(f.is(kSize / 2, kSize / 2, {255, 0, 0}), c.shown);
         EXPECT_EQ(f.countOther({0, 0, 0}) == 0, !c.shown);
+        if (c.shadingFlags & 0x10) continue;  // the package's shader says "cull none"
+        // The preview mirrors y into the device's frame and leaves z: the eye at z = -300 of the
+        // device is at z = -300 of the model, where the engine puts it for the game-ready file.
+        const GameReadyImage written = buildGameReadyMd3(readMdxDocument(bytes).document, {});
+        ASSERT_TRUE(written.report.ok) << written.report.error;
+        EXPECT_EQ(engineDrawsFirstTriangle(written.md3, {0, 0, -300}), c.shown);
     }
 }
 
