@@ -1,11 +1,13 @@
 // Loads arbitrary bytes as an MDX file, then selects sequences, poses and draws the result the way
-// the preview and the export do: whatever the reader kept must be safe for its consumers.
+// the preview and the export do, and evaluates every layer's alpha: whatever the reader kept must be
+// safe for its consumers.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "anim/layer_alpha.h"
 #include "preview/headless_device.h"
 #include "preview/preview_model.h"
 
@@ -24,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int64_t step = 0; step <= 4; ++step) {
             int64_t t = end >= start ? start + (end - start) * step / 4 : start;
             model.drawPreview(static_cast<int32_t>(t), selected, static_cast<uint8_t>(step & 1));
+            // What drawing with the materials reads of each layer's alpha track (the textures that
+            // drawing needs would be looked for on disk).
+            for (const tess::Material& material : model.document().materials)
+                for (const tess::MaterialLayer& layer : material.layers)
+                    (void)tess::layerAlphaAt(layer, animation.sequenceStart, animation.sequenceEnd,
+                                             static_cast<int32_t>(t), true);
         }
         animation.poseAtTime(static_cast<int32_t>(std::min<int64_t>(end + 1, INT32_MAX)));
     }
