@@ -50,7 +50,8 @@ enum class SamplerState : uint32_t { MagFilter = 5, MinFilter = 6, MipFilter = 7
 
 // Values of the states above.
 inline constexpr uint32_t CULL_NONE = 1;
-inline constexpr uint32_t CULL_CCW = 3;
+inline constexpr uint32_t CULL_CW = 2;   // drops the triangles whose corners turn clockwise on screen
+inline constexpr uint32_t CULL_CCW = 3;  // counter-clockwise
 inline constexpr uint32_t BLEND_ZERO = 1;
 inline constexpr uint32_t BLEND_ONE = 2;
 inline constexpr uint32_t BLEND_SRCCOLOR = 3;

@@ -38,7 +38,10 @@ void applyLayerStates(IDevice& device, const MaterialLayer& layer) {
     }
     device.setRenderState(RenderState::ZEnable, (layer.shadingFlags & 0x40) ? 0 : 1);
     device.setRenderState(RenderState::ZWriteEnable, !blended && !(layer.shadingFlags & 0x80) ? 1 : 0);
-    device.setRenderState(RenderState::CullMode, (layer.shadingFlags & 0x10) ? CULL_NONE : CULL_CCW);
+    // A front face's corners turn counter-clockwise about its normal in the model's right-handed
+    // frame. Mirrored into the device's left-handed frame and seen by its left-handed camera, they
+    // still turn counter-clockwise on screen: the back faces are the clockwise ones.
+    device.setRenderState(RenderState::CullMode, (layer.shadingFlags & 0x10) ? CULL_NONE : CULL_CW);
     device.setRenderState(RenderState::Lighting, (layer.shadingFlags & 0x1) ? 0 : 1);
     device.setRenderState(RenderState::AlphaBlendEnable, blended ? 1 : 0);
     device.setRenderState(RenderState::SrcBlend, src);

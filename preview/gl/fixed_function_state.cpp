@@ -118,19 +118,19 @@ void FixedFunctionState::applyPipeline(QOpenGLFunctions_3_3_Core& gl) const {
     gl.glDepthFunc(GL_LEQUAL);
     gl.glDepthMask(renderState(RenderState::ZWriteEnable, 1) != 0 ? GL_TRUE : GL_FALSE);
 
-    // Culling by screen-space winding: the emulated "clockwise" is counter-clockwise in OpenGL's
-    // window coordinates, whose y axis points up.
-    switch (renderState(RenderState::CullMode, 3)) {
+    // Culling by the turn of the corners as the picture shows them. The picture is drawn upright,
+    // so OpenGL's window coordinates (y up) see the same turn as the eye.
+    switch (renderState(RenderState::CullMode, CULL_CCW)) {
         case CULL_NONE: gl.glDisable(GL_CULL_FACE); break;
-        case 2:  // cull clockwise
-            gl.glEnable(GL_CULL_FACE);
-            gl.glFrontFace(GL_CCW);
-            gl.glCullFace(GL_FRONT);
-            break;
-        default:  // cull counter-clockwise
+        case CULL_CW:
             gl.glEnable(GL_CULL_FACE);
             gl.glFrontFace(GL_CCW);
             gl.glCullFace(GL_BACK);
+            break;
+        default:
+            gl.glEnable(GL_CULL_FACE);
+            gl.glFrontFace(GL_CCW);
+            gl.glCullFace(GL_FRONT);
             break;
     }
 

@@ -316,6 +316,28 @@ TEST_F(GlPreview, ATextureModulatesTheLitColourAndItsAlphaIsTested) {
     EXPECT_NEAR(plain.r, (a[0] + b[0]) / 2 * 255, 1.5);
 }
 
+TEST_F(GlPreview, CullModesDropTheTrianglesThatTurnThatWayOnScreen) {
+    // kSquare's corners, bottom-left, bottom-right, top-right, top-left, turn counter-clockwise as
+    // the eye sees them; the other order turns clockwise.
+    const std::vector<uint16_t> counterClockwise = {0, 1, 2, 0, 2, 3}, clockwise = {0, 2, 1, 0, 3, 2};
+    struct Case {
+        const char* name;
+        uint32_t cullMode;
+        bool counterClockwiseShown, clockwiseShown;
+    };
+    for (const Case& c : {Case{"none", CULL_NONE, true, true}, Case{"clockwise", CULL_CW, true, false},
+                          Case{"counter-clockwise", CULL_CCW, false, true}}) {
+        SCOPED_TRACE(c.name);
+        for (const bool ccw : {true, false}) {
+            beginFrame();
+            device().setRenderState(RenderState::CullMode, c.cullMode);
+            EXPECT_EQ(quad(kSquare, kBrown, ccw ? counterClockwise : clockwise), S_OK);
+            EXPECT_EQ(endFrame().countOther({0, 0, 0}) > 0, ccw ? c.counterClockwiseShown : c.clockwiseShown)
+                << (ccw ? "counter-clockwise" : "clockwise");
+        }
+    }
+}
+
 TEST_F(GlPreview, DepthKeepsTheNearerSurfaceAndTheNearPlaneClips) {
     const std::array<D3DXVECTOR3, 4> nearer = {{{-20, -20, -50}, {20, -20, -50}, {20, 20, -50}, {-20, 20, -50}}};
     const uint32_t red = 0xFFFF0000, green = 0xFF00FF00;

@@ -142,17 +142,17 @@ struct LayerCase {
 };
 
 const LayerCase kLayerCases[] = {
-    {"none", 0, 0, 1, 1, CULL_CCW, 1, 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0},
-    {"transparent", 1, 0, 1, 1, CULL_CCW, 1, 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 1, 191},
-    {"blend", 2, 0, 1, 0, CULL_CCW, 1, 1, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0},
-    {"additive", 3, 0, 1, 0, CULL_CCW, 1, 1, BLEND_SRCALPHA, BLEND_ONE, 0, 0},
-    {"add alpha", 4, 0, 1, 0, CULL_CCW, 1, 1, BLEND_SRCALPHA, BLEND_ONE, 0, 0},
-    {"modulate", 5, 0, 1, 0, CULL_CCW, 1, 1, BLEND_ZERO, BLEND_SRCCOLOR, 0, 0},
-    {"modulate 2x", 6, 0, 1, 0, CULL_CCW, 1, 1, BLEND_DESTCOLOR, BLEND_SRCCOLOR, 0, 0},
-    {"unknown mode draws opaque", 7, 0, 1, 1, CULL_CCW, 1, 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0},
+    {"none", 0, 0, 1, 1, CULL_CW, 1, 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0},
+    {"transparent", 1, 0, 1, 1, CULL_CW, 1, 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 1, 191},
+    {"blend", 2, 0, 1, 0, CULL_CW, 1, 1, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0},
+    {"additive", 3, 0, 1, 0, CULL_CW, 1, 1, BLEND_SRCALPHA, BLEND_ONE, 0, 0},
+    {"add alpha", 4, 0, 1, 0, CULL_CW, 1, 1, BLEND_SRCALPHA, BLEND_ONE, 0, 0},
+    {"modulate", 5, 0, 1, 0, CULL_CW, 1, 1, BLEND_ZERO, BLEND_SRCCOLOR, 0, 0},
+    {"modulate 2x", 6, 0, 1, 0, CULL_CW, 1, 1, BLEND_DESTCOLOR, BLEND_SRCCOLOR, 0, 0},
+    {"unknown mode draws opaque", 7, 0, 1, 1, CULL_CW, 1, 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0},
     {"two-sided, unshaded", 0, 0x11, 1, 1, CULL_NONE, 0, 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0},
-    {"no depth test, no depth set", 0, 0xC0, 0, 0, CULL_CCW, 1, 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0},
-    {"transparent, no depth set", 1, 0x80, 1, 0, CULL_CCW, 1, 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 1, 191},
+    {"no depth test, no depth set", 0, 0xC0, 0, 0, CULL_CW, 1, 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0},
+    {"transparent, no depth set", 1, 0x80, 1, 0, CULL_CW, 1, 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 1, 191},
 };
 
 TEST(DrawWithMaterials, EachFilterModeDrawsWithItsRenderStates) {
