@@ -110,7 +110,9 @@ public:
             stage.filterMode = layer.filterMode;
             stage.shadingFlags = layer.shadingFlags;
             if (layer.textureId >= 0 && static_cast<size_t>(layer.textureId) < model_.textures.size()) {
-                stage.map = texture(static_cast<size_t>(layer.textureId), layer.alpha);
+                // An animated alpha (KMTA) has no one value to bake: the image is used as it is.
+                const float alpha = layer.alphaTrack.keys.empty() ? layer.alpha : 1.0f;
+                stage.map = texture(static_cast<size_t>(layer.textureId), alpha);
             } else {
                 warnings_.push_back(label + ", layer " + std::to_string(l) + " names texture " +
                                     std::to_string(layer.textureId) + ", which the model does not have; the grey placeholder stands in for it.");

@@ -287,6 +287,7 @@ TEST(Package, AConstantLayerAlphaIsBakedIntoACopyOfItsImage) {
         float alpha;
         const char* map;  // of the material's stage
         float baked;      // what the file's alpha was multiplied by
+        bool animated = false;  // the layer has an alpha track as well
     };
     const Case cases[] = {
         {"half, blended", 2, 0.5f, "models/t/skin_a128.tga", 0.5f},
@@ -296,11 +297,13 @@ TEST(Package, AConstantLayerAlphaIsBakedIntoACopyOfItsImage) {
         {"one: the image itself", 2, 1.0f, "models/t/skin.tga", 1.0f},
         {"above one", 2, 1.5f, "models/t/skin.tga", 1.0f},
         {"not a number", 2, std::numeric_limits<float>::quiet_NaN(), "models/t/skin.tga", 1.0f},
+        {"animated: no constant alpha", 2, 0.5f, "models/t/skin.tga", 1.0f, true},
     };
     std::vector<test::MaterialDesc> materials;
     std::vector<test::GeosetDesc> geosets;
     for (const Case& c : cases) {
         materials.push_back({.layers = {{.filterMode = c.filterMode, .textureId = 0, .alpha = c.alpha}}});
+        if (c.animated) materials.back().layers[0].alphaTrack = test::ScalarTrack{.keys = {{0, {0.0f}}, {100, {1.0f}}}};
         geosets.push_back(grid(0, 0, static_cast<uint32_t>(geosets.size())));
     }
     const auto model = load(MdxBuilder().textures({{.path = "Skin.blp"}}).materials(materials).geosets(geosets).build());
