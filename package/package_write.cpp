@@ -29,9 +29,7 @@ std::optional<Error> writePackageFolder(const std::vector<PackageFile>& files, c
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
         if (ec) return Error::fromErrno(ErrorCode::CannotWrite, path.parent_path().string(), ec.value());
-        AtomicFileWriter writer(path.string());
-        writer.write(file.bytes);
-        if (failed(writer.commit())) return writer.error().value_or(Error(ErrorCode::CannotWrite, path.string()));
+        if (std::optional<Error> why = writeWholeFile(path.string(), file.bytes)) return why;
     }
     return std::nullopt;
 }
