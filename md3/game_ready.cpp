@@ -447,6 +447,11 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
     return image;
 }
 
+std::string frameTableWarning(const Error& failure) {
+    return "The frame table " + failure.path + " could not be written" +
+           (failure.reason.empty() ? "" : ": " + failure.reason) + ".";
+}
+
 GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options,
                                    const std::string& outputPath) {
     GameReadyImage image = buildGameReadyMd3(document, options);
@@ -454,12 +459,7 @@ GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& doc
     if (!report.ok) return report;
 
     // Nothing when the file was written, else why not.
-    const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) -> std::optional<Error> {
-        AtomicFileWriter writer(path);
-        writer.write(bytes);
-        if (!failed(writer.commit())) return std::nullopt;
-        return writer.error().value_or(Error(ErrorCode::CannotWrite, path));
-    };
+    const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) { return writeWholeFile(path, bytes); };
     if (std::optional<Error> why = writeFile(outputPath, image.md3)) {
         report.ok = false;
         report.error = why->message();
@@ -471,9 +471,8 @@ GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& doc
             {animationCfgPath(outputPath), &image.animationCfg}, {frameGroupsPath(outputPath), &image.frameGroups}};
         for (const auto& [path, text] : tables) {
             const auto* data = reinterpret_cast<const uint8_t*>(text->data());
-            if (const std::optional<Error> why = writeFile(path, {data, text->size()}))
-                report.warnings.push_back("The frame table " + path + " could not be written" +
-                                          (why->reason.empty() ? "" : ": " + why->reason) + ".");
+            if (std::optional<Error> why = writeFile(path, {data, text->size()}))
+                report.frameTableErrors.push_back(std::move(*why));
             else
                 report.frameTablePaths.push_back(path);
         }

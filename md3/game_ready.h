@@ -82,6 +82,8 @@ struct GameReadyReport {
     std::vector<GameReadySequenceFrames> sequences;
     std::vector<GameReadySurface> surfaces;
     std::vector<std::string> frameTablePaths;  // the frame tables written beside the MD3
+    // The frame tables that could not be written (the MD3 itself was); see frameTableWarning.
+    std::vector<Error> frameTableErrors;
 };
 
 // The MD3 image and the texts of the frame tables, built without touching the file system.
@@ -97,10 +99,14 @@ struct GameReadyImage {
 GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options);
 
 // buildGameReadyMd3, then writes the MD3 to outputPath (replacing it only once it is complete) and,
-// when asked, the two frame tables beside it. result is S_OK or E_FAIL; error says why, and
-// fileError too when writing was what failed. A frame table that cannot be written is a warning.
+// when asked, the two frame tables beside it. ok says whether the MD3 was written; error says why
+// not, and fileError too when writing was what failed. A frame table that cannot be written is
+// listed in frameTableErrors.
 GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options,
                                    const std::string& outputPath);
+
+// "The frame table X could not be written: reason." for the desktop program's warning box.
+std::string frameTableWarning(const Error& failure);
 
 // Empty when the engine can use the shader name (empty is allowed: no shader), else the message
 // that refuses it.

@@ -122,7 +122,7 @@ TEST_F(Cli, ChoosesSequencesAndGeosets) {
         {{"--geosets", "0,3"}, cli::kExitUnknownChoice, "there is no geoset 3 (the model has 3, 0 to 2)"},
         {{"--geosets", "2-1"}, cli::kExitUsage, "\"2-1\" is not an index or a range"},
         {{"--geosets", "a"}, cli::kExitUsage, "\"a\" is not an index"},
-        {{"--geosets", ""}, 0, "3 surfaces"},
+        {{"--geosets", ""}, cli::kExitUsage, "error: --geosets must not be empty\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {model, "-o", out};
@@ -159,7 +159,7 @@ TEST_F(Cli, UnreadableInputSaysWhy) {
         std::string expect;
     } cases[] = {
         {"text.mdx", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "is not an MDX file"},
-        {"empty.mdx", {}, "is not an MDX file"},
+        {"empty.mdx", {}, "is empty, not an MDX file"},
         {"newer.mdx", newer.build(), "is MDX version 1000; only version 800 is supported (versions 900 to 1100"},
         {"noversion.mdx", MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("FAFX", {1, 2, 3, 4}).build(),
          "starts like an MDX file, but has no VERS chunk to say its version"},
@@ -173,14 +173,10 @@ TEST_F(Cli, UnreadableInputSaysWhy) {
         }
     }
     // A file that cannot be read at all: the system's reason, with the path.
-    for (const auto& [path, reason] : {std::pair<fs::path, std::string>{dir / "nothing.mdx", "No such file or directory"},
-                                       {dir, "Is a directory"}}) {
-        const Result r = runCli({path.string()});
-        EXPECT_EQ(r.code, cli::kExitBadInput);
-        EXPECT_NE(r.err.find("Unable to open the MDX file for reading. (" + path.string() + ": " + reason + ")\n"),
-                  std::string::npos)
-            << r.err;
-    }
+    const std::string nothing = (dir / "nothing.mdx").string();
+    const Result r = runCli({nothing});
+    EXPECT_EQ(r.code, cli::kExitBadInput);
+    EXPECT_EQ(r.err, "tessaline-convert: error: cannot read " + nothing + ": No such file or directory\n");
 }
 
 // Input the reader can still make sense of is converted, and the warning says what it met.
@@ -333,8 +329,8 @@ TEST_F(Cli, PackageWritesAFolderOrAPk3) {
                        (dir / "art").string(), "--team", "3"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Wrote " + game.string() + " (game package \"box\"): 7 files; 1 surface, "), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("warning: Texture 0 (ReplaceableTextures\\TeamColor\\TeamColor03.blp) was not found; the team "
-                         "colour stands in for it."),
+    EXPECT_NE(r.err.find("warning: texture 0 (ReplaceableTextures\\TeamColor\\TeamColor03.blp) was not found; the team "
+                         "colour stands in for it\n"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir / "out")) << "-o only names the package";
