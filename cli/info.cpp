@@ -1,6 +1,7 @@
 #include "cli/info.h"
 
 #include "cli/json_text.h"
+#include "md3/md3_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,20 +151,23 @@ void printMaterialsAndAttachmentsJson(const MdxDocument& model, std::ostream& ou
 }  // namespace
 
 void printInfo(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
-               const std::string& path, std::ostream& out) {
+               const std::string& path, std::ostream& out, int32_t framesPerSecond) {
     char line[512];
     out << "Model: " << model.modelName << "\n";
     out << "File: " << path << " (" << report.fileSize << " bytes)\n";
 
     const size_t sequences = model.sequences.size();
-    out << "Sequences: " << sequences << "\n";
+    out << "Sequences: " << sequences;
+    if (sequences > 0) out << " (frames at " << framesPerSecond << " per second)";
+    out << "\n";
     if (sequences > 0) {
-        std::snprintf(line, sizeof line, "  %5s  %-32s %10s %10s\n", "index", "name", "start", "end");
+        std::snprintf(line, sizeof line, "  %5s  %-32s %10s %10s %7s  %s\n", "index", "name", "start", "end", "frames", "loops");
         out << line;
     }
     for (size_t i = 0; i < sequences; ++i) {
         const Sequence& s = model.sequences[i];
-        std::snprintf(line, sizeof line, "  %5zu  %-32s %10d %10d\n", i, s.name.c_str(), s.start, s.end);
+        std::snprintf(line, sizeof line, "  %5zu  %-32s %10d %10d %7d  %s\n", i, s.name.c_str(), s.start, s.end,
+                      md3FrameCount(s.start, s.end, framesPerSecond), s.nonLooping ? "no" : "yes");
         out << line;
     }
 
@@ -207,14 +211,16 @@ void printInfo(const MdxDocument& model, const LoadReport& report, const std::ve
 }
 
 void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
-                   const std::string& path, std::ostream& out) {
+                   const std::string& path, std::ostream& out, int32_t framesPerSecond) {
     out << "{\n  \"file\": " << jsonString(path) << ",\n  \"fileSize\": " << report.fileSize
         << ",\n  \"model\": " << jsonString(model.modelName) << ",\n  \"sequences\": [";
     const size_t sequences = model.sequences.size();
     for (size_t i = 0; i < sequences; ++i) {
         const Sequence& s = model.sequences[i];
         out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"name\": " << jsonString(s.name)
-            << ", \"start\": " << s.start << ", \"end\": " << s.end << "}";
+            << ", \"start\": " << s.start << ", \"end\": " << s.end
+            << ", \"frames\": " << md3FrameCount(s.start, s.end, framesPerSecond)
+            << ", \"looping\": " << (s.nonLooping ? "false" : "true") << "}";
     }
     out << (sequences ? "\n  " : "") << "],\n  \"geosets\": [";
     const size_t geosets = model.geosets.size();

@@ -65,7 +65,7 @@ std::vector<uint8_t> smallModelWithLook() {
                          .alphaTrack = ScalarTrack{.keys = {{0, {1}}}}};
     MdxBuilder b;
     b.model("Crate");
-    b.sequences({{.name = "Stand", .start = 0, .end = 1000}, {.name = "Spin Fast", .start = 2000, .end = 2100}});
+    b.sequences({{.name = "Stand", .start = 0, .end = 1000}, {.name = "Spin Fast", .start = 2000, .end = 2100, .nonLooping = 1}});
     b.materials({{.priorityPlane = 2, .flags = 0x10, .layers = {{.filterMode = 0, .textureId = 1}, skin}},
                  {.layers = {{.filterMode = 9, .textureId = 7}}}});
     b.textures({{0, "crate.blp"}, {1, ""}});
@@ -215,7 +215,9 @@ TEST_F(Cli, InfoAsTextAndJson) {
     Result r = runCli({"--info", model});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Model: Crate\n"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +1 +Spin Fast +2000 +2100\n)"))) << r.out;
+    EXPECT_NE(r.out.find("Sequences: 2 (frames at 15 per second)\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +0 +Stand +0 +1000 +15  yes\n +1 +Spin Fast +2000 +2100 +1  no\n)")))
+        << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +0 +Crate  0 +4 +2 +1  0\n)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +2 +Crate  2 +4 +2 +1  5 \(no such material\)\n)"))) << r.out;
     EXPECT_NE(r.out.find("Bones: 1\nHelpers: 0\nGeoset animations: 0\n"), std::string::npos);
@@ -235,7 +237,7 @@ TEST_F(Cli, InfoAsTextAndJson) {
     r = runCli({"--info", model, "--json"});
     ASSERT_EQ(r.code, 0);
     for (const char* expected : {
-             R"({"index": 1, "name": "Spin Fast", "start": 2000, "end": 2100})",
+             R"({"index": 1, "name": "Spin Fast", "start": 2000, "end": 2100, "frames": 1, "looping": false})",
              R"({"index": 0, "name": "Crate  0", "vertices": 4, "triangles": 2, "matrixGroups": 1, "materialId": 0})",
              R"({"index": 2, "name": "Crate  2", "vertices": 4, "triangles": 2, "matrixGroups": 1, "materialId": 5, "noSuchMaterial": true})",
              R"("bones": 1,)",
@@ -422,6 +424,9 @@ TEST(CliUsage, HelpVersionAndWrongCommandLines) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("--sequence"), std::string::npos);
     EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+    EXPECT_NE(r.out.find("Examples:\n  tessaline-convert unit.mdx\n"), std::string::npos) << r.out;
+    for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 80u) << r.out.substr(start, end - start);
     r = runCli({"--version"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, std::string("tessaline-convert ") + TESS_VERSION + "\n");
