@@ -170,7 +170,8 @@ bool printCompletion(const CLI::App& app, const std::string& shell, std::ostream
         out << "#compdef tessaline-convert\n# zsh completion for tessaline-convert (made by tessaline-convert --completion zsh)\n"
             << "_arguments -s \\\n";
         for (const OptionDoc& d : docs) {
-            std::string what = d.description.substr(0, d.description.find_first_of(".;:("));
+            std::string what = d.description.substr(0, d.description.find(';'));
+            if (what.size() > 70) what = what.substr(0, what.rfind(' ', 70));
             for (char& c : what)
                 if (c == '[' || c == ']' || c == '\'' || c == '\\') c = ' ';
             const std::string action = d.argument.empty() ? ""

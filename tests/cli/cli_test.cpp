@@ -427,6 +427,17 @@ TEST(CliUsage, HelpVersionAndWrongCommandLines) {
     EXPECT_NE(r.out.find("Examples:\n  tessaline-convert unit.mdx\n"), std::string::npos) << r.out;
     for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_LE(end - start, 80u) << r.out.substr(start, end - start);
+    // The man page and both completions come from the same options as the help.
+    const Result man = runCli({"--man"}), bash = runCli({"--completion", "bash"}), zsh = runCli({"--completion", "zsh"});
+    for (const Result* text : {&man, &bash, &zsh}) {
+        EXPECT_EQ(text->code, 0) << text->err;
+        for (std::string option : {"--out-dir", "--game-ready", "--texture", "--strict"}) {
+            if (text == &man) option = std::regex_replace(option, std::regex("-"), "\\-");  // as roff writes it
+            EXPECT_NE(text->out.find(option), std::string::npos) << option << " in\n" << text->out;
+        }
+    }
+    EXPECT_NE(man.out.find(".SH EXIT STATUS\n"), std::string::npos);
+    EXPECT_EQ(runCli({"--completion", "fish"}).code, cli::kExitUsage);
     r = runCli({"--version"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, std::string("tessaline-convert ") + TESS_VERSION + "\n");
