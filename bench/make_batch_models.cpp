@@ -1,6 +1,6 @@
 // Writes COUNT generated models into a folder for bench/batch_bench.sh: grids of a few hundred to a
 // few thousand vertices on a chain of rotating bones, two sequences each, sizes varied so that the
-// batch's jobs do not all finish together.
+// batch's jobs do not all finish together; or all of SIDE x SIDE vertices and sequences of LENGTH_MS.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +14,10 @@ namespace {
 
 using namespace tess::test;
 
-std::vector<uint8_t> model(int index) {
-    const int side = 10 + (index * 7) % 35;  // 100 to 1936 vertices
+// side and length 0: varied by index.
+std::vector<uint8_t> model(int index, int fixedSide, int fixedLength) {
+    const int side = fixedSide > 0 ? fixedSide : 10 + (index * 7) % 35;  // 100 to 1936 vertices
+    const int length = fixedLength > 0 ? fixedLength : 1000 + 100 * (index % 11);
     const int bones = 1 + index % 4;
     GeosetDesc g;
     for (int y = 0; y < side; ++y)
@@ -36,7 +38,7 @@ std::vector<uint8_t> model(int index) {
     for (int b = 0; b < bones; ++b) {
         g.matrixGroups.push_back({b});
         QuaternionTrack turn;
-        for (int t = 0; t <= 3000; t += 100) {
+        for (int t = 0; t <= 1500 + length; t += 100) {
             const float a = 0.0005f * static_cast<float>(t) * static_cast<float>(b + 1);
             turn.keys.push_back({t, {0, 0, std::sin(a / 2), std::cos(a / 2)}});
         }
@@ -45,7 +47,7 @@ std::vector<uint8_t> model(int index) {
     }
     MdxBuilder builder;
     builder.model("Grid" + std::to_string(index));
-    builder.sequences({{.name = "Stand", .start = 0, .end = 1000 + 100 * (index % 11)}, {.name = "Walk", .start = 1500, .end = 3000}});
+    builder.sequences({{.name = "Stand", .start = 0, .end = length}, {.name = "Walk", .start = length + 500, .end = 2 * length + 500}});
     builder.geosets({g});
     builder.bones(nodes).pivots(pivots);
     return builder.build();
@@ -54,15 +56,15 @@ std::vector<uint8_t> model(int index) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FOLDER COUNT\n", argv[0]);
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: %s FOLDER COUNT [SIDE [LENGTH_MS]]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
     const int count = std::atoi(argv[2]);
     for (int i = 0; i < count; ++i) {
-        const std::vector<uint8_t> bytes = model(i);
+        const std::vector<uint8_t> bytes = model(i, argc > 3 ? std::atoi(argv[3]) : 0, argc > 4 ? std::atoi(argv[4]) : 0);
         char name[32];
         std::snprintf(name, sizeof name, "grid%05d.mdx", i);
         std::ofstream(folder / name, std::ios::binary)

@@ -13,6 +13,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/json_text.h"
+#include "cli/memory_budget.h"
 #include "cli/progress.h"
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
@@ -83,7 +84,8 @@ std::string secondsText(double seconds) {
     return text;
 }
 
-ItemResult runItem(const Options& options, const BatchItem& item, std::ostream& out, std::ostream& err) {
+ItemResult runItem(const Options& options, const BatchItem& item, MemoryBudget& budget, std::ostream& out,
+                   std::ostream& err) {
     ItemResult result;
     result.input = item.input;
     const auto start = std::chrono::steady_clock::now();
@@ -103,7 +105,13 @@ ItemResult runItem(const Options& options, const BatchItem& item, std::ostream& 
                        << "\n";
             result.exit = kExitCannotWrite;
         } else {
+            uint64_t held = 0;
+            one.loaded = [&](const MdxDocument& model) {
+                held = expectedPeakBytes(model, one, item.size);
+                budget.acquire(held);
+            };
             result.exit = strictExit(one, result.outcome, runOne(one, out, err));
+            if (held) budget.release(held);
         }
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -144,12 +152,10 @@ std::vector<BatchItem> gatherInputs(const Options& options, std::ostream& err, b
 }
 
 uint64_t expectedPeakBytes(uint64_t inputSize) {
-    // The document and the animation state hold a few times the file; the game-ready MD3 is built
-    // in memory and can be tens of times larger (frames x vertices). Measured on generated models:
-    // see bench/batch_bench.sh.
-    constexpr uint64_t kBase = 32ull << 20;
-    constexpr uint64_t kPerInputByte = 48;
-    return kBase + inputSize * kPerInputByte;
+    // Before the model is read only its size is known: the document holds a few times the file,
+    // and the MD3 at least as much again. MemoryBudget corrects this once the frames are known.
+    constexpr uint64_t kBase = 16ull << 20;
+    return kBase + inputSize * 8;
 }
 
 uint64_t availableMemory() {
@@ -218,6 +224,8 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
             << plural(static_cast<size_t>(jobs), " job", " jobs") << " at once (" << (memory >> 20)
             << " MiB of memory available)\n";
 
+    // A fifth of the memory is left to everything else.
+    MemoryBudget budget(memory / 5 * 4);
     std::vector<ItemResult> results(items.size());
     std::vector<std::string> outputs(items.size());
     BatchProgress progress(options, err, items.size());
@@ -233,7 +241,7 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
                 progress.started(items[i].input);
             }
             std::ostringstream jobOut, jobErr;
-            ItemResult result = runItem(options, items[i], jobOut, jobErr);
+            ItemResult result = runItem(options, items[i], budget, jobOut, jobErr);
             result.error = firstError(jobErr.str());
             const std::lock_guard<std::mutex> hold(lock);
             progress.finish();

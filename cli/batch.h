@@ -25,11 +25,14 @@ struct BatchItem {
 // on err and make scanFailed true.
 std::vector<BatchItem> gatherInputs(const Options& options, std::ostream& err, bool& scanFailed);
 
-// What one conversion is expected to need at its peak, from the input's size.
+// What one conversion is expected to need at its peak, from the input's size alone (a lower
+// bound; see MemoryBudget for the estimate once the model is read).
 uint64_t expectedPeakBytes(uint64_t inputSize);
 
 // The jobs to run at once: options.jobs, or one per core, but never more than the largest models'
 // expected peaks fit into memoryAvailable, and never more than there are items; at least one.
+// While they run, each waits after reading its model until its expected peak fits the memory
+// left (MemoryBudget).
 int chooseJobs(const Options& options, const std::vector<BatchItem>& items, uint64_t memoryAvailable, unsigned cores);
 
 // The memory the system can give without swapping (MemAvailable); 0 when unknown.

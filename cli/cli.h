@@ -1,10 +1,15 @@
 #pragma once
 // tessaline-convert: what the command line asked for (parse) and doing it (run), kept apart so
 // that both can be tested without a process.
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace tess {
+struct MdxDocument;
+}
 
 namespace tess::cli {
 
@@ -49,6 +54,8 @@ struct Options {
     std::istream* in = nullptr;  // where the input "-" is read from
     std::ostream* stdoutData = nullptr;  // where "-o -" writes the MD3
     Outcome* outcome = nullptr;  // where a conversion records what it did; nullptr: nowhere
+    // Called once the model has been read, before it is converted (the batch waits there for memory).
+    std::function<void(const MdxDocument&)> loaded;
 };
 
 // Parses the command line. Returns an exit code when the program should end at once (--help,

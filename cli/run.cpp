@@ -180,6 +180,7 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err) {
             printInfo(document, load->report, textures, options.model, out);
         return kExitOk;
     }
+    if (options.loaded) options.loaded(document);
     // The state the desktop program leaves a model in after opening it: sequence 0 selected.
     AnimationState model(load->document);
     model.selectSequence(0);

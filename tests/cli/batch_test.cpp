@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "cli/batch.h"
+#include "cli/memory_budget.h"
 #include "cli/cli.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/mdx_builder.h"
@@ -176,6 +178,34 @@ TEST(BatchJobs, MemoryBoundsTheJobCount) {
     EXPECT_EQ(cli::chooseJobs(options, mixed, 1, 8), 1) << "always one";
     options.jobs = 2;
     EXPECT_EQ(cli::chooseJobs(options, small, 64 * gib, 8), 2);
+}
+
+// The estimate once the model is read grows with its frames, more for the game-ready image built
+// in memory; the budget lets a job pass only when its estimate fits beside the others'.
+TEST(BatchJobs, TheBudgetHoldsJobsBackUntilTheirPeakFits) {
+    const std::vector<uint8_t> bytes = fan(1000, 0, 4000);
+    const MdxLoad load = readMdxDocument(bytes);
+    cli::Options plain, gameReady, everySequence;
+    gameReady.gameReady = everySequence.gameReady = true;
+    everySequence.sequences = "all";
+    const uint64_t md3 = 1000ull * 60 * 8;  // 60 frames of 1000 vertices
+    EXPECT_GE(cli::expectedPeakBytes(*load.document, plain, bytes.size()), md3);
+    EXPECT_GE(cli::expectedPeakBytes(*load.document, gameReady, bytes.size()), 2 * md3);
+
+    cli::MemoryBudget budget(100);
+    budget.acquire(150);  // one job always runs, however large
+    budget.release(150);
+    budget.acquire(80);
+    std::atomic<bool> released{false};
+    std::thread second([&] {
+        budget.acquire(80);
+        EXPECT_TRUE(released.load()) << "both jobs held 160 of 100 at once";
+        budget.release(80);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    released = true;
+    budget.release(80);
+    second.join();
 }
 
 // The program itself, killed while it writes a large MD3: nothing is left beside the model.
