@@ -182,7 +182,7 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     }
     if (!r.ok) {
         // error is worded for a message box; the file's own failure says more on one line.
-        error(err) << (r.fileError ? r.fileError->message() : warningSentence(r.error)) << "\n";
+        error(err) << (r.fileError ? r.fileError->message() : options.model + ": " + warningSentence(r.error)) << "\n";
         return kExitCannotWrite;
     }
     recordOutput(options, output);
@@ -213,7 +213,7 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
     const Package package = buildPackage(document, p);
     const GameReadyReport& r = package.report;
     if (!r.ok) {
-        error(err) << warningSentence(r.error) << "\n";
+        error(err) << options.model << ": " << warningSentence(r.error) << "\n";
         return kExitCannotWrite;
     }
     const bool zip = endsWithPk3(options.package);
