@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -63,7 +64,7 @@ void refuseSharedOutputs(std::vector<BatchItem>& items) {
     for (BatchItem& item : items) {
         const std::string output = item.output.empty() ? fs::path(item.input).replace_extension(".md3").string() : item.output;
         if (!seen.insert(fs::weakly_canonical(output).string()).second)
-            item.problem = "another input already writes " + output;
+            item.problem = item.input + ": another input already writes " + output;
     }
 }
 
@@ -74,6 +75,34 @@ std::string firstError(const std::string& text) {
     if (at == std::string::npos) return {};
     const size_t start = at + prefix.size();
     return text.substr(start, text.find('\n', start) - start);
+}
+
+// Makes the output folders before the jobs start, so that no job removes one another needs;
+// returns the folders made, for removeEmptyFolders.
+std::vector<fs::path> makeOutputFolders(std::vector<BatchItem>& items) {
+    std::vector<fs::path> made;
+    for (BatchItem& item : items) {
+        if (item.output.empty() || !item.problem.empty()) continue;
+        const fs::path folder = fs::path(item.output).parent_path();
+        std::error_code ec;
+        std::vector<fs::path> missing;
+        for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) missing.push_back(p);
+        if (!fs::create_directories(folder, ec) && ec) {
+            item.problem = "cannot make the folder " + folder.string() + ": " + ec.message();
+            continue;
+        }
+        made.insert(made.end(), missing.begin(), missing.end());
+    }
+    return made;
+}
+
+// The folders made for outputs that none was written to (their models failed), deepest first.
+void removeEmptyFolders(std::vector<fs::path> made) {
+    std::sort(made.begin(), made.end(), [](const fs::path& a, const fs::path& b) { return a.string().size() > b.string().size(); });
+    for (const fs::path& folder : made) {
+        std::error_code ec;
+        if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
+    }
 }
 
 const char* plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
@@ -95,24 +124,22 @@ ItemResult runItem(const Options& options, const BatchItem& item, MemoryBudget& 
     one.outcome = &result.outcome;
     one.errIsTerminal = false;  // the batch draws the progress
     if (!item.problem.empty()) {
-        error(err) << item.input << ": " << item.problem << "\n";
+        error(err) << item.problem << "\n";
         result.exit = kExitCannotWrite;
     } else {
-        std::error_code ec;
-        if (!item.output.empty() && !one.check) fs::create_directories(fs::path(item.output).parent_path(), ec);
-        if (ec) {
-            error(err) << "cannot make the folder " << fs::path(item.output).parent_path().string() << ": " << ec.message()
-                       << "\n";
-            result.exit = kExitCannotWrite;
-        } else {
-            uint64_t held = 0;
-            one.loaded = [&](const MdxDocument& model) {
-                held = expectedPeakBytes(model, one, item.size);
-                budget.acquire(held);
-            };
+        uint64_t held = 0;
+        one.loaded = [&](const MdxDocument& model) {
+            held = expectedPeakBytes(model, one, item.size);
+            budget.acquire(held);
+        };
+        // One model that cannot be had in memory must not end the others.
+        try {
             result.exit = strictExit(one, result.outcome, runOne(one, out, err));
-            if (held) budget.release(held);
+        } catch (const std::bad_alloc&) {
+            error(err) << item.input << " is too large: not enough memory to convert it\n";
+            result.exit = kExitBadInput;
         }
+        if (held) budget.release(held);
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.status = result.exit != kExitOk ? "failed" : result.outcome.warnings.empty() ? "converted" : "warned";
@@ -216,7 +243,8 @@ void printReportJson(const std::vector<ItemResult>& results, double seconds, int
 
 int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
     bool scanFailed = false;
-    const std::vector<BatchItem> items = gatherInputs(options, err, scanFailed);
+    std::vector<BatchItem> items = gatherInputs(options, err, scanFailed);
+    const std::vector<fs::path> madeFolders = options.check ? std::vector<fs::path>{} : makeOutputFolders(items);
     const uint64_t memory = availableMemory();
     const int jobs = chooseJobs(options, items, memory, std::thread::hardware_concurrency());
     if (options.verbose)
@@ -258,6 +286,7 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
     for (int j = 1; j < jobs; ++j) pool.emplace_back(worker);
     worker();
     for (std::thread& t : pool) t.join();
+    removeEmptyFolders(madeFolders);
     progress.finish();
     const double seconds = progress.elapsed();
 

@@ -15,7 +15,7 @@ struct BatchItem {
     std::string input;   // the file as found
     std::string output;  // where its MD3 goes; empty: beside the input
     uint64_t size = 0;   // of the input, for the memory estimate
-    std::string problem; // why it cannot be run (two inputs writing one output); empty when it can
+    std::string problem; // why it cannot be run (two inputs writing one output), as the error says it
 };
 
 // The files of the inputs: each file as given, and under each folder (recursively, in name order,

@@ -74,6 +74,7 @@ protected:
         file("models/sub/B.MDX", fan(5));
         file("models/sub/deeper/far.mdx", fan(4, 1000));
         file("models/broken.mdx", {'n', 'o', 'p', 'e'});
+        file("models/only/broken/here.mdx", {'M', 'D', 'L'});
         file("models/notes.txt", {'x'});
     }
     fs::path dir;
@@ -85,6 +86,7 @@ TEST_F(Batch, AFolderIsConvertedMirroredAndReportedWithTheBrokenModelFailingAlon
     const CliResult r = runCli({"--out-dir", out.string(), "--report", report.string(), (dir / "models").string()});
     EXPECT_EQ(r.code, cli::kExitBadInput) << "the worst status of all: " << r.err;
     EXPECT_EQ(filesUnder(out), (std::set<std::string>{"a.md3", "sub/B.md3", "sub/deeper/far.md3"}));
+    EXPECT_FALSE(fs::exists(out / "only")) << "no folder is left for a model that failed";
     // The conversion of each is the single conversion's.
     ASSERT_EQ(runCli({(dir / "models/a.mdx").string(), "-o", (dir / "single.md3").string()}).code, 0);
     EXPECT_EQ(slurp(out / "a.md3"), slurp(dir / "single.md3"));
@@ -94,8 +96,8 @@ TEST_F(Batch, AFolderIsConvertedMirroredAndReportedWithTheBrokenModelFailingAlon
     for (const char* line : {"/models/a.mdx: converted (", "/models/broken.mdx: failed (", "/models/sub/B.MDX: converted (",
                              "/models/sub/deeper/far.mdx: warned ("})
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
-    EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\n\[4/4\] )"))) << r.err;
-    EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(tessaline-convert: 4 models: 3 converted \(1 with warnings\), 1 failed, in [0-9.]+ s\n$)")))
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\n\[5/5\] )"))) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(tessaline-convert: 5 models: 3 converted \(1 with warnings\), 2 failed, in [0-9.]+ s\n$)")))
         << r.err;
     EXPECT_EQ(r.out, "") << "the files written are listed with -v only";
 
@@ -109,11 +111,11 @@ TEST_F(Batch, AFolderIsConvertedMirroredAndReportedWithTheBrokenModelFailingAlon
                  " is not an MDX file (it does not start with MDLX)\",\n     \"outputs\": [],",
              std::string("\"status\": \"warned\", \"exit\": 0, \"error\": null,"),
              std::string("{\"code\": \"clamped\", \"lostData\": true, \"message\": \"60 coordinate values lie beyond"),
-             std::string("\"summary\": {\"models\": 4, \"converted\": 2, \"warned\": 1, \"failed\": 1, \"jobs\": "),
+             std::string("\"summary\": {\"models\": 5, \"converted\": 2, \"warned\": 1, \"failed\": 2, \"jobs\": "),
          })
         EXPECT_NE(json.find(expected), std::string::npos) << expected << "\nin\n" << json;
     if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
-        EXPECT_EQ(std::system(("python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert len(d[\"models\"]) == 4' '" +
+        EXPECT_EQ(std::system(("python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert len(d[\"models\"]) == 5' '" +
                                report.string() + "'").c_str()),
                   0)
             << "the report is JSON";
@@ -123,6 +125,7 @@ TEST_F(Batch, AFolderIsConvertedMirroredAndReportedWithTheBrokenModelFailingAlon
 TEST_F(Batch, JobsWriteTheSameFilesAndSharedOutputsAreRefused) {
     makeModels();
     fs::remove(dir / "models/broken.mdx");
+    fs::remove_all(dir / "models/only");
     for (const char* jobs : {"1", "3"})
         ASSERT_EQ(runCli({"-q", "-j", jobs, "--out-dir", (dir / "out" / jobs).string(), (dir / "models").string()}).code, 0);
     for (const std::string& name : filesUnder(dir / "out/1")) EXPECT_EQ(slurp(dir / "out/1" / name), slurp(dir / "out/3" / name)) << name;
@@ -140,9 +143,9 @@ TEST_F(Batch, JobsWriteTheSameFilesAndSharedOutputsAreRefused) {
 TEST_F(Batch, ProgressOnATerminalIsOneLineRedrawn) {
     makeModels();
     const CliResult r = runCli({"--out-dir", (dir / "out").string(), (dir / "models").string()}, "", true);
-    EXPECT_NE(r.err.find("\r\033[K[4/4] "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\r\033[K[5/5] "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("a.mdx: converted ("), std::string::npos) << "no line per model on a terminal";
-    EXPECT_NE(r.err.find("4 models: 3 converted"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("5 models: 3 converted"), std::string::npos) << r.err;
 }
 
 TEST_F(Batch, CheckTakesSeveralFilesAndFolders) {
