@@ -109,7 +109,7 @@ const char* plural(size_t n, const char* one, const char* many) { return n == 1 
 
 std::string secondsText(double seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", seconds);
+    std::snprintf(text, sizeof text, "%.3f", seconds);
     return text;
 }
 
@@ -270,14 +270,17 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
             }
             std::ostringstream jobOut, jobErr;
             ItemResult result = runItem(options, items[i], budget, jobOut, jobErr);
-            result.error = firstError(jobErr.str());
+            const std::string errText = jobErr.str(), outText = jobOut.str();
+            result.error = firstError(errText);
             const std::lock_guard<std::mutex> hold(lock);
-            progress.finish();
-            err << jobErr.str();
+            // The progress line makes way for what the job printed, and is drawn again below it.
+            const bool printing = !errText.empty() || (printOut && !collectJson && !outText.empty());
+            if (printing) progress.finish();
+            err << errText;
             if (collectJson)
-                outputs[i] = jobOut.str();
+                outputs[i] = outText;
             else if (printOut)
-                out << jobOut.str() << std::flush;
+                out << outText << std::flush;
             progress.finished(items[i].input, result.status, result.seconds);
             results[i] = std::move(result);
         }

@@ -59,9 +59,13 @@ double BatchProgress::elapsed() const { return secondsSince(start_); }
 
 void BatchProgress::draw(const std::string& current) {
     if (!terminal_ || quiet_) return;
+    // Ten lines a second are as many as anyone reads; the last one is always drawn.
+    const Clock::time_point now = Clock::now();
+    if (drawn_ && done_ < total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+    lastDraw_ = now;
     const double elapsed = secondsSince(start_);
     std::ostringstream text;
-    text << "[" << done_ << "/" << total_ << "] " << clockText(elapsed);
+    text << "[" << done_ << "/" << total_ << "] " << clockText(elapsed) << " elapsed";
     if (done_ > 0) text << ", about " << clockText(elapsed * static_cast<double>(total_ - done_) / static_cast<double>(done_)) << " left";
     text << "  ";
     const std::string line = text.str();

@@ -47,7 +47,7 @@ private:
     bool terminal_, quiet_;
     size_t total_, done_ = 0;
     bool drawn_ = false;
-    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point start_, lastDraw_;
 };
 
 }  // namespace tess::cli
