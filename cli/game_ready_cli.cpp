@@ -9,6 +9,7 @@
 #include "cli/cli_support.h"
 #include "cli/json_text.h"
 #include "cli/outcome.h"
+#include "cli/progress.h"
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
 #include "io/file_io.h"
@@ -164,6 +165,8 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     GameReadyOptions o;
     if (const int exit = gameReadyOptions(*document, options, sequence, selected, o, err); exit != kExitOk) return exit;
 
+    PoseProgress progress(options, err, 0);
+    o.framePosed = [&progress](int64_t posed, int64_t total) { progress.update(posed, total); };
     const bool toStdout = output == "-";
     GameReadyReport r;
     if (toStdout) {
@@ -180,6 +183,7 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     } else {
         r = exportGameReadyMd3(document, o, output);
     }
+    progress.finish();
     if (!r.ok) {
         // error is worded for a message box; the file's own failure says more on one line.
         error(err) << (r.fileError ? r.fileError->message() : options.model + ": " + warningSentence(r.error)) << "\n";
@@ -210,7 +214,10 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
     p.modelPath = options.model;
     p.textureRoots = options.textureRoots;
     p.team = options.team;
+    PoseProgress progress(options, err, 0);
+    p.gameReady.framePosed = [&progress](int64_t posed, int64_t total) { progress.update(posed, total); };
     const Package package = buildPackage(document, p);
+    progress.finish();
     const GameReadyReport& r = package.report;
     if (!r.ok) {
         error(err) << options.model << ": " << warningSentence(r.error) << "\n";

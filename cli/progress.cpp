@@ -31,8 +31,16 @@ std::string clockText(double seconds) {
 }
 
 PoseProgress::PoseProgress(const Options& options, std::ostream& err, int64_t total)
-    : err_(err), enabled_(options.errIsTerminal && !options.quiet && total > 0), total_(total), start_(Clock::now()),
+    : err_(err), errIsTerminal_(options.errIsTerminal && !options.quiet), enabled_(errIsTerminal_ && total > 0),
+      total_(total), start_(Clock::now()),
       lastDraw_(start_) {}
+
+void PoseProgress::update(int64_t done, int64_t total) {
+    done_ = done - 1;
+    total_ = total;
+    enabled_ = enabled_ || (errIsTerminal_ && total > 0);
+    step();
+}
 
 void PoseProgress::step() {
     ++done_;

@@ -19,10 +19,12 @@ class PoseProgress {
 public:
     PoseProgress(const Options& options, std::ostream& err, int64_t total);
     void step();
+    void update(int64_t done, int64_t total);  // for a caller that counts
     void finish();  // clears the line it drew
 
 private:
     std::ostream& err_;
+    bool errIsTerminal_;
     bool enabled_;
     int64_t total_;
     int64_t done_ = 0;

@@ -128,8 +128,11 @@ std::vector<GeosetFrames> exportedGeosets(const MdxDocument& model, const std::v
 
 // Poses every frame once and keeps, for each exported geoset, every vertex's quantised position,
 // encoded normal and visibility.
-void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, bool bakeVisibility,
+void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, const GameReadyOptions& options,
                 md3::Quantiser& quantise, std::vector<GeosetFrames>& sources) {
+    const bool bakeVisibility = options.bakeVisibility;
+    int64_t total = 0;
+    for (const SequencePlan& plan : plans) total += plan.frameCount;
     model.visibilityAnimationEnabled = bakeVisibility ? 1 : 0;
     FastPoser poser(model);
     poser.setCaptureVertexMatrices(true);
@@ -156,6 +159,7 @@ void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, b
                     }
                 }
             }
+            if (options.framePosed) options.framePosed(static_cast<int64_t>(frame) + 1, total);
         }
     }
 }
@@ -400,7 +404,7 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
 
     md3::Quantiser quantise{.scale = options.scale};
     AnimationState state(document);
-    poseFrames(state, plans, options.bakeVisibility, quantise, sources);
+    poseFrames(state, plans, options, quantise, sources);
     std::vector<Surface> surfaces = buildSurfaces(model, sources, static_cast<size_t>(frameCount), report.warnings);
     for (Surface& surface : surfaces) {
         const auto geoset = static_cast<size_t>(sources[surface.source].geoset);

@@ -13,6 +13,7 @@
 //  - gives surfaces names that stay unique in the engine and refuses shader names it cannot use.
 // Qt-free: the command line and the desktop program both call exportGameReadyMd3.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ struct GameReadyOptions {
     bool bakeVisibility = true;
     // Also write <output>.animation.cfg and <output>.framegroups beside the MD3.
     bool writeFrameTables = true;
+    // Called after each frame is posed, with the frames posed so far and the total (for progress).
+    std::function<void(int64_t posed, int64_t total)> framePosed;
 };
 
 // One exported sequence's place in the MD3's frame list.
