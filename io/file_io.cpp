@@ -164,7 +164,7 @@ AtomicFileWriter::AtomicFileWriter(std::string destination, Temporary temporary)
         sized_ = true;
         return;
     }
-    if (openTemporary(exists, temporary)) {
+    if (openTemporary(temporary)) {
         // The replacement keeps the read, write and execute permissions of the file it replaces.
         if (exists) ::fchmod(fd_, existing.st_mode & 0777);
         return;
@@ -177,8 +177,7 @@ AtomicFileWriter::AtomicFileWriter(std::string destination, Temporary temporary)
     if (fd_ < 0) fail(errno);
 }
 
-bool AtomicFileWriter::openTemporary(bool exists, Temporary kind) {
-    (void)exists;
+bool AtomicFileWriter::openTemporary(Temporary kind) {
     if (kind == Temporary::Unnamed) {
         fd_ = ::open(folderOf(destination_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
@@ -287,7 +286,8 @@ HRESULT AtomicFileWriter::commit() {
     if (fd_ < 0 || failed_) return E_FAIL;
     if (inPlace_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) fail(errno);
     if (unnamed_ && !failed_ && !linkIntoPlace()) fail(errno);
-    // Some file systems report a failed write only when the file is closed.
+    // Some file systems report a failed write only when the file is closed. Those (NFS) have no
+    // unnamed files either, so their named temporary is closed before it is renamed into place.
     if (::close(fd_) != 0) fail(errno);
     fd_ = -1;
     if (!temporary_.empty() && !failed_ && ::rename(temporary_.c_str(), destination_.c_str()) == 0) {

@@ -58,7 +58,7 @@ public:
 private:
     void fail(int errnum);
     void fail(const std::string& reason);
-    bool openTemporary(bool exists, Temporary kind);
+    bool openTemporary(Temporary kind);
     bool linkIntoPlace();
     void dropTemporary();
 
