@@ -244,6 +244,11 @@ void printReportJson(const std::vector<ItemResult>& results, double seconds, int
 int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
     bool scanFailed = false;
     std::vector<BatchItem> items = gatherInputs(options, err, scanFailed);
+    if (items.empty()) {
+        // Asked to convert a folder that holds nothing to convert: say so rather than succeed.
+        error(err) << "no " << (options.check ? "*.md3" : "*.mdx") << " files were found in the inputs\n";
+        return kExitBadInput;
+    }
     const std::vector<fs::path> madeFolders = options.check ? std::vector<fs::path>{} : makeOutputFolders(items);
     const uint64_t memory = availableMemory();
     const int jobs = chooseJobs(options, items, memory, std::thread::hardware_concurrency());
