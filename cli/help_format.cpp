@@ -175,6 +175,7 @@ bool printCompletion(const CLI::App& app, const std::string& shell, std::ostream
             for (char& c : what)
                 if (c == '[' || c == ']' || c == '\'' || c == '\\') c = ' ';
             const std::string action = d.argument.empty() ? ""
+                                       : d.argument == "DIR" ? ":" + d.argument + ":_files -/"
                                        : d.argument.find("DIR") != std::string::npos ? ":" + d.argument + ":_files"
                                        : d.argument.find("FILE") != std::string::npos || d.argument == "IN"
                                            ? ":" + d.argument + ":_files"
