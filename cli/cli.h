@@ -1,10 +1,15 @@
 #pragma once
 // tessaline-convert: what the command line asked for (parse) and doing it (run), kept apart so
 // that both can be tested without a process.
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace tess {
+struct MdxDocument;
+}
 
 namespace tess::cli {
 
@@ -15,10 +20,14 @@ enum ExitCode : int {
     kExitUnknownChoice = 4, // no such sequence or geoset
     kExitCannotWrite = 5,   // the output could not be written
     kExitCheckFailed = 6,   // --check: the engine would refuse the MD3 or get some of it wrong
+    kExitStrict = 7,        // --strict: a warning said that data was lost
 };
 
+struct Outcome;
+
 struct Options {
-    std::string model;       // the MDX file
+    std::vector<std::string> inputs;  // files and folders as given; "-" is standard input
+    std::string model;       // the one MDX file run() converts (the batch sets it for each input)
     bool info = false;       // describe the model instead of converting it
     bool json = false;       // with info: as JSON
     std::string output;      // empty: beside the model, with the extension .md3
@@ -34,16 +43,35 @@ struct Options {
     int team = 0;                           // with info or package: the player whose team colour and glow are looked for
     std::string package;       // with gameReady: a folder, or a .pk3 file, to write the game package to
     std::string texture;       // an image to convert to options.output (PNG or TGA) instead of a model
+
+    std::string outDir;        // several inputs: the folder their outputs go to, mirroring their paths
+    int jobs = 0;              // models converted at once; 0: one per core, as memory allows
+    std::string report;        // the JSON file describing every input's result
+    bool strict = false;       // warnings that mean lost data fail the conversion
+    bool quiet = false;        // errors only
+    bool verbose = false;      // say more: the job count, each model's time
+    bool errIsTerminal = false;  // err is a terminal: progress is drawn on one line
+    std::istream* in = nullptr;  // where the input "-" is read from
+    std::ostream* stdoutData = nullptr;  // where "-o -" writes the MD3
+    Outcome* outcome = nullptr;  // where a conversion records what it did; nullptr: nowhere
+    // Called once the model has been read, before it is converted (the batch waits there for memory).
+    std::function<void(const MdxDocument&)> loaded;
 };
 
 // Parses the command line. Returns an exit code when the program should end at once (--help,
 // --version, or a usage error, after printing what belongs to each); nullopt to go on and run.
 std::optional<int> parse(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err);
 
-// Describes or converts the model, or converts the texture; returns the exit code.
+// Describes or converts the inputs (one model as given, or several files and folders as a batch),
+// or converts the texture; returns the exit code, the worst of all inputs'.
 int run(const Options& options, std::ostream& out, std::ostream& err);
 
-// parse, then run.
+// Describes, checks or converts the one model options.model; returns the exit code.
+int runOne(const Options& options, std::ostream& out, std::ostream& err);
+
+// parse, then run. in is standard input (for the input "-"); errIsTerminal says whether err is
+// a terminal, where progress is drawn on one line.
 int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+int main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal);
 
 }  // namespace tess::cli

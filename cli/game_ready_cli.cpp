@@ -1,11 +1,15 @@
 #include "cli/game_ready_cli.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string_view>
 
 #include "cli/cli_support.h"
+#include "cli/json_text.h"
+#include "cli/outcome.h"
+#include "cli/progress.h"
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
 #include "io/file_io.h"
@@ -76,6 +80,31 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     return kExitOk;
 }
 
+// The game-ready export's warnings come as sentences; these are the ones that mean lost data.
+WarningRecord classify(const std::string& text) {
+    const auto has = [&text](const char* part) { return text.find(part) != std::string::npos; };
+    if (has("were clamped") || has("and were\nclamped")) return {"clamped", text, true};
+    if (has("no finite number")) return {"nonFinite", text, true};
+    if (has("the model has no surfaces")) return {"noSurfaces", text, true};
+    if (has("was not found") || has("could not be read as an image")) return {"missingTexture", text, true};
+    if (has("left out")) return {"droppedTriangles", text, true};
+    return {"gameReady", text, false};
+}
+
+void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err) {
+    for (const std::string& w : r.warnings) {
+        const WarningRecord record = classify(w);
+        warn(options, err, record.code, record.lostData, w);
+    }
+}
+
+void recordFigures(const Options& options, const GameReadyReport& r, uint64_t bytes) {
+    if (!options.outcome) return;
+    options.outcome->surfaces = r.surfaceCount;
+    options.outcome->frames = r.frameCount;
+    options.outcome->bytes = bytes;
+}
+
 bool endsWithPk3(const std::string& path) {
     if (path.size() < 4) return false;
     std::string tail = path.substr(path.size() - 4);
@@ -112,23 +141,68 @@ int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err) 
     return r.clean() ? kExitOk : kExitCheckFailed;
 }
 
+int checkOne(const Options& options, const std::string& path, std::ostream& out, std::ostream& err) {
+    if (!options.json) return checkMd3File(path, out, err);
+    const Result<std::vector<uint8_t>> bytes = readFile(path);
+    if (!bytes) {
+        error(err) << bytes.error().message() << "\n";
+        return kExitBadInput;
+    }
+    const Md3CheckReport r = checkMd3(*bytes);
+    out << "{\"file\": " << jsonString(path) << ", \"loads\": " << (r.loads() ? "true" : "false")
+        << ", \"clean\": " << (r.clean() ? "true" : "false") << ", \"surfaces\": " << r.surfaceCount
+        << ", \"frames\": " << r.frameCount << ", \"vertices\": " << r.vertexCount << ", \"triangles\": " << r.triangleCount
+        << ", \"findings\": [";
+    for (size_t i = 0; i < r.findings.size(); ++i)
+        out << (i ? ", " : "") << "{\"severity\": \"" << severityName(r.findings[i].severity)
+            << "\", \"message\": " << jsonString(r.findings[i].message) << "}";
+    out << "]}\n";
+    return r.clean() ? kExitOk : kExitCheckFailed;
+}
+
 int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
                     const std::string& output, std::ostream& out, std::ostream& err) {
     GameReadyOptions o;
     if (const int exit = gameReadyOptions(*document, options, sequence, selected, o, err); exit != kExitOk) return exit;
 
-    const GameReadyReport r = exportGameReadyMd3(document, o, output);
+    PoseProgress progress(options, err, 0);
+    o.framePosed = [&progress](int64_t posed, int64_t total) { progress.update(posed, total); };
+    const bool toStdout = output == "-";
+    GameReadyReport r;
+    if (toStdout) {
+        // Standard output takes the MD3 alone: frame tables need a file to stand beside.
+        GameReadyImage image = buildGameReadyMd3(document, o);
+        r = std::move(image.report);
+        if (r.ok && options.stdoutData) {
+            options.stdoutData->write(reinterpret_cast<const char*>(image.md3.data()), static_cast<std::streamsize>(image.md3.size()));
+            if (!options.stdoutData->flush()) {
+                error(err) << "cannot write standard output\n";
+                return kExitCannotWrite;
+            }
+        }
+    } else {
+        r = exportGameReadyMd3(document, o, output);
+    }
+    progress.finish();
     if (!r.ok) {
         // error is worded for a message box; the file's own failure says more on one line.
-        error(err) << (r.fileError ? r.fileError->message() : r.error) << "\n";
+        error(err) << (r.fileError ? r.fileError->message() : options.model + ": " + warningSentence(r.error)) << "\n";
         return kExitCannotWrite;
     }
-    out << "Wrote " << output << " (game-ready): " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ")
-        << r.frameCount << plural(r.frameCount, " frame", " frames") << " in " << r.sequences.size()
-        << plural(static_cast<int64_t>(r.sequences.size()), " sequence, ", " sequences, ") << r.fileSize << " bytes\n";
-    for (const std::string& path : r.frameTablePaths) out << "Wrote " << path << "\n";
-    for (const std::string& w : r.warnings) warning(err) << w << "\n";
-    return kExitOk;
+    recordOutput(options, output);
+    for (const std::string& path : r.frameTablePaths) recordOutput(options, path);
+    recordFigures(options, r, r.fileSize);
+    std::ostream& status = toStdout ? err : out;
+    if (!options.quiet) {
+        status << "Wrote " << (toStdout ? "standard output" : output) << " (game-ready): " << r.surfaceCount
+               << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount << plural(r.frameCount, " frame", " frames")
+               << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence, ", " sequences, ")
+               << r.fileSize << " bytes\n";
+        for (const std::string& path : r.frameTablePaths) status << "Wrote " << path << "\n";
+    }
+    warnAll(options, r, err);
+    for (const Error& failure : r.frameTableErrors) error(err) << failure.message() << "\n";
+    return r.frameTableErrors.empty() ? kExitOk : kExitCannotWrite;
 }
 
 int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,
@@ -140,10 +214,13 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
     p.modelPath = options.model;
     p.textureRoots = options.textureRoots;
     p.team = options.team;
+    PoseProgress progress(options, err, 0);
+    p.gameReady.framePosed = [&progress](int64_t posed, int64_t total) { progress.update(posed, total); };
     const Package package = buildPackage(document, p);
+    progress.finish();
     const GameReadyReport& r = package.report;
     if (!r.ok) {
-        error(err) << r.error << "\n";
+        error(err) << options.model << ": " << warningSentence(r.error) << "\n";
         return kExitCannotWrite;
     }
     const bool zip = endsWithPk3(options.package);
@@ -152,12 +229,21 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
         error(err) << why->message() << "\n";
         return kExitCannotWrite;
     }
-    out << "Wrote " << options.package << " (game package \"" << package.name << "\"): " << package.files.size()
-        << plural(static_cast<int64_t>(package.files.size()), " file; ", " files; ") << r.surfaceCount
-        << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount << plural(r.frameCount, " frame", " frames")
-        << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence\n", " sequences\n");
-    for (const PackageFile& file : package.files) out << "  " << file.path << " (" << file.bytes.size() << " bytes)\n";
-    for (const std::string& w : r.warnings) warning(err) << w << "\n";
+    uint64_t bytes = 0;
+    for (const PackageFile& file : package.files) bytes += file.bytes.size();
+    if (zip)
+        recordOutput(options, options.package);
+    else
+        for (const PackageFile& file : package.files) recordOutput(options, (std::filesystem::path(options.package) / file.path).string());
+    recordFigures(options, r, bytes);
+    if (!options.quiet) {
+        out << "Wrote " << options.package << " (game package \"" << package.name << "\"): " << package.files.size()
+            << plural(static_cast<int64_t>(package.files.size()), " file; ", " files; ") << r.surfaceCount
+            << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount << plural(r.frameCount, " frame", " frames")
+            << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence\n", " sequences\n");
+        for (const PackageFile& file : package.files) out << "  " << file.path << " (" << file.bytes.size() << " bytes)\n";
+    }
+    warnAll(options, r, err);
     return kExitOk;
 }
 

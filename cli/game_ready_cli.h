@@ -19,6 +19,9 @@ bool looksLikeMdx(const std::string& path);
 // cannot be read.
 int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err);
 
+// --check of one MD3 file as the command line asked for it; the batch calls it for each file.
+int checkOne(const Options& options, const std::string& path, std::ostream& out, std::ostream& err);
+
 // Writes the game-ready MD3 of the loaded model: the sequences of --sequences, else `sequence`
 // (a model without sequences gives its bind pose), the geosets of `selected`. Prints the summary and
 // every warning.

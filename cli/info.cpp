@@ -1,5 +1,8 @@
 #include "cli/info.h"
 
+#include "cli/json_text.h"
+#include "md3/md3_writer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,62 +19,6 @@ size_t helperCount(const MdxDocument& model) { return model.nodes.size() - model
 
 // Counts as the listing prints them: what a record holds, never past the int range of the columns.
 int printed(size_t n) { return static_cast<int>(std::min<size_t>(n, INT32_MAX)); }
-
-// The length of the well-formed UTF-8 sequence at text[i], or 0 when the bytes there are not one
-// (overlong forms, surrogates and values above U+10FFFF are not).
-size_t utf8SequenceLength(const std::string& text, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    return length;
-}
-
-// A JSON string. Paths are normally UTF-8 and pass as they are; model texts are single bytes in
-// whatever code page the modeller used, so a byte that does not begin well-formed UTF-8 is written
-// as the Latin-1 character of that value, which keeps the output valid UTF-8.
-std::string jsonString(const std::string& text) {
-    std::string s = "\"";
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-            case '"': s += "\\\""; break;
-            case '\\': s += "\\\\"; break;
-            case '\n': s += "\\n"; break;
-            case '\r': s += "\\r"; break;
-            case '\t': s += "\\t"; break;
-            default:
-                if (c >= 0x20 && c < 0x7F) {
-                    s += static_cast<char>(c);
-                } else if (const size_t length = c >= 0x80 ? utf8SequenceLength(text, i) : 0) {
-                    s.append(text, i, length);
-                    i += length - 1;
-                } else {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    s += buf;
-                }
-        }
-    }
-    return s + "\"";
-}
 
 const char* standInName(StandIn standIn) {
     switch (standIn) {
@@ -204,20 +151,23 @@ void printMaterialsAndAttachmentsJson(const MdxDocument& model, std::ostream& ou
 }  // namespace
 
 void printInfo(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
-               const std::string& path, std::ostream& out) {
+               const std::string& path, std::ostream& out, int32_t framesPerSecond) {
     char line[512];
     out << "Model: " << model.modelName << "\n";
     out << "File: " << path << " (" << report.fileSize << " bytes)\n";
 
     const size_t sequences = model.sequences.size();
-    out << "Sequences: " << sequences << "\n";
+    out << "Sequences: " << sequences;
+    if (sequences > 0) out << " (frames at " << framesPerSecond << " per second)";
+    out << "\n";
     if (sequences > 0) {
-        std::snprintf(line, sizeof line, "  %5s  %-32s %10s %10s\n", "index", "name", "start", "end");
+        std::snprintf(line, sizeof line, "  %5s  %-32s %10s %10s %7s  %s\n", "index", "name", "start", "end", "frames", "loops");
         out << line;
     }
     for (size_t i = 0; i < sequences; ++i) {
         const Sequence& s = model.sequences[i];
-        std::snprintf(line, sizeof line, "  %5zu  %-32s %10d %10d\n", i, s.name.c_str(), s.start, s.end);
+        std::snprintf(line, sizeof line, "  %5zu  %-32s %10d %10d %7d  %s\n", i, s.name.c_str(), s.start, s.end,
+                      md3FrameCount(s.start, s.end, framesPerSecond), s.nonLooping ? "no" : "yes");
         out << line;
     }
 
@@ -261,14 +211,16 @@ void printInfo(const MdxDocument& model, const LoadReport& report, const std::ve
 }
 
 void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
-                   const std::string& path, std::ostream& out) {
+                   const std::string& path, std::ostream& out, int32_t framesPerSecond) {
     out << "{\n  \"file\": " << jsonString(path) << ",\n  \"fileSize\": " << report.fileSize
         << ",\n  \"model\": " << jsonString(model.modelName) << ",\n  \"sequences\": [";
     const size_t sequences = model.sequences.size();
     for (size_t i = 0; i < sequences; ++i) {
         const Sequence& s = model.sequences[i];
         out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"name\": " << jsonString(s.name)
-            << ", \"start\": " << s.start << ", \"end\": " << s.end << "}";
+            << ", \"start\": " << s.start << ", \"end\": " << s.end
+            << ", \"frames\": " << md3FrameCount(s.start, s.end, framesPerSecond)
+            << ", \"looping\": " << (s.nonLooping ? "false" : "true") << "}";
     }
     out << (sequences ? "\n  " : "") << "],\n  \"geosets\": [";
     const size_t geosets = model.geosets.size();

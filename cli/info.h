@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -8,12 +9,13 @@
 
 namespace tess::cli {
 
-// What the model holds: its name, sequences, geosets (with their material ids), bones, helpers,
+// What the model holds: its name, sequences (with their frames at framesPerSecond and whether
+// they loop), geosets (with their material ids), bones, helpers,
 // geoset animations, its textures (one per model texture, in order) with where each was found or
 // what stands in for it, its materials layer by layer, and its attachments.
 void printInfo(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
-               const std::string& path, std::ostream& out);
+               const std::string& path, std::ostream& out, int32_t framesPerSecond = 15);
 void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
-                   const std::string& path, std::ostream& out);
+                   const std::string& path, std::ostream& out, int32_t framesPerSecond = 15);
 
 }  // namespace tess::cli

@@ -1,30 +1,62 @@
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <ostream>
+#include <sstream>
 
 #include "cli/cli.h"
 #include "cli/cli_support.h"
+#include "cli/help_format.h"
+#include "cli/option_values.h"
 #include "cli/texture_cli.h"
 
 namespace tess::cli {
+
+namespace {
+
+// What the inputs allow: one output name for one model only, standard input alone.
+void checkInputs(const Options& options, bool outputGiven, bool outDirGiven) {
+    const bool several = options.inputs.size() > 1 ||
+                         (options.inputs.size() == 1 && std::filesystem::is_directory(options.inputs[0]));
+    if (several && outputGiven && options.texture.empty())
+        throw CLI::ValidationError("--output", "names one file; for several inputs or a folder use --out-dir");
+    for (const std::string& input : options.inputs)
+        if (input == "-" && (options.inputs.size() > 1 || outDirGiven))
+            throw CLI::ValidationError("INPUT", "- (standard input) must be the only input, without --out-dir");
+    if (options.inputs.size() == 1 && options.inputs[0] == "-" && options.output.empty() && !options.info &&
+        !options.check)
+        throw CLI::ValidationError("INPUT", "- (standard input) needs -o FILE or -o - to say where the MD3 goes");
+    if (several && !options.package.empty() && options.package.size() > 4 &&
+        std::filesystem::path(options.package).extension() == ".pk3")
+        throw CLI::ValidationError("--package", "one .pk3 holds one model; for several give a folder");
+}
+
+}  // namespace
 
 std::optional<int> parse(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err) {
     CLI::App app{"Converts a Warcraft III model (MDX, version 800) with its animation into a Quake III model "
                  "(MD3, baked vertex frames), or describes it.",
                  kProgram};
     app.set_version_flag("--version", std::string(kProgram) + " " + TESS_VERSION);
-    auto* model = app.add_option("MODEL", options.model, "the MDX file (required unless --texture is given)");
+    app.formatter(std::make_shared<HelpFormatter>());
+    auto* inputs = app.add_option("INPUT", options.inputs,
+                                  "MDX files and folders (searched for *.mdx, or *.md3 with --check); - reads "
+                                  "standard input (required unless --texture is given)");
     auto* info = app.add_flag("--info", options.info, "describe the model: its sequences, geosets and nodes");
-    app.add_flag("--json", options.json, "with --info: print the description as JSON")->needs(info);
+    auto* json = app.add_flag("--json", options.json, "with --info or --check: print the result as JSON");
     auto* output = app.add_option("-o,--output", options.output,
-                                  "the MD3 file to write (default: MODEL with the extension .md3); with --texture, "
-                                  "the .png or .tga file")
+                                  "the MD3 file to write, - for standard output (default: INPUT with the extension "
+                                  ".md3); with --texture, the .png or .tga file")
+                       ->option_text("FILE")
                        ->excludes(info);
     auto* sequence = app.add_option("--sequence", options.sequence, "the sequence to bake, by index or name (default: 0)")
+                         ->option_text("N|NAME")
                          ->excludes(info);
     auto* geosets = app.add_option("--geosets", options.geosets, "the geosets to export, e.g. 0,1,3 or 0-2,5 (default: all)")
+        ->option_text("LIST")
         ->excludes(info);
     auto* shader = app.add_option("--shader", options.shader, "the shader name of every surface (default: none)")
+                       ->option_text("NAME")
                        ->excludes(info);
     auto* literalPose = app.add_flag("--literal-pose", options.literalPose,
                  "pose every frame with the reference path (slower; writes the same bytes)")
@@ -33,16 +65,17 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                                    "write an MD3 that engines load, light and cull correctly: surfaces split to "
                                    "999 vertices and 1999 triangles, normals, frame bounds, visibility")
                           ->excludes(info);
-    app.add_option("--scale", options.scale, "with --game-ready: multiply positions by S (default: 1)")
-        ->check(CLI::PositiveNumber)
+    addPositiveNumber(app, "--scale", options.scale, "with --game-ready: multiply positions by S (default: 1)")
+        ->option_text("S")
         ->needs(gameReady);
     app.add_option("--sequences", options.sequences,
                    "with --game-ready: the sequences to bake one after another, \"all\" or e.g. 0,2-4,Walk; "
                    "writes frame tables beside the MD3")
+        ->option_text("all|LIST")
         ->needs(gameReady)
         ->excludes(sequence);
     auto* check = app.add_flag("--check", options.check,
-                 "check the MD3 file MODEL for what engines refuse or get wrong; with an MDX MODEL, check the MD3 "
+                 "check each MD3 INPUT for what engines refuse or get wrong; with an MDX INPUT, check the MD3 "
                  "that the conversion writes")
         ->excludes(info);
     auto* package = app.add_option("--package", options.package,
@@ -56,16 +89,16 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     auto* textures = app.add_option("--textures", options.textureRoots,
                                     "with --info or --package: a folder to look for the textures in before the model's "
                                     "own and those above it (repeatable, searched in order)")
+                         ->option_text("DIR")
                          ->allow_extra_args(false);
-    auto* team = app.add_option("--team", options.team,
-                                "with --info or --package: the player 0..11 whose team colour and glow are looked for")
-                     ->check(CLI::Range(0, 11));
+    auto* team = addWholeNumber(app, "--team", options.team, 0, 11,
+                                "with --info or --package: the player 0..11 whose team colour and glow are looked for");
     app.add_option("--texture", options.texture,
                    "convert the image IN (BLP, BMP, PNG, TGA or JPEG) to the PNG or TGA file given with -o, "
                    "keeping its alpha")
         ->option_text("IN")
         ->needs(output)
-        ->excludes(model)
+        ->excludes(inputs)
         ->excludes(info)
         ->excludes(sequence)
         ->excludes(geosets)
@@ -73,28 +106,71 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         ->excludes(literalPose)
         ->excludes(gameReady)
         ->excludes(check);
-    app.footer(
-        "Exit status: 0 done, 2 wrong command line, 3 the model (or image) cannot be read, 4 no such sequence or geoset,\n"
-        "5 the output cannot be written, 6 --check found what engines refuse or get wrong.");
+    auto* outDir = app.add_option("--out-dir", options.outDir,
+                                  "write the outputs under DIR, mirroring the inputs' paths (a folder's models keep "
+                                  "their place below it)")
+                       ->option_text("DIR")
+                       ->excludes(output);
+    addWholeNumber(app, "-j,--jobs", options.jobs, 1, 1024,
+                   "convert N models at once (default: one per core, fewer when memory would not hold the largest "
+                   "models' conversions)");
+    app.add_option("--report", options.report,
+                   "write FILE.json describing every input: its status, the files written, the warnings, surfaces, "
+                   "frames, bytes and seconds")
+        ->option_text("FILE.json");
+    app.add_flag("--strict", options.strict,
+                 "fail (exit 7) on warnings that mean lost data: input cut short, coordinates clamped, nothing "
+                 "exported, textures missing");
+    auto* quiet = app.add_flag("-q,--quiet", options.quiet, "print errors only");
+    app.add_flag("-v,--verbose", options.verbose, "say more: the job count, and in a batch each file written")->excludes(quiet);
+    app.footer(helpFooter());
+    // For the build, which installs what they print: not listed in the help.
+    bool manPage = false;
+    std::string completion;
+    app.add_flag("--man", manPage)->group("");
+    app.add_option("--completion", completion)->group("");
     try {
         app.parse(argc, argv);
-        if (options.texture.empty() && options.model.empty()) throw CLI::RequiredError("MODEL");
+        if (manPage) {
+            printManPage(app, out);
+            return kExitOk;
+        }
+        if (!completion.empty()) {
+            if (printCompletion(app, completion, out)) return kExitOk;
+            throw CLI::ValidationError("--completion must be bash or zsh, not '" + completion + "'");
+        }
+        refuseEmptyValues(app);
+        if (options.texture.empty() && options.inputs.empty()) throw CLI::RequiredError("INPUT");
         for (const CLI::Option* lookup : {textures, team})
             if (lookup->count() && !info->count() && !package->count())
                 throw CLI::ValidationError(lookup->get_name(), "needs --info or --package");
+        if (json->count() && !info->count() && !check->count()) throw CLI::ValidationError("--json", "needs --info or --check");
         if (!options.texture.empty() && !imageFileType(options.output))
             throw CLI::ValidationError("--output", "with --texture, the file must end in .png or .tga");
+        checkInputs(options, output->count() > 0, outDir->count() > 0);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e, out, err);
-        return code == 0 ? kExitOk : kExitUsage;
+        if (e.get_exit_code() == 0) {
+            app.exit(e, out, err);
+            return kExitOk;
+        }
+        error(err) << e.what() << "\n" << kProgram << ": run '" << kProgram << " --help' for the options\n";
+        return kExitUsage;
     }
     return std::nullopt;
 }
 
-int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal) {
     Options options;
     if (auto code = parse(argc, argv, options, out, err)) return *code;
+    options.in = &in;
+    options.stdoutData = &out;
+    options.errIsTerminal = errIsTerminal;
     return run(options, out, err);
+}
+
+int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    std::istringstream nothing;
+    return main(argc, argv, nothing, out, err, false);
 }
 
 }  // namespace tess::cli

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -7,6 +9,8 @@
 #include "cli/cli_support.h"
 #include "cli/game_ready_cli.h"
 #include "cli/info.h"
+#include "cli/outcome.h"
+#include "cli/progress.h"
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
 #include "md3/export.h"
@@ -16,13 +20,38 @@ namespace tess::cli {
 
 namespace {
 
+// Standard input as a whole.
+Result<std::vector<uint8_t>> readStream(std::istream* in) {
+    if (!in) return Error(ErrorCode::CannotRead, "standard input", "no standard input");
+    std::vector<uint8_t> bytes;
+    char block[1 << 16];
+    while (*in) {
+        in->read(block, sizeof block);
+        bytes.insert(bytes.end(), block, block + in->gcount());
+    }
+    if (in->bad()) return Error(ErrorCode::CannotRead, "standard input", "the stream failed");
+    return bytes;
+}
+
+// A file shorter than the 16 bytes of "MDLX", "VERS", its size and the version, that starts as
+// one would: it was cut, not something else.
+bool cutInItsHeader(const std::vector<uint8_t>& bytes) {
+    static constexpr char kStart[] = "MDLXVERS";
+    if (bytes.empty() || bytes.size() >= 16) return false;
+    return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(bytes.size(), 8)), kStart);
+}
+
 // Reads the model; reports why it could not be read.
-std::optional<MdxLoad> loadModel(const std::string& path, std::ostream& err) {
-    Result<std::vector<uint8_t>> image = readFile(path);
+std::optional<MdxLoad> loadModel(const Options& options, std::ostream& err) {
+    const std::string& path = options.model;
+    Result<std::vector<uint8_t>> image = path == "-" ? readStream(options.in) : readFile(path);
     if (!image) {
-        error(err) << "Unable to open the MDX file for reading. (" << path;
-        if (!image.error().reason.empty()) err << ": " << image.error().reason;
-        err << ")\n";
+        error(err) << image.error().message() << "\n";
+        return std::nullopt;
+    }
+    if (cutInItsHeader(*image)) {
+        error(err) << path << " ends early: its " << image->size()
+                   << (image->size() == 1 ? " byte stop" : " bytes stop") << " within the 16-byte header\n";
         return std::nullopt;
     }
     MdxLoad load = readMdxDocument(*image);
@@ -30,7 +59,9 @@ std::optional<MdxLoad> loadModel(const std::string& path, std::ostream& err) {
     switch (r.header) {
         case HeaderCheck::Valid: break;
         case HeaderCheck::NotMdx:
-            if (r.magicFound) {
+            if (image->empty()) {
+                error(err) << path << " is empty, not an MDX file\n";
+            } else if (r.magicFound) {
                 error(err) << path << " starts like an MDX file, but has no VERS chunk to say its version\n";
             } else {
                 error(err) << path << " is not an MDX file (it does not start with MDLX)\n";
@@ -43,15 +74,38 @@ std::optional<MdxLoad> loadModel(const std::string& path, std::ostream& err) {
             return std::nullopt;
     }
     if (r.chunksFoundBySize)
-        warning(err) << path << " keeps its chunks in an unusual order; they were found by their sizes\n";
+        warn(options, err, "chunkOrder", false, path + " keeps its chunks in an unusual order; they were found by their sizes");
     if (r.truncated)
-        warning(err) << path << " ends early (what starts at byte " << r.truncatedAt
-                     << " runs past its end); what could be read is kept\n";
+        warn(options, err, "truncatedInput", true,
+             path + " ends early (what starts at byte " + std::to_string(r.truncatedAt) +
+                 " runs past its end); what could be read is kept");
     if (r.countsCut)
-        warning(err) << path << " has counts larger than its records hold (the first at byte " << r.countCutAt
-                     << "); they were cut\n";
+        warn(options, err, "countsCut", true,
+             path + " has counts larger than its records hold (the first at byte " + std::to_string(r.countCutAt) +
+                 "); they were cut");
     return load;
 }
+
+// MD3 bytes for standard output.
+class StreamSink final : public Md3Sink {
+public:
+    explicit StreamSink(std::ostream& out) : out_(out) {}
+    bool isOpen() const override { return true; }
+    void write(std::span<const uint8_t> bytes) override {
+        out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        total_ += bytes.size();
+    }
+    HRESULT finish() override { return out_.flush() ? S_OK : E_FAIL; }
+    uint64_t size() const override { return total_; }
+    std::optional<Error> error() const override {
+        if (out_) return std::nullopt;
+        return Error(ErrorCode::CannotWrite, "standard output", "the stream failed");
+    }
+
+private:
+    std::ostream& out_;
+    uint64_t total_ = 0;
+};
 
 // The sequence named by index or by name; -1 with a message when there is none.
 int32_t resolveSequence(const MdxDocument& model, const std::string& text, std::ostream& err) {
@@ -96,16 +150,25 @@ std::vector<uint8_t> resolveGeosets(const MdxDocument& model, const std::string&
     return selected;
 }
 
+// Poses the literal path makes: every frame of every selected surface.
+int64_t poseCount(const MdxDocument& model, int32_t sequence, const std::vector<uint8_t>& selected) {
+    int64_t frames = 1;
+    if (sequence >= 0 && static_cast<size_t>(sequence) < model.sequences.size()) {
+        const Sequence& s = model.sequences[static_cast<size_t>(sequence)];
+        frames = std::max<int64_t>(md3FrameCount(s.start, s.end), 0);
+    }
+    return frames * std::count_if(selected.begin(), selected.end(), [](uint8_t b) { return b != 0; });
+}
+
 std::string defaultOutput(const std::string& model) {
     return std::filesystem::path(model).replace_extension(".md3").string();
 }
 
 }  // namespace
 
-int run(const Options& options, std::ostream& out, std::ostream& err) {
-    if (!options.texture.empty()) return convertTexture(options, out, err);
-    if (options.check && !looksLikeMdx(options.model)) return checkMd3File(options.model, out, err);
-    const std::optional<MdxLoad> load = loadModel(options.model, err);
+int runOne(const Options& options, std::ostream& out, std::ostream& err) {
+    if (options.check && options.model != "-" && !looksLikeMdx(options.model)) return checkOne(options, options.model, out, err);
+    const std::optional<MdxLoad> load = loadModel(options, err);
     if (!load) return kExitBadInput;
     const MdxDocument& document = *load->document;
     if (options.info) {
@@ -117,6 +180,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             printInfo(document, load->report, textures, options.model, out);
         return kExitOk;
     }
+    if (options.loaded) options.loaded(document);
     // The state the desktop program leaves a model in after opening it: sequence 0 selected.
     AnimationState model(load->document);
     model.selectSequence(0);
@@ -136,31 +200,58 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.gameReady) {
         if (!options.package.empty()) return exportPackage(load->document, options, sequence, selected, output, out, err);
         const int code = exportGameReady(load->document, options, sequence, selected, output, out, err);
-        return code == kExitOk && options.check ? checkMd3File(output, out, err) : code;
+        return code == kExitOk && options.check && output != "-" ? checkOne(options, output, out, err) : code;
     }
     // By default each frame is posed once for every surface; the reference path poses every frame
     // of every surface through the state itself. Both write the same bytes.
     Md3Writer::Poser poser;
-    if (options.literalPose) poser = [&model](int32_t t) { model.poseAtTime(t); };
-    const ExportSummary s = exportMd3(model, output, sequence, options.shader, selected, poser);
+    std::optional<PoseProgress> progress;
+    if (options.literalPose) {
+        progress.emplace(options, err, poseCount(document, sequence, selected));
+        poser = [&model, &progress](int32_t t) {
+            model.poseAtTime(t);
+            progress->step();
+        };
+    }
+    const bool toStdout = output == "-";
+    std::ostream& status = toStdout ? err : out;
+    const ExportSummary s = toStdout && options.stdoutData
+                                ? exportMd3(model, std::make_unique<StreamSink>(*options.stdoutData), "standard output",
+                                            sequence, options.shader, selected, poser)
+                                : exportMd3(model, output, sequence, options.shader, selected, poser);
+    if (progress) progress->finish();
     if (!s.ok) {
         error(err) << s.error << "\n";
         return kExitCannotWrite;
     }
-    out << "Wrote " << output << ": " << s.surfaces << (s.surfaces == 1 ? " surface, " : " surfaces, ") << s.frames
-        << (s.frames == 1 ? " frame, " : " frames, ") << s.bytes << " bytes\n";
+    recordOutput(options, output);
+    if (options.outcome) {
+        options.outcome->surfaces = s.surfaces;
+        options.outcome->frames = s.frames;
+        options.outcome->bytes = s.bytes;
+    }
+    if (!options.quiet)
+        status << "Wrote " << (toStdout ? "standard output" : output) << ": " << s.surfaces
+               << (s.surfaces == 1 ? " surface, " : " surfaces, ") << s.frames << (s.frames == 1 ? " frame, " : " frames, ")
+               << s.bytes << " bytes\n";
     if (options.shader.size() >= 64)
-        warning(err) << "the shader name has " << options.shader.size()
-                     << " characters, more than the 63 an MD3 holds; the surfaces carry no shader\n";
-    if (s.staticBindPose) warning(err) << "the model has no sequences; its bind pose was exported as one static frame\n";
-    if (s.surfaces == 0) warning(err) << "no geosets were exported; the MD3 has no surfaces\n";
+        warn(options, err, "shaderTooLong", false,
+             "the shader name has " + std::to_string(options.shader.size()) +
+                 " characters, more than the 63 an MD3 holds; the surfaces carry no shader");
+    if (s.staticBindPose)
+        warn(options, err, "bindPose", false, "the model has no sequences; its bind pose was exported as one static frame");
+    if (s.surfaces == 0) warn(options, err, "noSurfaces", true, "no geosets were exported; the MD3 has no surfaces");
     if (s.frames == 0)
-        warning(err) << "the sequence is shorter than one frame at 15 frames per second; the MD3 has no frames\n";
+        warn(options, err, "noFrames", true,
+             "the sequence is shorter than one frame at 15 frames per second; the MD3 has no frames");
     if (s.clampedValues > 0)
-        warning(err) << s.clampedValues << " coordinate values lie beyond the MD3 range of -512 to 512 units and were clamped\n";
+        warn(options, err, "clamped", true,
+             std::to_string(s.clampedValues) +
+                 " coordinate values lie beyond the MD3 range of -512 to 512 units and were clamped");
     if (s.droppedTriangles > 0)
-        warning(err) << s.droppedTriangles << " triangles name vertices their geoset does not have and were left out\n";
-    if (options.check) return checkMd3File(output, out, err);
+        warn(options, err, "droppedTriangles", true,
+             std::to_string(s.droppedTriangles) + " triangles name vertices their geoset does not have and were left out");
+    if (options.check && !toStdout) return checkOne(options, output, out, err);
     return kExitOk;
 }
 

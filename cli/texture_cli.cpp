@@ -61,10 +61,8 @@ int convertTexture(const Options& options, std::ostream& out, std::ostream& err)
         error(err) << "cannot write " << options.output << ": the image could not be encoded\n";
         return kExitCannotWrite;
     }
-    AtomicFileWriter writer(options.output);
-    writer.write(bytes);
-    if (failed(writer.commit())) {
-        error(err) << (writer.error() ? writer.error()->message() : "cannot write " + options.output) << "\n";
+    if (const std::optional<Error> why = writeWholeFile(options.output, bytes)) {
+        error(err) << why->message() << "\n";
         return kExitCannotWrite;
     }
     out << "Wrote " << options.output << ": " << image->width << " x " << image->height << " pixels, " << bytes.size()

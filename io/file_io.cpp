@@ -1,7 +1,11 @@
 #include "io/file_io.h"
+#include "io/temporary_cleanup.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -90,31 +94,61 @@ std::optional<std::string> resolveLinks(const std::string& path) {
     return std::nullopt;
 }
 
-// Creates a new file `base` + ".partial-" + six random letters, as open() with mode 0666 creates a
-// file (the umask applies). Returns the descriptor or -1 with errno set.
-int createTemporary(const std::string& base, std::string& name) {
+// `base` + ".partial-" + six random letters.
+std::string temporaryName(const std::string& base) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static std::atomic<uint64_t> counter{0};
-    // O_EXCL makes the name safe; the suffix only has to make a clash unlikely.
-    uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (static_cast<uint64_t>(::getpid()) << 32);
+    // Whoever makes the file does so exclusively; the suffix only has to make a clash unlikely.
+    const uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          (static_cast<uint64_t>(::getpid()) << 32);
+    uint64_t x = seed + 0x9E3779B97F4A7C15ull * ++counter;  // splitmix64
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    std::string name = base + ".partial-";
+    for (int i = 0; i < 6; ++i, x /= sizeof kLetters - 1) name += kLetters[x % (sizeof kLetters - 1)];
+    return name;
+}
+
+// Calls make(name) with fresh temporary names until it does not fail with EEXIST; its result, or
+// -1 with errno set.
+template <class Make>
+int withTemporaryName(const std::string& base, std::string& name, Make make) {
     for (int attempt = 0; attempt < 64; ++attempt) {
-        uint64_t x = seed + 0x9E3779B97F4A7C15ull * ++counter;  // splitmix64
-        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-        x ^= x >> 31;
-        name = base + ".partial-";
-        for (int i = 0; i < 6; ++i, x /= sizeof kLetters - 1) name += kLetters[x % (sizeof kLetters - 1)];
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        name = temporaryName(base);
+        const int result = make(name);
+        if (result >= 0 || errno != EEXIST) return result;
     }
     errno = EEXIST;
     return -1;
 }
 
+// The folder a new file at path is made in.
+std::string folderOf(const std::string& path) {
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    return parent.empty() ? "." : parent;
+}
+
+// Whether bytes more fit the file at fd: the process's file-size limit and the free space (what the
+// file holds now counts as free, since it is overwritten). 0, or the errno that says why not.
+int fitsInPlace(int fd, uint64_t bytes) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur) return EFBIG;
+    struct statvfs fsys {};
+    struct stat st {};
+    if (::fstatvfs(fd, &fsys) == 0 && ::fstat(fd, &st) == 0) {
+        const uint64_t free = static_cast<uint64_t>(fsys.f_bavail) * fsys.f_frsize + static_cast<uint64_t>(st.st_blocks) * 512;
+        if (bytes > free) return ENOSPC;
+    }
+    return 0;
+}
+
+
+
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string destination) : path_(std::move(destination)) {
+AtomicFileWriter::AtomicFileWriter(std::string destination, Temporary temporary) : path_(std::move(destination)) {
+    ignoreFileSizeSignal();
     std::optional<std::string> resolved = resolveLinks(path_);
     if (!resolved) {
         fail(errno);
@@ -127,25 +161,56 @@ AtomicFileWriter::AtomicFileWriter(std::string destination) : path_(std::move(de
         // Nothing to replace: a device or a pipe takes the bytes as they come. A folder fails here.
         fd_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd_ < 0) fail(errno);
+        sized_ = true;
         return;
     }
-    fd_ = createTemporary(destination_, temporary_);
-    if (fd_ >= 0) {
+    if (openTemporary(temporary)) {
         // The replacement keeps the read, write and execute permissions of the file it replaces.
         if (exists) ::fchmod(fd_, existing.st_mode & 0777);
         return;
     }
-    temporary_.clear();
-    if (exists && (errno == EACCES || errno == EPERM))
-        fd_ = ::open(destination_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    // Not truncated yet: expectSize() first checks that the new bytes fit.
+    if (exists && (errno == EACCES || errno == EPERM)) {
+        fd_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        inPlace_ = fd_ >= 0;
+    }
     if (fd_ < 0) fail(errno);
 }
 
-AtomicFileWriter::~AtomicFileWriter() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        if (!temporary_.empty()) ::unlink(temporary_.c_str());
+bool AtomicFileWriter::openTemporary(Temporary kind) {
+    if (kind == Temporary::Unnamed) {
+        fd_ = ::open(folderOf(destination_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            unnamed_ = true;
+            sized_ = true;
+            return true;
+        }
+        // Only a file system without unnamed files is worth a named one; any other failure (no
+        // such folder, no permission) would be the same.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     }
+    fd_ = withTemporaryName(destination_, temporary_, [](const std::string& name) {
+        return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    });
+    if (fd_ < 0) {
+        temporary_.clear();
+        return false;
+    }
+    cleanupSlot_ = rememberTemporary(temporary_);
+    sized_ = true;
+    return true;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ >= 0) ::close(fd_);
+    dropTemporary();
+}
+
+void AtomicFileWriter::dropTemporary() {
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    forgetTemporary(cleanupSlot_);
+    cleanupSlot_ = -1;
 }
 
 void AtomicFileWriter::fail(int errnum) {
@@ -153,8 +218,35 @@ void AtomicFileWriter::fail(int errnum) {
     if (!error_) error_ = Error::fromErrno(ErrorCode::CannotWrite, path_, errnum);
 }
 
+void AtomicFileWriter::fail(const std::string& reason) {
+    failed_ = true;
+    if (!error_) error_ = Error(ErrorCode::CannotWrite, path_, reason);
+}
+
+bool AtomicFileWriter::expectSize(uint64_t bytes) {
+    if (fd_ < 0 || failed_) return false;
+    if (!inPlace_ || sized_) return true;
+    if (const int why = fitsInPlace(fd_, bytes)) {
+        fail(why);
+        return false;
+    }
+    // Space reserved now cannot run out half way; where the file system cannot reserve, the check
+    // above is what there is.
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 && (errno == ENOSPC || errno == EFBIG)) {
+        fail(errno);
+        return false;
+    }
+    sized_ = true;
+    return true;
+}
+
 bool AtomicFileWriter::write(std::span<const uint8_t> bytes) {
     if (fd_ < 0 || failed_) return false;
+    if (!sized_) {
+        fail("the folder does not allow a temporary file, and the size of the new file was not given to check "
+             "that it fits in place");
+        return false;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -166,17 +258,53 @@ bool AtomicFileWriter::write(std::span<const uint8_t> bytes) {
         }
         done += static_cast<size_t>(n);
     }
+    written_ += done;
+    return true;
+}
+
+bool AtomicFileWriter::linkIntoPlace() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const auto link = [&](const std::string& to) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        // Without /proc, linking the descriptor itself needs a privilege that most users lack.
+        if (errno == ENOENT && ::linkat(fd_, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        return -1;
+    };
+    // A new destination gets the file in one step; an existing one is replaced by a rename, from a
+    // name that lives only for that moment.
+    if (link(destination_) == 0) return true;
+    if (errno != EEXIST) return false;
+    if (withTemporaryName(destination_, temporary_, link) < 0) {
+        temporary_.clear();
+        return false;
+    }
+    cleanupSlot_ = rememberTemporary(temporary_);
     return true;
 }
 
 HRESULT AtomicFileWriter::commit() {
     if (fd_ < 0 || failed_) return E_FAIL;
-    // Some file systems report a failed write only when the file is closed.
+    if (inPlace_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) fail(errno);
+    if (unnamed_ && !failed_ && !linkIntoPlace()) fail(errno);
+    // Some file systems report a failed write only when the file is closed. Those (NFS) have no
+    // unnamed files either, so their named temporary is closed before it is renamed into place.
     if (::close(fd_) != 0) fail(errno);
     fd_ = -1;
-    if (!temporary_.empty() && !failed_ && ::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(errno);
-    if (failed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty() && !failed_ && ::rename(temporary_.c_str(), destination_.c_str()) == 0) {
+        temporary_.clear();  // it is the destination now
+    } else if (!temporary_.empty() && !failed_) {
+        fail(errno);
+    }
+    dropTemporary();
     return failed_ ? E_FAIL : S_OK;
+}
+
+std::optional<Error> writeWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
+    AtomicFileWriter writer(path);
+    writer.expectSize(bytes.size());
+    writer.write(bytes);
+    if (!failed(writer.commit())) return std::nullopt;
+    return writer.error().value_or(Error(ErrorCode::CannotWrite, path));
 }
 
 }  // namespace tess

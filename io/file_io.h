@@ -20,23 +20,33 @@ Result<std::vector<uint8_t>> readFile(const std::string& path);
 // readFile for callers that need no reason.
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
 
-// Writes to a temporary file beside the destination and renames it into place on commit(); a
-// writer destroyed without a successful commit() removes the temporary file and leaves any existing
-// destination untouched. A destination that is a symbolic link is written through: the file it
-// points to is replaced, with the permissions it had.
+// Writes to a temporary file beside the destination and puts it into place on commit(); a writer
+// destroyed without a successful commit() leaves any existing destination untouched, and a process
+// killed while writing leaves nothing behind: the temporary file is an unnamed one (O_TMPFILE),
+// linked into place only when complete. Where the file system has no unnamed files, it is a named
+// "<destination>.partial-XXXXXX" that is removed when the process is ended by SIGINT, SIGTERM or
+// SIGHUP (SIGKILL cannot be caught); SIGXFSZ is ignored so that passing the file-size limit fails a
+// write instead of ending the process. A destination that is a symbolic link is written through:
+// the file it points to is replaced, with the permissions it had.
 //
 // Two destinations cannot be replaced that way and are written in place instead, as a plain write
 // would: one that is not a regular file (a device such as /dev/null, or a named pipe), and an
 // existing file in a folder where no temporary file can be made (a writable file in a read-only
-// folder). A failed write there leaves what was written so far.
+// folder). The latter is written only when expectSize() said how large the new file is and it fits
+// (the file-size limit, the free space); otherwise it is refused and left as it was.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(std::string destination);
+    enum class Temporary { Unnamed, Named };  // Named: as where unnamed files are not available
+
+    explicit AtomicFileWriter(std::string destination, Temporary temporary = Temporary::Unnamed);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // The size of the whole new file, before the first write; an in-place write checks it fits.
+    // False when it does not (the writer has then failed).
+    bool expectSize(uint64_t bytes);
     // False once any write has failed; later writes are then ignored.
     bool write(std::span<const uint8_t> bytes);
     bool ok() const { return isOpen() && !failed_; }
@@ -47,13 +57,25 @@ public:
 
 private:
     void fail(int errnum);
+    void fail(const std::string& reason);
+    bool openTemporary(Temporary kind);
+    bool linkIntoPlace();
+    void dropTemporary();
 
     std::string path_;         // as given, for messages
     std::string destination_;  // symbolic links resolved
-    std::string temporary_;    // empty when writing in place
+    std::string temporary_;    // the named temporary file; empty for an unnamed one or in place
+    bool unnamed_ = false;     // fd_ is an unnamed file, linked into place on commit
+    bool inPlace_ = false;     // an existing regular file written in place
+    bool sized_ = false;       // expectSize() passed
+    uint64_t written_ = 0;
+    int cleanupSlot_ = -1;     // temporary_'s place among the files a signal removes
     int fd_ = -1;
     bool failed_ = false;
     std::optional<Error> error_;
 };
+
+// The whole file through an AtomicFileWriter; nothing when it was written, else why not.
+std::optional<Error> writeWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace tess

@@ -17,6 +17,13 @@ std::string md3ModelName(const MdxDocument& model) {
 ExportSummary exportMd3(AnimationState& model, const std::string& outputPath, int32_t sequenceIndex,
                         const std::string& shaderText, std::span<const uint8_t> geosetSelected,
                         const Md3Writer::Poser& poser) {
+    return exportMd3(model, std::make_unique<FileSink>(outputPath), outputPath, sequenceIndex, shaderText, geosetSelected,
+                     poser);
+}
+
+ExportSummary exportMd3(AnimationState& model, std::unique_ptr<Md3Sink> sink, const std::string& outputName,
+                        int32_t sequenceIndex, const std::string& shaderText, std::span<const uint8_t> geosetSelected,
+                        const Md3Writer::Poser& poser) {
     ExportSummary summary;
     const MdxDocument& document = model.document();
     const auto sequences = static_cast<int32_t>(std::min<size_t>(document.sequences.size(), INT32_MAX));
@@ -29,7 +36,7 @@ ExportSummary exportMd3(AnimationState& model, const std::string& outputPath, in
     const auto selected = geosetSelected.first(std::min(geosets, geosetSelected.size()));
     const auto surfaceCount = static_cast<int32_t>(std::count_if(selected.begin(), selected.end(), [](uint8_t b) { return b != 0; }));
 
-    Md3Writer writer(md3ModelName(document), outputPath, &model, sequences > 0 ? sequenceIndex : 0, shaderText, surfaceCount);
+    Md3Writer writer(md3ModelName(document), std::move(sink), &model, sequences > 0 ? sequenceIndex : 0, shaderText, surfaceCount);
     // Without a poser every frame is posed once for all surfaces; with one, each surface poses its
     // frames through it, as the writer does on its own.
     std::optional<FastVertexFrames> fast;
@@ -50,7 +57,7 @@ ExportSummary exportMd3(AnimationState& model, const std::string& outputPath, in
         const std::optional<Error> why = writer.outputError();
         summary.error = writer.exceedsOffsets() ? "the MD3 file would be larger than the 2 GiB its offsets can address"
                         : why                   ? why->message()
-                                                : "cannot write " + outputPath;
+                                                : "cannot write " + outputName;
     }
     return summary;
 }

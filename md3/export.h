@@ -1,6 +1,7 @@
 #pragma once
 // One plain MD3 export, as both the desktop program and the command line run it.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -35,6 +36,11 @@ std::string md3ModelName(const MdxDocument& model);
 // Md3Writer::setPoser). Both give the same bytes.
 ExportSummary exportMd3(AnimationState& model, const std::string& outputPath, int32_t sequenceIndex,
                         const std::string& shaderText, std::span<const uint8_t> geosetSelected,
+                        const Md3Writer::Poser& poser = {});
+
+// The same export into any sink (standard output, memory); outputName names it in messages.
+ExportSummary exportMd3(AnimationState& model, std::unique_ptr<Md3Sink> sink, const std::string& outputName,
+                        int32_t sequenceIndex, const std::string& shaderText, std::span<const uint8_t> geosetSelected,
                         const Md3Writer::Poser& poser = {});
 
 }  // namespace tess

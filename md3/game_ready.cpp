@@ -128,8 +128,11 @@ std::vector<GeosetFrames> exportedGeosets(const MdxDocument& model, const std::v
 
 // Poses every frame once and keeps, for each exported geoset, every vertex's quantised position,
 // encoded normal and visibility.
-void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, bool bakeVisibility,
+void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, const GameReadyOptions& options,
                 md3::Quantiser& quantise, std::vector<GeosetFrames>& sources) {
+    const bool bakeVisibility = options.bakeVisibility;
+    int64_t total = 0;
+    for (const SequencePlan& plan : plans) total += plan.frameCount;
     model.visibilityAnimationEnabled = bakeVisibility ? 1 : 0;
     FastPoser poser(model);
     poser.setCaptureVertexMatrices(true);
@@ -156,6 +159,7 @@ void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, b
                     }
                 }
             }
+            if (options.framePosed) options.framePosed(static_cast<int64_t>(frame) + 1, total);
         }
     }
 }
@@ -400,7 +404,7 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
 
     md3::Quantiser quantise{.scale = options.scale};
     AnimationState state(document);
-    poseFrames(state, plans, options.bakeVisibility, quantise, sources);
+    poseFrames(state, plans, options, quantise, sources);
     std::vector<Surface> surfaces = buildSurfaces(model, sources, static_cast<size_t>(frameCount), report.warnings);
     for (Surface& surface : surfaces) {
         const auto geoset = static_cast<size_t>(sources[surface.source].geoset);
@@ -447,6 +451,11 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
     return image;
 }
 
+std::string frameTableWarning(const Error& failure) {
+    return "The frame table " + failure.path + " could not be written" +
+           (failure.reason.empty() ? "" : ": " + failure.reason) + ".";
+}
+
 GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options,
                                    const std::string& outputPath) {
     GameReadyImage image = buildGameReadyMd3(document, options);
@@ -454,12 +463,7 @@ GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& doc
     if (!report.ok) return report;
 
     // Nothing when the file was written, else why not.
-    const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) -> std::optional<Error> {
-        AtomicFileWriter writer(path);
-        writer.write(bytes);
-        if (!failed(writer.commit())) return std::nullopt;
-        return writer.error().value_or(Error(ErrorCode::CannotWrite, path));
-    };
+    const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) { return writeWholeFile(path, bytes); };
     if (std::optional<Error> why = writeFile(outputPath, image.md3)) {
         report.ok = false;
         report.error = why->message();
@@ -471,9 +475,8 @@ GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& doc
             {animationCfgPath(outputPath), &image.animationCfg}, {frameGroupsPath(outputPath), &image.frameGroups}};
         for (const auto& [path, text] : tables) {
             const auto* data = reinterpret_cast<const uint8_t*>(text->data());
-            if (const std::optional<Error> why = writeFile(path, {data, text->size()}))
-                report.warnings.push_back("The frame table " + path + " could not be written" +
-                                          (why->reason.empty() ? "" : ": " + why->reason) + ".");
+            if (std::optional<Error> why = writeFile(path, {data, text->size()}))
+                report.frameTableErrors.push_back(std::move(*why));
             else
                 report.frameTablePaths.push_back(path);
         }

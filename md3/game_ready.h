@@ -13,6 +13,7 @@
 //  - gives surfaces names that stay unique in the engine and refuses shader names it cannot use.
 // Qt-free: the command line and the desktop program both call exportGameReadyMd3.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ struct GameReadyOptions {
     bool bakeVisibility = true;
     // Also write <output>.animation.cfg and <output>.framegroups beside the MD3.
     bool writeFrameTables = true;
+    // Called after each frame is posed, with the frames posed so far and the total (for progress).
+    std::function<void(int64_t posed, int64_t total)> framePosed;
 };
 
 // One exported sequence's place in the MD3's frame list.
@@ -82,6 +85,8 @@ struct GameReadyReport {
     std::vector<GameReadySequenceFrames> sequences;
     std::vector<GameReadySurface> surfaces;
     std::vector<std::string> frameTablePaths;  // the frame tables written beside the MD3
+    // The frame tables that could not be written (the MD3 itself was); see frameTableWarning.
+    std::vector<Error> frameTableErrors;
 };
 
 // The MD3 image and the texts of the frame tables, built without touching the file system.
@@ -97,10 +102,14 @@ struct GameReadyImage {
 GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options);
 
 // buildGameReadyMd3, then writes the MD3 to outputPath (replacing it only once it is complete) and,
-// when asked, the two frame tables beside it. result is S_OK or E_FAIL; error says why, and
-// fileError too when writing was what failed. A frame table that cannot be written is a warning.
+// when asked, the two frame tables beside it. ok says whether the MD3 was written; error says why
+// not, and fileError too when writing was what failed. A frame table that cannot be written is
+// listed in frameTableErrors.
 GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options,
                                    const std::string& outputPath);
+
+// "The frame table X could not be written: reason." for the desktop program's warning box.
+std::string frameTableWarning(const Error& failure);
 
 // Empty when the engine can use the shader name (empty is allowed: no shader), else the message
 // that refuses it.

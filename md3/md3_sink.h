@@ -23,6 +23,9 @@ public:
     virtual HRESULT finish() = 0;
     // Bytes accepted so far.
     virtual uint64_t size() const = 0;
+    // The size of everything that will be written, said before the first byte; false when the
+    // destination cannot take that much.
+    virtual bool expectSize(uint64_t) { return true; }
     // Why the bytes did not reach the destination, once that is known; nothing otherwise.
     virtual std::optional<Error> error() const { return std::nullopt; }
 };
@@ -37,6 +40,7 @@ public:
     void write(std::span<const uint8_t> bytes) override;
     HRESULT finish() override;
     uint64_t size() const override { return total_; }
+    bool expectSize(uint64_t bytes) override { return file_.expectSize(bytes); }
     std::optional<Error> error() const override { return file_.error(); }
 
 private:

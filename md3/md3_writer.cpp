@@ -128,6 +128,7 @@ HRESULT Md3Writer::writeFile(std::span<const uint8_t> geosetSelected, int32_t ge
         return E_FAIL;
     }
 
+    if (!sink_->expectSize(static_cast<uint64_t>(total))) return E_FAIL;
     header_.frames = frames;
     // The surfaces actually written, which is the count given at construction when the caller
     // counted the selection as it should; a header that promised more would send readers astray.

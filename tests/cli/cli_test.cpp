@@ -65,7 +65,7 @@ std::vector<uint8_t> smallModelWithLook() {
                          .alphaTrack = ScalarTrack{.keys = {{0, {1}}}}};
     MdxBuilder b;
     b.model("Crate");
-    b.sequences({{.name = "Stand", .start = 0, .end = 1000}, {.name = "Spin Fast", .start = 2000, .end = 2100}});
+    b.sequences({{.name = "Stand", .start = 0, .end = 1000}, {.name = "Spin Fast", .start = 2000, .end = 2100, .nonLooping = 1}});
     b.materials({{.priorityPlane = 2, .flags = 0x10, .layers = {{.filterMode = 0, .textureId = 1}, skin}},
                  {.layers = {{.filterMode = 9, .textureId = 7}}}});
     b.textures({{0, "crate.blp"}, {1, ""}});
@@ -122,7 +122,7 @@ TEST_F(Cli, ChoosesSequencesAndGeosets) {
         {{"--geosets", "0,3"}, cli::kExitUnknownChoice, "there is no geoset 3 (the model has 3, 0 to 2)"},
         {{"--geosets", "2-1"}, cli::kExitUsage, "\"2-1\" is not an index or a range"},
         {{"--geosets", "a"}, cli::kExitUsage, "\"a\" is not an index"},
-        {{"--geosets", ""}, 0, "3 surfaces"},
+        {{"--geosets", ""}, cli::kExitUsage, "error: --geosets must not be empty\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {model, "-o", out};
@@ -159,7 +159,7 @@ TEST_F(Cli, UnreadableInputSaysWhy) {
         std::string expect;
     } cases[] = {
         {"text.mdx", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "is not an MDX file"},
-        {"empty.mdx", {}, "is not an MDX file"},
+        {"empty.mdx", {}, "is empty, not an MDX file"},
         {"newer.mdx", newer.build(), "is MDX version 1000; only version 800 is supported (versions 900 to 1100"},
         {"noversion.mdx", MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("FAFX", {1, 2, 3, 4}).build(),
          "starts like an MDX file, but has no VERS chunk to say its version"},
@@ -173,14 +173,10 @@ TEST_F(Cli, UnreadableInputSaysWhy) {
         }
     }
     // A file that cannot be read at all: the system's reason, with the path.
-    for (const auto& [path, reason] : {std::pair<fs::path, std::string>{dir / "nothing.mdx", "No such file or directory"},
-                                       {dir, "Is a directory"}}) {
-        const Result r = runCli({path.string()});
-        EXPECT_EQ(r.code, cli::kExitBadInput);
-        EXPECT_NE(r.err.find("Unable to open the MDX file for reading. (" + path.string() + ": " + reason + ")\n"),
-                  std::string::npos)
-            << r.err;
-    }
+    const std::string nothing = (dir / "nothing.mdx").string();
+    const Result r = runCli({nothing});
+    EXPECT_EQ(r.code, cli::kExitBadInput);
+    EXPECT_EQ(r.err, "tessaline-convert: error: cannot read " + nothing + ": No such file or directory\n");
 }
 
 // Input the reader can still make sense of is converted, and the warning says what it met.
@@ -219,7 +215,9 @@ TEST_F(Cli, InfoAsTextAndJson) {
     Result r = runCli({"--info", model});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Model: Crate\n"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +1 +Spin Fast +2000 +2100\n)"))) << r.out;
+    EXPECT_NE(r.out.find("Sequences: 2 (frames at 15 per second)\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +0 +Stand +0 +1000 +15  yes\n +1 +Spin Fast +2000 +2100 +1  no\n)")))
+        << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +0 +Crate  0 +4 +2 +1  0\n)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +2 +Crate  2 +4 +2 +1  5 \(no such material\)\n)"))) << r.out;
     EXPECT_NE(r.out.find("Bones: 1\nHelpers: 0\nGeoset animations: 0\n"), std::string::npos);
@@ -239,7 +237,7 @@ TEST_F(Cli, InfoAsTextAndJson) {
     r = runCli({"--info", model, "--json"});
     ASSERT_EQ(r.code, 0);
     for (const char* expected : {
-             R"({"index": 1, "name": "Spin Fast", "start": 2000, "end": 2100})",
+             R"({"index": 1, "name": "Spin Fast", "start": 2000, "end": 2100, "frames": 1, "looping": false})",
              R"({"index": 0, "name": "Crate  0", "vertices": 4, "triangles": 2, "matrixGroups": 1, "materialId": 0})",
              R"({"index": 2, "name": "Crate  2", "vertices": 4, "triangles": 2, "matrixGroups": 1, "materialId": 5, "noSuchMaterial": true})",
              R"("bones": 1,)",
@@ -333,8 +331,8 @@ TEST_F(Cli, PackageWritesAFolderOrAPk3) {
                        (dir / "art").string(), "--team", "3"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Wrote " + game.string() + " (game package \"box\"): 7 files; 1 surface, "), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("warning: Texture 0 (ReplaceableTextures\\TeamColor\\TeamColor03.blp) was not found; the team "
-                         "colour stands in for it."),
+    EXPECT_NE(r.err.find("warning: texture 0 (ReplaceableTextures\\TeamColor\\TeamColor03.blp) was not found; the team "
+                         "colour stands in for it\n"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir / "out")) << "-o only names the package";
@@ -426,6 +424,20 @@ TEST(CliUsage, HelpVersionAndWrongCommandLines) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("--sequence"), std::string::npos);
     EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+    EXPECT_NE(r.out.find("Examples:\n  tessaline-convert unit.mdx\n"), std::string::npos) << r.out;
+    for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 80u) << r.out.substr(start, end - start);
+    // The man page and both completions come from the same options as the help.
+    const Result man = runCli({"--man"}), bash = runCli({"--completion", "bash"}), zsh = runCli({"--completion", "zsh"});
+    for (const Result* text : {&man, &bash, &zsh}) {
+        EXPECT_EQ(text->code, 0) << text->err;
+        for (std::string option : {"--out-dir", "--game-ready", "--texture", "--strict"}) {
+            if (text == &man) option = std::regex_replace(option, std::regex("-"), "\\-");  // as roff writes it
+            EXPECT_NE(text->out.find(option), std::string::npos) << option << " in\n" << text->out;
+        }
+    }
+    EXPECT_NE(man.out.find(".SH EXIT STATUS\n"), std::string::npos);
+    EXPECT_EQ(runCli({"--completion", "fish"}).code, cli::kExitUsage);
     r = runCli({"--version"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, std::string("tessaline-convert ") + TESS_VERSION + "\n");

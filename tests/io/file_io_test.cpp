@@ -1,6 +1,8 @@
 // Replacing writes: where the bytes go, what an abandoned write leaves, and the destinations that
 // cannot be replaced by a rename. Whole-file reads. What both say when they fail.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "io/file_io.h"
 
@@ -33,6 +36,7 @@ void put(const fs::path& path, const std::string& text) { std::ofstream(path, st
 
 HRESULT writeAll(const std::string& destination, const std::string& text, bool commit = true) {
     AtomicFileWriter writer(destination);
+    writer.expectSize(text.size());
     if (!writer.write({reinterpret_cast<const uint8_t*>(text.data()), text.size()})) return E_FAIL;
     return commit ? writer.commit() : S_OK;
 }
@@ -219,6 +223,91 @@ TEST_F(AtomicFileWriterTest, AFailureSaysWhy) {
     });
     if (!errnum) GTEST_SKIP() << "the user nobody cannot reach " << dir << "; set TMPDIR to /tmp";
     EXPECT_EQ(*errnum, EACCES) << std::strerror(*errnum);
+}
+
+// A writer in a child process stops half way and is killed: whatever the temporary file was,
+// nothing is left but what stood there before. SIGKILL cannot be caught, so only an unnamed
+// temporary survives it cleanly.
+TEST_F(AtomicFileWriterTest, AKilledWriteLeavesNothingBehind) {
+    using Temporary = AtomicFileWriter::Temporary;
+    const struct {
+        Temporary temporary;
+        int signal;
+    } cases[] = {
+        {Temporary::Unnamed, SIGTERM}, {Temporary::Unnamed, SIGKILL}, {Temporary::Named, SIGTERM},
+        {Temporary::Named, SIGINT},    {Temporary::Named, SIGHUP},
+    };
+    put(dir / "old.md3", "old");
+    for (const auto& c : cases) {
+        for (const char* name : {"old.md3", "new.md3"}) {
+            SCOPED_TRACE(std::string(name) + (c.temporary == Temporary::Named ? " named, signal " : " unnamed, signal ") +
+                         std::to_string(c.signal));
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                AtomicFileWriter writer(dir / name, c.temporary);
+                const std::vector<uint8_t> half(1 << 20, 'x');
+                const char done = writer.write(half) ? 'w' : 'f';
+                if (::write(ready[1], &done, 1) != 1) ::_exit(1);
+                for (;;) ::pause();
+            }
+            char written = 0;
+            ASSERT_EQ(::read(ready[0], &written, 1), 1);
+            EXPECT_EQ(written, 'w');
+            ::kill(child, c.signal);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+            ::close(ready[0]);
+            ::close(ready[1]);
+            expectOnly({"old.md3"});
+            EXPECT_EQ(contents(dir / "old.md3"), "old");
+        }
+    }
+}
+
+// Past the file-size limit a write fails (SIGXFSZ is ignored) and the temporary goes; in place,
+// the size is checked before the first byte, and a write of unknown size is refused.
+TEST_F(AtomicFileWriterTest, AFileSizeLimitFailsTheWriteWithoutDebris) {
+    const fs::path folder = dir / "locked";
+    fs::create_directory(folder);
+    put(folder / "in-place.md3", "old contents");
+    giveToNobody({dir, folder, folder / "in-place.md3"});
+    const std::vector<uint8_t> big(1 << 16, 'x');
+    const auto limited = [&](const std::function<int()>& body) {
+        return unprivileged(folder, [&] {
+            const struct rlimit limit {4096, 4096};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+            return body();
+        });
+    };
+    for (auto temporary : {AtomicFileWriter::Temporary::Unnamed, AtomicFileWriter::Temporary::Named}) {
+        const std::optional<int> errnum = limited([&] {
+            AtomicFileWriter writer(folder / "new.md3", temporary);
+            writer.write(big);
+            return writer.commit() == E_FAIL && writer.error() ? writer.error()->systemError : 0;
+        });
+        if (!errnum) GTEST_SKIP() << "the user nobody cannot reach " << dir << "; set TMPDIR to /tmp";
+        EXPECT_EQ(*errnum, EFBIG) << std::strerror(*errnum);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const std::optional<int> tooLarge = limited([&] {
+        AtomicFileWriter writer(folder / "in-place.md3");
+        return writer.expectSize(big.size()) ? 0 : writer.error()->systemError;
+    });
+    EXPECT_EQ(tooLarge.value_or(0), EFBIG);
+    const std::optional<int> unsized = limited([&] {
+        AtomicFileWriter writer(folder / "in-place.md3");
+        return writer.write(big) ? 0 : 1;
+    });
+    EXPECT_EQ(unsized.value_or(0), 1) << "a write of unknown size in place is refused";
+    EXPECT_EQ(contents(folder / "in-place.md3"), "old contents");
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    std::set<std::string> present;
+    for (const auto& entry : fs::directory_iterator(folder)) present.insert(entry.path().filename().string());
+    EXPECT_EQ(present, std::set<std::string>{"in-place.md3"});
 }
 
 class ReadFileTest : public AtomicFileWriterTest {};

@@ -85,8 +85,8 @@ TEST_F(GameReadyCli, ConvertsChecksAndWritesFrameTables) {
     EXPECT_EQ(r.err, "tessaline-convert: error: cannot read " + (dir / "none.md3").string() + ": No such file or directory\n");
 }
 
-// What could not be written is named with the system's reason: the MD3 fails the run, a frame
-// table only warns.
+// What could not be written is named with the system's reason, and fails the run: the MD3, or a
+// frame table beside an MD3 that was written.
 TEST_F(GameReadyCli, FilesThatCannotBeWrittenSayWhy) {
     const std::string lost = (dir / "missing" / "unit.md3").string();
     Result r = test::runCli({model, "--game-ready", "-o", lost});
@@ -95,9 +95,8 @@ TEST_F(GameReadyCli, FilesThatCannotBeWrittenSayWhy) {
 
     fs::create_directory(dir / "unit.animation.cfg");
     r = test::runCli({model, "--game-ready", "--sequences", "all"});
-    EXPECT_EQ(r.code, cli::kExitOk) << r.err;
-    EXPECT_NE(r.err.find("warning: The frame table " + (dir / "unit.animation.cfg").string() +
-                         " could not be written: Is a directory.\n"),
+    EXPECT_EQ(r.code, cli::kExitCannotWrite) << r.err;
+    EXPECT_NE(r.err.find("error: cannot write " + (dir / "unit.animation.cfg").string() + ": Is a directory\n"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::exists(dir / "unit.md3.framegroups"));
@@ -116,7 +115,7 @@ TEST_F(GameReadyCli, SequenceListsAndWarnings) {
     // The vertex at 700 units does not fit in any of the 25 frames; the warning names the scale
     // that avoids clamping.
     EXPECT_NE(r.err.find("warning: 25 coordinate values lie outside the 16-bit range (about 512 units either way) and "
-                         "were clamped; a scale of 0.7314 or less avoids that."),
+                         "were clamped; a scale of 0.7314 or less avoids that\n"),
               std::string::npos)
         << r.err;
 

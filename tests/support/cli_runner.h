@@ -14,12 +14,14 @@ struct CliResult {
     std::string out, err;
 };
 
-inline CliResult runCli(std::vector<std::string> args) {
+// With input as standard input, and err taken for a terminal when errIsTerminal.
+inline CliResult runCli(std::vector<std::string> args, const std::string& input = {}, bool errIsTerminal = false) {
     args.insert(args.begin(), "tessaline-convert");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
+    std::istringstream in(input);
     std::ostringstream out, err;
-    const int code = cli::main(static_cast<int>(argv.size()), argv.data(), out, err);
+    const int code = cli::main(static_cast<int>(argv.size()), argv.data(), in, out, err, errIsTerminal);
     return {code, out.str(), err.str()};
 }
 

@@ -1,0 +1,340 @@
+#include "cli/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <new>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "cli/cli_support.h"
+#include "cli/json_text.h"
+#include "cli/memory_budget.h"
+#include "cli/progress.h"
+#include "cli/texture_cli.h"
+#include "io/file_io.h"
+
+namespace tess::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool hasExtension(const fs::path& path, const char* wanted) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == wanted;
+}
+
+std::string outputFor(const Options& options, const fs::path& relative) {
+    if (options.outDir.empty()) return {};
+    return (fs::path(options.outDir) / relative).replace_extension(".md3").string();
+}
+
+// The folder's files of the wanted kind, in name order.
+void scanFolder(const Options& options, const fs::path& folder, std::vector<BatchItem>& items, std::ostream& err,
+                bool& scanFailed) {
+    const char* wanted = options.check ? ".md3" : ".mdx";
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    std::vector<fs::path> found;
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && hasExtension(it->path(), wanted)) found.push_back(it->path());
+    }
+    if (ec) {
+        error(err) << "cannot read the folder " << folder.string() << ": " << ec.message() << "\n";
+        scanFailed = true;
+    }
+    std::sort(found.begin(), found.end());
+    for (const fs::path& path : found) {
+        std::error_code sizeError;
+        const uintmax_t size = fs::file_size(path, sizeError);
+        items.push_back({path.string(), outputFor(options, path.lexically_relative(folder)), sizeError ? 0 : size, {}});
+    }
+}
+
+// A second input that would write the output of an earlier one is not run.
+void refuseSharedOutputs(std::vector<BatchItem>& items) {
+    std::set<std::string> seen;
+    for (BatchItem& item : items) {
+        const std::string output = item.output.empty() ? fs::path(item.input).replace_extension(".md3").string() : item.output;
+        if (!seen.insert(fs::weakly_canonical(output).string()).second)
+            item.problem = item.input + ": another input already writes " + output;
+    }
+}
+
+// What the job printed as its first error.
+std::string firstError(const std::string& text) {
+    const std::string prefix = std::string(kProgram) + ": error: ";
+    const size_t at = text.find(prefix);
+    if (at == std::string::npos) return {};
+    const size_t start = at + prefix.size();
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+// Makes the output folders before the jobs start, so that no job removes one another needs;
+// returns the folders made, for removeEmptyFolders.
+std::vector<fs::path> makeOutputFolders(std::vector<BatchItem>& items) {
+    std::vector<fs::path> made;
+    for (BatchItem& item : items) {
+        if (item.output.empty() || !item.problem.empty()) continue;
+        const fs::path folder = fs::path(item.output).parent_path();
+        std::error_code ec;
+        std::vector<fs::path> missing;
+        for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) missing.push_back(p);
+        if (!fs::create_directories(folder, ec) && ec) {
+            item.problem = "cannot make the folder " + folder.string() + ": " + ec.message();
+            continue;
+        }
+        made.insert(made.end(), missing.begin(), missing.end());
+    }
+    return made;
+}
+
+// The folders made for outputs that none was written to (their models failed), deepest first.
+void removeEmptyFolders(std::vector<fs::path> made) {
+    std::sort(made.begin(), made.end(), [](const fs::path& a, const fs::path& b) { return a.string().size() > b.string().size(); });
+    for (const fs::path& folder : made) {
+        std::error_code ec;
+        if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
+    }
+}
+
+const char* plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+ItemResult runItem(const Options& options, const BatchItem& item, MemoryBudget& budget, std::ostream& out,
+                   std::ostream& err) {
+    ItemResult result;
+    result.input = item.input;
+    const auto start = std::chrono::steady_clock::now();
+    Options one = options;
+    one.model = item.input;
+    one.output = item.output;
+    one.outcome = &result.outcome;
+    one.errIsTerminal = false;  // the batch draws the progress
+    if (!item.problem.empty()) {
+        error(err) << item.problem << "\n";
+        result.exit = kExitCannotWrite;
+    } else {
+        uint64_t held = 0;
+        one.loaded = [&](const MdxDocument& model) {
+            held = expectedPeakBytes(model, one, item.size);
+            budget.acquire(held);
+        };
+        // One model that cannot be had in memory must not end the others.
+        try {
+            result.exit = strictExit(one, result.outcome, runOne(one, out, err));
+        } catch (const std::bad_alloc&) {
+            error(err) << item.input << " is too large: not enough memory to convert it\n";
+            result.exit = kExitBadInput;
+        }
+        if (held) budget.release(held);
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.status = result.exit != kExitOk ? "failed" : result.outcome.warnings.empty() ? "converted" : "warned";
+    if (options.check && result.exit == kExitOk) result.status = result.outcome.warnings.empty() ? "clean" : "warned";
+    return result;
+}
+
+void printSummary(const Options& options, const std::vector<ItemResult>& results, double seconds, std::ostream& err) {
+    size_t ok = 0, warned = 0, failed = 0;
+    for (const ItemResult& r : results) {
+        if (r.exit != kExitOk) ++failed;
+        else if (r.status == "warned") ++warned, ++ok;
+        else ++ok;
+    }
+    err << kProgram << ": " << results.size() << plural(results.size(), " model", " models") << ": " << ok
+        << (options.check ? " passed" : " converted");
+    if (warned) err << " (" << warned << " with warnings)";
+    err << ", " << failed << " failed, in " << secondsText(seconds) << " s\n";
+}
+
+}  // namespace
+
+std::vector<BatchItem> gatherInputs(const Options& options, std::ostream& err, bool& scanFailed) {
+    std::vector<BatchItem> items;
+    for (const std::string& input : options.inputs) {
+        std::error_code ec;
+        if (fs::is_directory(input, ec)) {
+            scanFolder(options, input, items, err, scanFailed);
+            continue;
+        }
+        // A file as given, even with another extension; it fails later if it cannot be read.
+        const uintmax_t size = fs::file_size(input, ec);
+        items.push_back({input, outputFor(options, fs::path(input).filename()), ec ? 0 : size, {}});
+    }
+    if (!options.check) refuseSharedOutputs(items);
+    return items;
+}
+
+uint64_t expectedPeakBytes(uint64_t inputSize) {
+    // Before the model is read only its size is known: the document holds a few times the file,
+    // and the MD3 at least as much again. MemoryBudget corrects this once the frames are known.
+    constexpr uint64_t kBase = 16ull << 20;
+    return kBase + inputSize * 8;
+}
+
+uint64_t availableMemory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit)
+        if (key == "MemAvailable:") return kib * 1024;
+    return 0;
+}
+
+int chooseJobs(const Options& options, const std::vector<BatchItem>& items, uint64_t memoryAvailable, unsigned cores) {
+    int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, cores));
+    jobs = std::min<int>(jobs, static_cast<int>(std::max<size_t>(items.size(), 1)));
+    if (memoryAvailable == 0) return std::max(jobs, 1);
+    std::vector<uint64_t> peaks;
+    for (const BatchItem& item : items) peaks.push_back(expectedPeakBytes(item.size));
+    std::sort(peaks.rbegin(), peaks.rend());
+    // The worst case: the largest models all running at once.
+    uint64_t sum = 0;
+    int fit = 0;
+    for (uint64_t peak : peaks) {
+        if (fit >= jobs || sum + peak > memoryAvailable) break;
+        sum += peak;
+        ++fit;
+    }
+    return std::max(fit, 1);
+}
+
+int strictExit(const Options& options, const Outcome& outcome, int exit) {
+    return options.strict && exit == kExitOk && outcome.lostData() ? kExitStrict : exit;
+}
+
+void printReportJson(const std::vector<ItemResult>& results, double seconds, int jobs, std::ostream& out) {
+    size_t converted = 0, warned = 0, failed = 0;
+    out << "{\n  \"models\": [";
+    for (size_t i = 0; i < results.size(); ++i) {
+        const ItemResult& r = results[i];
+        const Outcome& o = r.outcome;
+        (r.exit != kExitOk ? failed : r.status == "warned" ? warned : converted)++;
+        out << (i ? ",\n" : "\n") << "    {\"input\": " << jsonString(r.input) << ", \"status\": \"" << r.status
+            << "\", \"exit\": " << r.exit << ", \"error\": " << (r.error.empty() ? "null" : jsonString(r.error))
+            << ",\n     \"outputs\": [";
+        for (size_t k = 0; k < o.outputs.size(); ++k) out << (k ? ", " : "") << jsonString(o.outputs[k]);
+        out << "],\n     \"warnings\": [";
+        for (size_t k = 0; k < o.warnings.size(); ++k)
+            out << (k ? ",\n       " : "\n       ") << "{\"code\": " << jsonString(o.warnings[k].code)
+                << ", \"lostData\": " << (o.warnings[k].lostData ? "true" : "false")
+                << ", \"message\": " << jsonString(o.warnings[k].message) << "}";
+        out << "],\n     \"surfaces\": " << o.surfaces << ", \"frames\": " << o.frames << ", \"bytes\": " << o.bytes
+            << ", \"seconds\": " << secondsText(r.seconds) << "}";
+    }
+    out << "\n  ],\n  \"summary\": {\"models\": " << results.size() << ", \"converted\": " << converted
+        << ", \"warned\": " << warned << ", \"failed\": " << failed << ", \"jobs\": " << jobs
+        << ", \"seconds\": " << secondsText(seconds) << "}\n}\n";
+}
+
+int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
+    bool scanFailed = false;
+    std::vector<BatchItem> items = gatherInputs(options, err, scanFailed);
+    if (items.empty()) {
+        // Asked to convert a folder that holds nothing to convert: say so rather than succeed.
+        error(err) << "no " << (options.check ? "*.md3" : "*.mdx") << " files were found in the inputs\n";
+        return kExitBadInput;
+    }
+    const std::vector<fs::path> madeFolders = options.check ? std::vector<fs::path>{} : makeOutputFolders(items);
+    const uint64_t memory = availableMemory();
+    const int jobs = chooseJobs(options, items, memory, std::thread::hardware_concurrency());
+    if (options.verbose)
+        err << kProgram << ": " << items.size() << plural(items.size(), " input", " inputs") << ", " << jobs
+            << plural(static_cast<size_t>(jobs), " job", " jobs") << " at once (" << (memory >> 20)
+            << " MiB of memory available)\n";
+
+    // A fifth of the memory is left to everything else.
+    MemoryBudget budget(memory / 5 * 4);
+    std::vector<ItemResult> results(items.size());
+    std::vector<std::string> outputs(items.size());
+    BatchProgress progress(options, err, items.size());
+    std::mutex lock;  // over err, out and progress
+    std::atomic<size_t> next{0};
+    // Text goes out as it comes, JSON in the inputs' order at the end.
+    const bool printOut = options.info || options.check || options.verbose;
+    const bool collectJson = options.json;
+    const auto worker = [&] {
+        for (size_t i = next++; i < items.size(); i = next++) {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                progress.started(items[i].input);
+            }
+            std::ostringstream jobOut, jobErr;
+            ItemResult result = runItem(options, items[i], budget, jobOut, jobErr);
+            const std::string errText = jobErr.str(), outText = jobOut.str();
+            result.error = firstError(errText);
+            const std::lock_guard<std::mutex> hold(lock);
+            // The progress line makes way for what the job printed, and is drawn again below it.
+            const bool printing = !errText.empty() || (printOut && !collectJson && !outText.empty());
+            if (printing) progress.finish();
+            err << errText;
+            if (collectJson)
+                outputs[i] = outText;
+            else if (printOut)
+                out << outText << std::flush;
+            progress.finished(items[i].input, result.status, result.seconds);
+            results[i] = std::move(result);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int j = 1; j < jobs; ++j) pool.emplace_back(worker);
+    worker();
+    for (std::thread& t : pool) t.join();
+    removeEmptyFolders(madeFolders);
+    progress.finish();
+    const double seconds = progress.elapsed();
+
+    if (collectJson) {
+        out << "[";
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            std::string text = outputs[i];
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            out << (i ? ",\n" : "\n") << text;
+        }
+        out << "\n]\n";
+    }
+    if (!options.quiet) printSummary(options, results, seconds, err);
+
+    int worst = scanFailed ? kExitBadInput : kExitOk;
+    for (const ItemResult& r : results) worst = std::max(worst, r.exit);
+    if (!options.report.empty()) {
+        std::ostringstream json;
+        printReportJson(results, seconds, jobs, json);
+        const std::string text = json.str();
+        if (const std::optional<Error> why = writeWholeFile(options.report, {reinterpret_cast<const uint8_t*>(text.data()), text.size()})) {
+            error(err) << why->message() << "\n";
+            worst = std::max<int>(worst, kExitCannotWrite);
+        }
+    }
+    return worst;
+}
+
+// Where run() begins: one model as before, or the batch.
+int run(const Options& options, std::ostream& out, std::ostream& err) {
+    if (!options.texture.empty()) return convertTexture(options, out, err);
+    std::error_code ec;
+    const bool batch = options.inputs.size() != 1 || !options.outDir.empty() || !options.report.empty() ||
+                       fs::is_directory(options.inputs[0], ec);
+    if (batch) return runBatch(options, out, err);
+    Options one = options;
+    Outcome outcome;
+    if (one.model.empty()) one.model = options.inputs[0];
+    if (!one.outcome) one.outcome = &outcome;
+    return strictExit(one, *one.outcome, runOne(one, out, err));
+}
+
+}  // namespace tess::cli

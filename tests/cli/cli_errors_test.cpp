@@ -1,0 +1,157 @@
+// tessaline-convert never reports a failure as success: every error and its exit status, worded
+// one way ("tessaline-convert: error: " and what failed, with the system's reason), warnings that
+// --strict turns into failures, and standard input and output.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cli/cli.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/mdx_builder.h"
+
+namespace tess::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> crate(float x = 0) {
+    GeosetDesc g;
+    g.vertices = {{x, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    g.indices = {0, 1, 2};
+    g.vertexGroups = {0, 0, 0};
+    g.matrixGroups = {{0}};
+    MdxBuilder b;
+    b.model("Crate");
+    b.sequences({{.name = "Stand", .start = 0, .end = 1000}});
+    b.geosets({g});
+    b.bones({{.name = "Root", .objectId = 0}}).pivots({{0, 0, 0}});
+    return b.build();
+}
+
+class CliErrors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tess_cli_errors_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        model = file("crate.mdx", crate());
+        fs::create_directory(dir / "empty");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return (dir / name).string();
+    }
+    fs::path dir;
+    std::string model;
+};
+
+TEST_F(CliErrors, EveryErrorHasItsStatusAndSaysWhatAndWhy) {
+    const std::string cutInVers = file("cut-vers.mdx", {'M', 'D', 'L', 'X', 'V', 'E'});
+    const std::string cutInVersion = file("cut-version.mdx", {'M', 'D', 'L', 'X', 'V', 'E', 'R', 'S', 4, 0, 0, 0, 0x20});
+    const std::string missing = (dir / "missing.mdx").string();
+    const std::string out = (dir / "out.md3").string();
+    const std::string nowhere = (dir / "no" / "out.md3").string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string err;  // the first line of the error stream, after "tessaline-convert: error: "
+    } cases[] = {
+        {{model, "--game-ready", "--scale", "nan"}, cli::kExitUsage, "--scale must be a positive number, not 'nan'"},
+        {{model, "--game-ready", "--scale", "0"}, cli::kExitUsage, "--scale must be a positive number, not '0'"},
+        {{model, "--game-ready", "--scale", "-inf"}, cli::kExitUsage, "--scale must be a positive number, not '-inf'"},
+        {{model, "--game-ready", "--scale", "2x"}, cli::kExitUsage, "--scale must be a positive number, not '2x'"},
+        {{"--info", model, "--team", "12"}, cli::kExitUsage, "--team must be a whole number from 0 to 11, not '12'"},
+        {{model, "-j", "0"}, cli::kExitUsage, "--jobs must be a whole number from 1 to 1024, not '0'"},
+        {{model, "-o", ""}, cli::kExitUsage, "--output must not be empty"},
+        {{model, "--sequence", ""}, cli::kExitUsage, "--sequence must not be empty"},
+        {{model, "--geosets", ""}, cli::kExitUsage, "--geosets must not be empty"},
+        {{model, "--game-ready", "--sequences", ""}, cli::kExitUsage, "--sequences must not be empty"},
+        {{model, "--shader", ""}, cli::kExitUsage, "--shader must not be empty"},
+        {{""}, cli::kExitUsage, "INPUT must not be empty"},
+        {{model, model, "-o", out}, cli::kExitUsage, "--output: names one file; for several inputs or a folder use --out-dir"},
+        {{"-", model}, cli::kExitUsage, "INPUT: - (standard input) must be the only input, without --out-dir"},
+        {{"-"}, cli::kExitUsage, "INPUT: - (standard input) needs -o FILE or -o - to say where the MD3 goes"},
+        {{model, "--frobnicate"}, cli::kExitUsage, "The following argument was not expected: --frobnicate"},
+        {{missing}, cli::kExitBadInput, "cannot read " + missing + ": No such file or directory"},
+        {{cutInVers}, cli::kExitBadInput, cutInVers + " ends early: its 6 bytes stop within the 16-byte header"},
+        {{cutInVersion}, cli::kExitBadInput, cutInVersion + " ends early: its 13 bytes stop within the 16-byte header"},
+        {{model, "-o", nowhere}, cli::kExitCannotWrite, "cannot write " + nowhere + ": No such file or directory"},
+        {{model, "--game-ready", "-o", nowhere}, cli::kExitCannotWrite, "cannot write " + nowhere + ": No such file or directory"},
+        {{(dir / "empty").string()}, cli::kExitBadInput, "no *.mdx files were found in the inputs"},
+        {{model, "-q", "--report", nowhere}, cli::kExitCannotWrite, "cannot write " + nowhere + ": No such file or directory"},
+        {{model, "--game-ready", "--package", (dir / "crate.mdx" / "p").string()}, cli::kExitCannotWrite,
+         "cannot write " + (dir / "crate.mdx" / "p" / "models" / "crate").string() + ": Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const CliResult r = runCli(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tessaline-convert: error: " + c.err) << r.err;
+        EXPECT_LE(r.err.size(), 200u) << "a short message, not a range of 300 digits";
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// --strict fails on warnings that mean lost data, after writing what it could; others pass.
+TEST_F(CliErrors, StrictFailsOnLostData) {
+    const std::string far = file("far.mdx", crate(1000));  // beyond the 512 units an MD3 holds
+    std::vector<uint8_t> cutBytes = crate();
+    cutBytes.resize(cutBytes.size() - 6);  // within the last chunk
+    const std::string cut = file("cut.mdx", cutBytes);
+    const std::string out = (dir / "out.md3").string();
+    const struct {
+        std::vector<std::string> args;
+        int plain, strict;
+    } cases[] = {
+        {{model, "-o", out}, cli::kExitOk, cli::kExitOk},
+        {{model, "-o", out, "--shader", std::string(70, 's')}, cli::kExitOk, cli::kExitOk},  // no data lost
+        {{far, "-o", out}, cli::kExitOk, cli::kExitStrict},
+        {{far, "-o", out, "--game-ready"}, cli::kExitOk, cli::kExitStrict},
+        {{cut, "-o", out}, cli::kExitOk, cli::kExitStrict},
+        {{model, "-o", out, "--geosets", "0", "--sequence", "0"}, cli::kExitOk, cli::kExitOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        EXPECT_EQ(runCli(c.args).code, c.plain);
+        std::vector<std::string> strict = c.args;
+        strict.push_back("--strict");
+        const CliResult r = runCli(strict);
+        EXPECT_EQ(r.code, c.strict) << r.err;
+        EXPECT_TRUE(fs::exists(out));
+        fs::remove(out);
+    }
+}
+
+TEST_F(CliErrors, StandardInputAndOutput) {
+    const std::vector<uint8_t> bytes = crate();
+    const std::string expected = (dir / "crate.md3").string();
+    ASSERT_EQ(runCli({model}).code, cli::kExitOk);
+    std::ifstream in(expected, std::ios::binary);
+    const std::string md3((std::istreambuf_iterator<char>(in)), {});
+
+    // The MD3 alone on standard output; what was written is said on the error stream.
+    CliResult r = runCli({"-", "-o", "-"}, std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_EQ(r.out, md3);
+    EXPECT_EQ(r.err, "Wrote standard output: 1 surface, 15 frames, " + std::to_string(md3.size()) + " bytes\n");
+    r = runCli({model, "-o", "-", "-q"});
+    EXPECT_EQ(r.out, md3);
+    EXPECT_EQ(r.err, "");
+    r = runCli({"-", "-o", (dir / "piped.md3").string()}, std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "piped.md3"));
+    r = runCli({model, "-o", "-", "--game-ready"});
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_EQ(r.out.substr(0, 4), "IDP3");
+    EXPECT_NE(r.err.find("Wrote standard output (game-ready)"), std::string::npos) << r.err;
+    EXPECT_EQ(runCli({"-", "--info"}, "MDLX").code, cli::kExitBadInput);
+}
+
+}  // namespace
+}  // namespace tess::test
