@@ -34,6 +34,7 @@ struct Options {
     int team = 0;                           // with info or package: the player whose team colour and glow are looked for
     std::string package;       // with gameReady: a folder, or a .pk3 file, to write the game package to
     std::string texture;       // an image to convert to options.output (PNG or TGA) instead of a model
+    std::vector<std::string> tags;  // with gameReady: NAME=ATTACHMENT, the attachment's tag named NAME
 };
 
 // Parses the command line. Returns an exit code when the program should end at once (--help,

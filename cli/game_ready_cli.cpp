@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/cli_support.h"
+#include "md3/attachment_tags.h"
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
 #include "io/file_io.h"
@@ -56,6 +57,33 @@ bool resolveSequenceList(const MdxDocument& model, const std::string& list, std:
 
 const char* plural(int64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
+// The tags of --tag NAME=ATTACHMENT beside the attachment points' own.
+int tagOptions(const MdxDocument& model, const Options& options, GameReadyOptions& o, std::ostream& err) {
+    std::vector<TagRename> renames;
+    for (const std::string& item : options.tags) {
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == item.size()) {
+            error(err) << "--tag " << item << ": give NAME=ATTACHMENT, e.g. tag_flag=\"Hand Left Ref\"\n";
+            return kExitUsage;
+        }
+        renames.push_back({item.substr(0, eq), item.substr(eq + 1)});
+    }
+    TagSelection selection = chooseTags(model, renames);
+    if (!selection.error.empty()) {
+        error(err) << selection.error << "\n";
+        return kExitUnknownChoice;
+    }
+    o.frameHooks = std::make_shared<AttachmentTagHooks>(model, std::move(selection));
+    return kExitOk;
+}
+
+void printTags(const GameReadyReport& r, std::ostream& out) {
+    if (r.tags.empty()) return;
+    out << "Tags:";
+    for (size_t i = 0; i < r.tags.size(); ++i) out << (i ? ", " : " ") << r.tags[i];
+    out << "\n";
+}
+
 // The game-ready options of the command line; an exit code when it is wrong.
 int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
                      GameReadyOptions& o, std::ostream& err) {
@@ -73,7 +101,7 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     } else if (!model.sequences.empty()) {
         o.sequences = {sequence};
     }
-    return kExitOk;
+    return tagOptions(model, options, o, err);
 }
 
 bool endsWithPk3(const std::string& path) {
@@ -126,6 +154,7 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     out << "Wrote " << output << " (game-ready): " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ")
         << r.frameCount << plural(r.frameCount, " frame", " frames") << " in " << r.sequences.size()
         << plural(static_cast<int64_t>(r.sequences.size()), " sequence, ", " sequences, ") << r.fileSize << " bytes\n";
+    printTags(r, out);
     for (const std::string& path : r.frameTablePaths) out << "Wrote " << path << "\n";
     for (const std::string& w : r.warnings) warning(err) << w << "\n";
     return kExitOk;
@@ -157,6 +186,7 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
         << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount << plural(r.frameCount, " frame", " frames")
         << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence\n", " sequences\n");
     for (const PackageFile& file : package.files) out << "  " << file.path << " (" << file.bytes.size() << " bytes)\n";
+    printTags(r, out);
     for (const std::string& w : r.warnings) warning(err) << w << "\n";
     return kExitOk;
 }

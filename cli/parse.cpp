@@ -41,6 +41,12 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                    "writes frame tables beside the MD3")
         ->needs(gameReady)
         ->excludes(sequence);
+    app.add_option("--tag", options.tags,
+                   "with --game-ready: name the tag of the attachment point ATTACHMENT (matched without stray spaces "
+                   "or case) NAME; given again for the same point, a further tag there (repeatable)")
+        ->option_text("NAME=ATTACHMENT")
+        ->allow_extra_args(false)
+        ->needs(gameReady);
     auto* check = app.add_flag("--check", options.check,
                  "check the MD3 file MODEL for what engines refuse or get wrong; with an MDX MODEL, check the MD3 "
                  "that the conversion writes")

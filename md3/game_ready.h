@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "io/error.h"
+#include "md3/frame_hooks.h"
 #include "model/mdx_document.h"
 
 namespace tess {
@@ -43,6 +44,13 @@ struct GameReadyOptions {
     bool bakeVisibility = true;
     // Also write <output>.animation.cfg and <output>.framegroups beside the MD3.
     bool writeFrameTables = true;
+
+    // Tags, and for player parts a vertex transform and the triangles kept (md3/frame_hooks.h);
+    // serves one export. Null: the attachment points as tags (chooseTags) unless attachmentTags is off.
+    std::shared_ptr<GameReadyFrameHooks> frameHooks;
+    bool attachmentTags = true;
+    // Beside sequences: a fixed number of frames for that entry (0 or missing: the usual 15 per second).
+    std::vector<int32_t> sequenceFrameCounts;
 };
 
 // One exported sequence's place in the MD3's frame list.
@@ -81,6 +89,7 @@ struct GameReadyReport {
     double largestUnclampedScale = 0;  // the largest --scale that clamps nothing (0 when no vertex)
     std::vector<GameReadySequenceFrames> sequences;
     std::vector<GameReadySurface> surfaces;
+    std::vector<std::string> tags;  // the names of the tags every frame carries, in file order
     std::vector<std::string> frameTablePaths;  // the frame tables written beside the MD3
 };
 
