@@ -35,6 +35,10 @@ struct Options {
     std::string package;       // with gameReady: a folder, or a .pk3 file, to write the game package to
     std::string texture;       // an image to convert to options.output (PNG or TGA) instead of a model
     std::vector<std::string> tags;  // with gameReady: NAME=ATTACHMENT, the attachment's tag named NAME
+    std::string player;               // with package: write the model as the player NAME
+    std::string splitBones;           // with player: HEAD,CHEST, the bones the parts are cut below
+    std::vector<std::string> anims;   // with player: GAME_ANIM=SEQUENCE
+    bool scaleGiven = false;          // --scale was given (a player is otherwise sized to its height)
 };
 
 // Parses the command line. Returns an exit code when the program should end at once (--help,

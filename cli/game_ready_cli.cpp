@@ -104,14 +104,14 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     return tagOptions(model, options, o, err);
 }
 
+}  // namespace
+
 bool endsWithPk3(const std::string& path) {
     if (path.size() < 4) return false;
     std::string tail = path.substr(path.size() - 4);
     std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return tail == ".pk3";
 }
-
-}  // namespace
 
 bool looksLikeMdx(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -33,7 +33,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                                    "write an MD3 that engines load, light and cull correctly: surfaces split to "
                                    "999 vertices and 1999 triangles, normals, frame bounds, visibility")
                           ->excludes(info);
-    app.add_option("--scale", options.scale, "with --game-ready: multiply positions by S (default: 1)")
+    auto* scale = app.add_option("--scale", options.scale, "with --game-ready: multiply positions by S (default: 1)")
         ->check(CLI::PositiveNumber)
         ->needs(gameReady);
     app.add_option("--sequences", options.sequences,
@@ -66,6 +66,23 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     auto* team = app.add_option("--team", options.team,
                                 "with --info or --package: the player 0..11 whose team colour and glow are looked for")
                      ->check(CLI::Range(0, 11));
+    auto* player = app.add_option("--player", options.player,
+                                  "with --package: write the model as the player model NAME (models/players/NAME/: "
+                                  "lower, upper and head, animation.cfg, skins, icon), sized to a player unless "
+                                  "--scale is given")
+                       ->option_text("NAME")
+                       ->needs(package);
+    app.add_option("--split-bones", options.splitBones,
+                   "with --player: the bones at and below which the head and the upper body are cut, in place of "
+                   "the parents of the Head Ref and Chest Ref attachments")
+        ->option_text("HEAD,CHEST")
+        ->needs(player);
+    app.add_option("--anim", options.anims,
+                   "with --player: play the game animation GAME_ANIM (e.g. LEGS_RUN) with the sequence SEQUENCE "
+                   "(name or index) (repeatable)")
+        ->option_text("GAME_ANIM=SEQUENCE")
+        ->allow_extra_args(false)
+        ->needs(player);
     app.add_option("--texture", options.texture,
                    "convert the image IN (BLP, BMP, PNG, TGA or JPEG) to the PNG or TGA file given with -o, "
                    "keeping its alpha")
@@ -90,6 +107,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                 throw CLI::ValidationError(lookup->get_name(), "needs --info or --package");
         if (!options.texture.empty() && !imageFileType(options.output))
             throw CLI::ValidationError("--output", "with --texture, the file must end in .png or .tga");
+        options.scaleGiven = scale->count() > 0;
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e, out, err);
         return code == 0 ? kExitOk : kExitUsage;

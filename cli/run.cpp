@@ -7,6 +7,7 @@
 #include "cli/cli_support.h"
 #include "cli/game_ready_cli.h"
 #include "cli/info.h"
+#include "cli/player_cli.h"
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
 #include "md3/export.h"
@@ -134,6 +135,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
 
     const std::string output = options.output.empty() ? defaultOutput(options.model) : options.output;
     if (options.gameReady) {
+        if (!options.player.empty()) return exportPlayer(load->document, options, selected, out, err);
         if (!options.package.empty()) return exportPackage(load->document, options, sequence, selected, output, out, err);
         const int code = exportGameReady(load->document, options, sequence, selected, output, out, err);
         return code == kExitOk && options.check ? checkMd3File(output, out, err) : code;

@@ -39,13 +39,28 @@ md3::Tag tagFromMatrix(const std::string& name, const float pivot[3], const D3DX
     return tag;
 }
 
-AttachmentTagRecorder::AttachmentTagRecorder(const MdxDocument& model, std::vector<TagChoice> choices)
-    : model_(model), choices_(std::move(choices)), lastVisible_(choices_.size(), -1) {}
+std::vector<TagPoint> tagPoints(const MdxDocument& model, const std::vector<TagChoice>& choices) {
+    std::vector<TagPoint> points;
+    for (const TagChoice& c : choices) points.push_back({c.name, model.attachments[static_cast<size_t>(c.attachment)]});
+    return points;
+}
+
+TagPoint boneTagPoint(const std::string& name, const ModelNode& bone) {
+    TagPoint p{name, {}};
+    p.point.node.name = bone.name;
+    p.point.node.objectId = bone.objectId;
+    p.point.node.parentId = bone.objectId;
+    for (int k = 0; k < 3; ++k) p.point.node.pivot[k] = bone.pivot[k];
+    return p;
+}
+
+AttachmentTagRecorder::AttachmentTagRecorder(std::vector<TagPoint> points)
+    : points_(std::move(points)), lastVisible_(points_.size(), -1) {}
 
 void AttachmentTagRecorder::record(const AnimationState& state, bool bindPose) {
     const size_t frame = frames_++;
-    for (size_t i = 0; i < choices_.size(); ++i) {
-        const Attachment& attachment = model_.attachments[static_cast<size_t>(choices_[i].attachment)];
+    for (size_t i = 0; i < points_.size(); ++i) {
+        const Attachment& attachment = points_[i].point;
         const bool visible = bindPose || anim::attachmentVisible(state, attachment);
         if (!visible && lastVisible_[i] >= 0) {
             tags_.push_back(tag(static_cast<size_t>(lastVisible_[i]), i));
@@ -53,12 +68,12 @@ void AttachmentTagRecorder::record(const AnimationState& state, bool bindPose) {
         }
         if (visible) lastVisible_[i] = static_cast<int32_t>(frame);
         const D3DXMATRIX m = anim::attachmentMatrix(state, attachment, bindPose);
-        tags_.push_back(tagFromMatrix(choices_[i].name, attachment.node.pivot, m));
+        tags_.push_back(tagFromMatrix(points_[i].name, attachment.node.pivot, m));
     }
 }
 
 AttachmentTagHooks::AttachmentTagHooks(const MdxDocument& model, TagSelection selection)
-    : recorder_(model, std::move(selection.tags)), warnings_(std::move(selection.warnings)) {}
+    : recorder_(tagPoints(model, selection.tags)), warnings_(std::move(selection.warnings)) {}
 
 void AttachmentTagHooks::framePosed(const AnimationState& state, size_t, bool bindPose) {
     recorder_.record(state, bindPose);

@@ -14,23 +14,29 @@ namespace tess {
 // A matrix that flattens the axes gives the identity axes.
 md3::Tag tagFromMatrix(const std::string& name, const float pivot[3], const D3DXMATRIX& m);
 
-// One tag per choice and frame, as recorded frame after frame. An attachment its visibility hides
-// keeps the place of its last visible frame (its own place until it was ever seen).
+// A point to tag: an attachment of the model, or a stand-in made for a bone (no tracks of its own,
+// the bone as parent, the bone's pivot).
+struct TagPoint {
+    std::string name;
+    Attachment point;
+};
+std::vector<TagPoint> tagPoints(const MdxDocument& model, const std::vector<TagChoice>& choices);
+TagPoint boneTagPoint(const std::string& name, const ModelNode& bone);
+
+// One tag per point and frame, as recorded frame after frame. A point its visibility hides keeps the
+// place of its last visible frame (its own place until it was ever seen).
 class AttachmentTagRecorder {
 public:
-    AttachmentTagRecorder(const MdxDocument& model, std::vector<TagChoice> choices);
+    explicit AttachmentTagRecorder(std::vector<TagPoint> points);
 
     void record(const AnimationState& state, bool bindPose);
-    size_t frameCount() const { return choices_.empty() ? frames_ : tags_.size() / choices_.size(); }
-    size_t tagCount() const { return choices_.size(); }
-    const md3::Tag& tag(size_t frame, size_t index) const { return tags_[frame * choices_.size() + index]; }
-    const std::vector<TagChoice>& choices() const { return choices_; }
+    size_t tagCount() const { return points_.size(); }
+    const md3::Tag& tag(size_t frame, size_t index) const { return tags_[frame * points_.size() + index]; }
 
 private:
-    const MdxDocument& model_;
-    std::vector<TagChoice> choices_;
+    std::vector<TagPoint> points_;
     std::vector<md3::Tag> tags_;
-    std::vector<int32_t> lastVisible_;  // per choice, the frame it was last seen in, -1 before
+    std::vector<int32_t> lastVisible_;  // per point, the frame it was last seen in, -1 before
     size_t frames_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "anim/animation_state.h"
 #include "math/d3dx_types.h"
 #include "md3/game_ready_frames.h"
+#include "md3/game_ready_split.h"
 #include "md3/md3_format.h"
 
 namespace tess {
@@ -35,10 +36,13 @@ public:
 };
 
 namespace md3 {
-// A vertex posed by `bone` (null: none) to `posed`, then moved by `moved`: its quantised position
-// and its normal turned by both.
+// A vertex posed by `bone` (null: none) to `posed`, then moved by `moved`: its position quantised to
+// the nearest step and its normal turned by both.
 void movedSample(const float posed[3], const float normal[3], const D3DXMATRIX* bone, const D3DXMATRIX& moved,
                  Quantiser& quantise, VertexSample& out);
+// Leaves out the part's vertices that none of its triangles uses (those of the triangles a hook
+// left out), keeping the others in order.
+void dropUnusedVertices(MeshPart& part);
 }  // namespace md3
 
 // Every frame's tags, frame after frame, their origins multiplied by the scale.

@@ -96,11 +96,11 @@ std::vector<SequencePlan> planSequences(const MdxDocument& model, const std::vec
         } else {
             const double exact = md3::exactFrameCount(sequence.start, sequence.end);
             plan.frameCount = exact >= 1 ? static_cast<int64_t>(exact) : 1;  // at most 2^32 x 0.015
-            if (c < fixedCounts.size() && fixedCounts[c] > 0) plan.frameCount = fixedCounts[c];
-            if (plan.frameCount >= 2)
-                plan.frames.framesPerSecond = static_cast<double>(plan.frameCount - 1) * 1000.0 /
-                                              (static_cast<double>(sequence.end) - sequence.start);
         }
+        if (c < fixedCounts.size() && fixedCounts[c] > 0) plan.frameCount = fixedCounts[c];
+        if (!plan.bindPose && plan.frameCount >= 2 && sequence.end > sequence.start)
+            plan.frames.framesPerSecond = static_cast<double>(plan.frameCount - 1) * 1000.0 /
+                                          (static_cast<double>(sequence.end) - sequence.start);
     }
     int64_t first = 0;
     for (SequencePlan& plan : plans) {
@@ -183,13 +183,17 @@ std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetF
         std::vector<int32_t>& corners = source.corners;
         corners.reserve(indexTotal / 3 * 3);
         size_t dropped = 0;
+        bool filtered = false;
         for (size_t t = 0; t + 3 <= indexTotal; t += 3) {
             const uint16_t a = geoset.indices[t], b = geoset.indices[t + 1], c = geoset.indices[t + 2];
             if (a >= source.vertexCount || b >= source.vertexCount || c >= source.vertexCount) {
                 ++dropped;
                 continue;
             }
-            if (hooks && !hooks->keepTriangle(source.geoset, t / 3)) continue;
+            if (hooks && !hooks->keepTriangle(source.geoset, t / 3)) {
+                filtered = true;
+                continue;
+            }
             corners.insert(corners.end(), {a, b, c});
         }
         if (dropped)
@@ -198,8 +202,10 @@ std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetF
         if (corners.empty()) continue;
 
         const md3::SeparatedMesh mesh = md3::separateMixedTriangles(source, frameCount);
-        const std::vector<md3::MeshPart> parts = md3::splitMesh(static_cast<int32_t>(mesh.vertexSource.size()),
-                                                                mesh.triangles, md3::kMaxVertices, md3::kMaxTriangles);
+        std::vector<md3::MeshPart> parts = md3::splitMesh(static_cast<int32_t>(mesh.vertexSource.size()),
+                                                          mesh.triangles, md3::kMaxVertices, md3::kMaxTriangles);
+        if (filtered)
+            for (md3::MeshPart& part : parts) md3::dropUnusedVertices(part);
         for (size_t p = 0; p < parts.size(); ++p) {
             const md3::MeshPart& part = parts[p];
             Surface& surface = surfaces.emplace_back();
