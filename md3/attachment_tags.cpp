@@ -57,6 +57,12 @@ TagPoint boneTagPoint(const std::string& name, const ModelNode& bone) {
 AttachmentTagRecorder::AttachmentTagRecorder(std::vector<TagPoint> points)
     : points_(std::move(points)), lastVisible_(points_.size(), -1) {}
 
+void AttachmentTagRecorder::clear() {
+    tags_.clear();
+    lastVisible_.assign(points_.size(), -1);
+    frames_ = 0;
+}
+
 void AttachmentTagRecorder::record(const AnimationState& state, bool bindPose) {
     const size_t frame = frames_++;
     for (size_t i = 0; i < points_.size(); ++i) {
@@ -75,7 +81,8 @@ void AttachmentTagRecorder::record(const AnimationState& state, bool bindPose) {
 AttachmentTagHooks::AttachmentTagHooks(const MdxDocument& model, TagSelection selection)
     : recorder_(tagPoints(model, selection.tags)), warnings_(std::move(selection.warnings)) {}
 
-void AttachmentTagHooks::framePosed(const AnimationState& state, size_t, bool bindPose) {
+void AttachmentTagHooks::framePosed(const AnimationState& state, size_t frame, bool bindPose) {
+    if (frame == 0) recorder_.clear();  // another export with the same options
     recorder_.record(state, bindPose);
 }
 

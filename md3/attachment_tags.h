@@ -30,6 +30,7 @@ public:
     explicit AttachmentTagRecorder(std::vector<TagPoint> points);
 
     void record(const AnimationState& state, bool bindPose);
+    void clear();  // forgets every frame recorded
     size_t tagCount() const { return points_.size(); }
     const md3::Tag& tag(size_t frame, size_t index) const { return tags_[frame * points_.size() + index]; }
 

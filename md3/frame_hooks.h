@@ -1,7 +1,7 @@
 #pragma once
 // What a caller adds to the game-ready export's frames: the tags written into every frame, and, for
 // the parts of a player model, a transform of each frame's vertices and the triangles kept. One
-// object serves one export: it is told of every frame as it is posed, in order.
+// object serves one export at a time: it is told of every frame as it is posed, in order, from 0.
 #include <cstddef>
 #include <cstdint>
 #include <string>

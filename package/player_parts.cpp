@@ -80,6 +80,7 @@ PlayerPartHooks::PlayerPartHooks(PlayerPart part, const PlayerSplit& split, cons
     : part_(part), split_(split), lift_(lift), recorder_({points.torso, points.head, points.weapon}) {}
 
 void PlayerPartHooks::framePosed(const AnimationState& state, size_t frame, bool bindPose) {
+    if (frame == 0) recorder_.clear(), transforms_.clear();  // another export with the same options
     recorder_.record(state, bindPose);
     D3DXMATRIX& m = transforms_.emplace_back();
     if (part_ == PlayerPart::Lower)

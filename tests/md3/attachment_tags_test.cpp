@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "game_ready_support.h"
+#include "md3/attachment_tags.h"
 #include "md3/game_ready.h"
 #include "md3/md3_format.h"
 #include "md3/tag_names.h"
@@ -160,7 +161,18 @@ TEST(AttachmentTags, FollowTheVerticesOfTheirParentInEveryFrame) {
     }
 }
 
-TEST(AttachmentTags, CanBeLeftOutAndAModelWithoutAttachmentsHasNone) {
+TEST(AttachmentTags, TheSameHooksServeAnotherExportAlike) {
+    const auto model = test::load(armModel({"rotating parent", turnAboutZ(90), {}, {}}));
+    GameReadyOptions options;
+    options.frameHooks = std::make_shared<AttachmentTagHooks>(*model, chooseTags(*model, {{"tag_hand", "hand right ref"}}));
+    const GameReadyImage first = buildGameReadyMd3(model, options);
+    const GameReadyImage second = buildGameReadyMd3(model, options);
+    ASSERT_TRUE(first.report.ok);
+    EXPECT_EQ(first.report.tags, std::vector<std::string>{"tag_hand"});
+    EXPECT_EQ(first.md3, second.md3);
+}
+
+TEST(AttachmentTags, CanBeLeftOut) {
     GameReadyOptions options;
     options.attachmentTags = false;
     const GameReadyImage without = buildGameReadyMd3(test::load(armModel({"still", {}, {}, {}})), options);
