@@ -21,15 +21,15 @@ int32_t nodeByName(const MdxDocument& model, const std::string& name) {
     return -1;
 }
 
-// The bone an attachment of that key hangs from; -1 without the attachment or its bone.
-int32_t attachmentBone(const MdxDocument& model, const char* key, std::string& missing) {
-    const int32_t a = findAttachment(model, key);
+// The bone the attachment of that name hangs from; -1 without the attachment or its bone.
+int32_t attachmentBone(const MdxDocument& model, const char* name, std::string& missing) {
+    const int32_t a = findAttachment(model, name);
     if (a < 0) {
-        missing += std::string(missing.empty() ? "" : " and ") + "no \"" + key + "\" attachment";
+        missing += std::string(missing.empty() ? "" : " and ") + "no \"" + name + "\" attachment";
         return -1;
     }
     const int32_t bone = nodeById(model, model.attachments[static_cast<size_t>(a)].node.parentId);
-    if (bone < 0) missing += std::string(missing.empty() ? "" : " and ") + "a \"" + key + "\" attachment on no bone";
+    if (bone < 0) missing += std::string(missing.empty() ? "" : " and ") + "a \"" + name + "\" attachment on no bone";
     return bone;
 }
 
@@ -78,8 +78,8 @@ PlayerSplit splitPlayer(const MdxDocument& model, const std::string& splitBones)
         }
     } else {
         std::string missing;
-        split.headBone = attachmentBone(model, "head ref", missing);
-        split.chestBone = attachmentBone(model, "chest ref", missing);
+        split.headBone = attachmentBone(model, "Head Ref", missing);
+        split.chestBone = attachmentBone(model, "Chest Ref", missing);
         if (!missing.empty()) {
             split.error = "The model cannot be split into a player's head, upper body and legs: it has " + missing +
                           ". Name the head and chest bones with --split-bones HEAD,CHEST.";

@@ -62,7 +62,7 @@ TEST(PlayerSplit, EveryTriangleGoesWholeWithThePartMostOfItsCornersBelongTo) {
 
 TEST(PlayerSplit, AModelWithoutTheBonesIsRefusedSayingWhatIsMissing) {
     const PlayerSplit none = splitPlayer(*load(skeleton(false)), "");
-    EXPECT_NE(none.error.find("no \"head ref\" attachment and no \"chest ref\" attachment"), std::string::npos) << none.error;
+    EXPECT_NE(none.error.find("no \"Head Ref\" attachment and no \"Chest Ref\" attachment"), std::string::npos) << none.error;
     EXPECT_NE(none.error.find("--split-bones HEAD,CHEST"), std::string::npos);
     EXPECT_NE(splitPlayer(*load(skeleton(false)), "Head").error.find("--split-bones"), std::string::npos);
     EXPECT_NE(splitPlayer(*load(skeleton(false)), "Head,Torso").error.find("\"Torso\" names no bone"), std::string::npos);
@@ -73,7 +73,7 @@ TEST(PlayerSplit, AModelWithoutTheBonesIsRefusedSayingWhatIsMissing) {
                                  .attachments({{.node = {.name = "Head Ref", .objectId = 1, .parentId = 7}},
                                                {.node = {.name = "Chest Ref", .objectId = 2, .parentId = 0}}})
                                  .build());
-    EXPECT_NE(splitPlayer(*orphan, "").error.find("a \"head ref\" attachment on no bone"), std::string::npos);
+    EXPECT_NE(splitPlayer(*orphan, "").error.find("a \"Head Ref\" attachment on no bone"), std::string::npos);
 }
 
 }  // namespace
