@@ -124,18 +124,16 @@ std::optional<PlayerAnim> findPlayerAnim(std::string_view name) {
     return std::nullopt;
 }
 
-PlayerAnimations planPlayerAnimations(const MdxDocument& model, const std::vector<AnimOverride>& overrides) {
-    PlayerAnimations plan;
-    if (model.sequences.empty()) {
-        plan.error = "The model has no sequences, so it has nothing to animate a player with.";
-        return plan;
-    }
-    const SequenceNames names(model);
-    std::array<Choice, kPlayerAnimCount> choice;
+namespace {
+
+using Choices = std::array<Choice, kPlayerAnimCount>;
+
+// What each animation plays by the unit's sequence names, and where the unit lacks one what stands in.
+Choices chooseByName(const SequenceNames& names) {
+    Choices choice;
     const auto pick = [&](PlayerAnim a, int32_t found, int32_t fallback, std::string how) {
         choice[at(a)] = found >= 0 ? Choice{found, ""} : Choice{fallback, std::move(how)};
     };
-
     int32_t stand = names.exact({"stand", "stand 1"});
     if (stand < 0) stand = names.word("stand");
     const std::string standHow = stand < 0 ? "the unit has no Stand: its first sequence stands in" : "";
@@ -184,89 +182,118 @@ PlayerAnimations planPlayerAnimations(const MdxDocument& model, const std::vecto
     choice[at(A::LegsIdle)] = {stand, standHow};
     pick(A::LegsIdleCrouched, names.exact({"crouch", "stand crouch"}), stand, "the unit has no Crouch: Stand stands in");
     pick(A::LegsTurn, names.word("turn"), moving, "the unit has no Turn: " + movingName + " stands in");
+    return choice;
+}
 
+// --anim's choices in place of the names'; why one cannot be, or empty.
+std::string applyOverrides(const SequenceNames& names, const std::vector<AnimOverride>& overrides, Choices& choice) {
     for (const AnimOverride& o : overrides) {
         const std::optional<PlayerAnim> a = findPlayerAnim(o.anim);
-        if (!a) {
-            plan.error = "--anim " + o.anim + "=" + o.sequence + ": there is no game animation " + o.anim +
-                         " (BOTH_DEATH1 ... LEGS_TURN).";
-            return plan;
-        }
-        if (*a <= A::BothDead3 && at(*a) % 2 == 1) {
-            plan.error = "--anim " + o.anim + ": BOTH_DEADn is the last frame of BOTH_DEATHn; choose that instead.";
-            return plan;
-        }
+        if (!a) return "--anim " + o.anim + "=" + o.sequence + ": there is no game animation " + o.anim + " (BOTH_DEATH1 ... LEGS_TURN).";
+        if (*a <= A::BothDead3 && at(*a) % 2 == 1)
+            return "--anim " + o.anim + ": BOTH_DEADn is the last frame of BOTH_DEATHn; choose that instead.";
         const int32_t s = names.byName(o.sequence);
-        if (s < 0) {
-            plan.error = "--anim " + o.anim + "=" + o.sequence + ": the model has no such sequence.";
-            return plan;
-        }
+        if (s < 0) return "--anim " + o.anim + "=" + o.sequence + ": the model has no such sequence.";
         choice[at(*a)] = {s, "--anim"};
     }
+    return {};
+}
 
-    // Frames: the deaths; the torso's from TORSO_GESTURE on; the legs' from LEGS_WALKCR on.
+// The parts' frames: the deaths; the torso's from TORSO_GESTURE on; the legs' from LEGS_WALKCR on.
+struct Layout {
     ClipList both, torso, legs;
-    std::array<int32_t, kPlayerAnimCount> local{}, count{};
+    std::array<int32_t, kPlayerAnimCount> local{}, count{};  // each animation's first frame in its list, frames
+
+    // A slice of Stand: drop or raise sharing Stand's frames.
+    bool slice(PlayerAnim a) const {
+        return (a == A::TorsoDrop || a == A::TorsoRaise) && local[at(a)] == local[at(A::TorsoStand)];
+    }
+};
+
+Layout layOut(const MdxDocument& model, const Choices& choice) {
+    Layout l;
     const auto natural = [&](PlayerAnim a, ClipList& list) {
         const int32_t s = choice[at(a)].sequence;
-        count[at(a)] = naturalFrames(model.sequences[static_cast<size_t>(s)]);
-        local[at(a)] = list.add(s, count[at(a)]);
+        l.count[at(a)] = naturalFrames(model.sequences[static_cast<size_t>(s)]);
+        l.local[at(a)] = list.add(s, l.count[at(a)]);
     };
     const auto fixed = [&](PlayerAnim a, int32_t frames) {
-        count[at(a)] = frames;
-        local[at(a)] = torso.add(choice[at(a)].sequence, frames);
+        l.count[at(a)] = frames;
+        l.local[at(a)] = l.torso.add(choice[at(a)].sequence, frames);
     };
-    for (const A a : {A::BothDeath1, A::BothDeath2, A::BothDeath3}) natural(a, both);
-    natural(A::TorsoGesture, torso);
+    for (const A a : {A::BothDeath1, A::BothDeath2, A::BothDeath3}) natural(a, l.both);
+    natural(A::TorsoGesture, l.torso);
     fixed(A::TorsoAttack, kAttackFrames);
     fixed(A::TorsoAttack2, kAttackFrames);
-    natural(A::TorsoStand, torso);
-    natural(A::TorsoStand2, torso);
+    natural(A::TorsoStand, l.torso);
+    natural(A::TorsoStand2, l.torso);
     // Drop and raise are the start of Stand where it is long enough, else Stand in that many frames.
     for (const auto& [a, frames] : {std::pair{A::TorsoDrop, kDropFrames}, std::pair{A::TorsoRaise, kRaiseFrames}}) {
-        const bool slice = choice[at(a)].sequence == choice[at(A::TorsoStand)].sequence && count[at(A::TorsoStand)] >= frames;
-        if (slice) {
-            count[at(a)] = frames;
-            local[at(a)] = local[at(A::TorsoStand)];
+        if (choice[at(a)].sequence == choice[at(A::TorsoStand)].sequence && l.count[at(A::TorsoStand)] >= frames) {
+            l.count[at(a)] = frames;
+            l.local[at(a)] = l.local[at(A::TorsoStand)];
         } else {
             fixed(a, frames);
         }
     }
-    for (size_t i = at(A::LegsWalkCrouched); i < kPlayerAnimCount; ++i) natural(static_cast<PlayerAnim>(i), legs);
+    for (size_t i = at(A::LegsWalkCrouched); i < kPlayerAnimCount; ++i) natural(static_cast<PlayerAnim>(i), l.legs);
+    return l;
+}
 
-    const int32_t bothTotal = both.total, torsoTotal = torso.total;
-    for (size_t i = 0; i < kPlayerAnimCount; ++i) {
-        const auto a = static_cast<PlayerAnim>(i);
-        PlayerAnimLine& line = plan.lines[i];
-        const bool isDead = a <= A::BothDead3 && i % 2 == 1;
-        const size_t source = isDead ? i - 1 : i;
-        const Sequence& s = model.sequences[static_cast<size_t>(choice[source].sequence)];
-        line.sequence = choice[source].sequence;
-        const int32_t offset = a <= A::BothDead3 ? 0 : a < A::LegsWalkCrouched ? bothTotal : bothTotal + torsoTotal;
-        line.firstFrame = offset + local[source] + (isDead ? count[source] - 1 : 0);
-        line.frameCount = isDead ? 1 : count[i];
-        // A slice of Stand plays at Stand's rate; the other weapon animations at the game's.
-        const bool slice = (a == A::TorsoDrop || a == A::TorsoRaise) && local[i] == local[at(A::TorsoStand)];
-        const bool fixedRate = a == A::TorsoAttack || a == A::TorsoAttack2 || a == A::TorsoDrop || a == A::TorsoRaise;
-        const int32_t sampled = isDead ? count[source] : slice ? count[at(A::TorsoStand)] : count[i];
-        line.framesPerSecond = fixedRate && !slice ? kFixedRate : rateOf(s, sampled);
-        const bool once = a <= A::TorsoRaise || a == A::LegsJump || a == A::LegsLand || a == A::LegsJumpBack ||
-                          a == A::LegsLandBack;
-        line.loopingFrames = once ? 0 : line.frameCount;
-        if (a == A::LegsBack) line.frameCount = -line.frameCount;
+PlayerAnimLine numberLine(const MdxDocument& model, const Choices& choice, const Layout& l, size_t i) {
+    const auto a = static_cast<PlayerAnim>(i);
+    const bool isDead = a <= A::BothDead3 && i % 2 == 1;
+    const size_t source = isDead ? i - 1 : i;
+    PlayerAnimLine line;
+    line.sequence = choice[source].sequence;
+    const int32_t offset = a <= A::BothDead3 ? 0 : a < A::LegsWalkCrouched ? l.both.total : l.both.total + l.torso.total;
+    line.firstFrame = offset + l.local[source] + (isDead ? l.count[source] - 1 : 0);
+    line.frameCount = isDead ? 1 : l.count[i];
+    // A slice of Stand plays at Stand's rate; the other weapon animations at the game's.
+    const bool fixedRate = a == A::TorsoAttack || a == A::TorsoAttack2 || a == A::TorsoDrop || a == A::TorsoRaise;
+    const int32_t sampled = isDead ? l.count[source] : l.slice(a) ? l.count[at(A::TorsoStand)] : l.count[i];
+    line.framesPerSecond =
+        fixedRate && !l.slice(a) ? kFixedRate : rateOf(model.sequences[static_cast<size_t>(line.sequence)], sampled);
+    const bool once = a <= A::TorsoRaise || a == A::LegsJump || a == A::LegsLand || a == A::LegsJumpBack || a == A::LegsLandBack;
+    line.loopingFrames = once ? 0 : line.frameCount;
+    if (a == A::LegsBack) line.frameCount = -line.frameCount;
+    return line;
+}
 
-        std::string sentence = std::string(kNames[i]) + ": \"" + s.name + "\"";
-        if (isDead) sentence += ", its last frame held";
-        sentence += " (frame" + std::string(std::abs(line.frameCount) == 1 ? " " : "s ") + std::to_string(line.firstFrame);
-        if (std::abs(line.frameCount) > 1) sentence += "-" + std::to_string(line.firstFrame + std::abs(line.frameCount) - 1);
-        sentence += ", " + std::to_string(line.framesPerSecond) + " fps";
-        if (!choice[source].how.empty() && !isDead) sentence += "; " + choice[source].how;
-        sentence += ")";
-        plan.mapping.push_back(std::move(sentence));
+// "LEGS_BACK: "Walk" (frames 58-72, 14 fps; played backwards)".
+std::string describe(const MdxDocument& model, const Choices& choice, const PlayerAnimLine& line, size_t i) {
+    const bool isDead = static_cast<PlayerAnim>(i) <= A::BothDead3 && i % 2 == 1;
+    const int32_t n = std::abs(line.frameCount);
+    std::string sentence = std::string(kNames[i]) + ": \"" + model.sequences[static_cast<size_t>(line.sequence)].name + "\"";
+    if (isDead) sentence += ", its last frame held";
+    sentence += n == 1 ? " (frame " : " (frames ";
+    sentence += std::to_string(line.firstFrame);
+    if (n > 1) sentence.append(1, '-').append(std::to_string(line.firstFrame + n - 1));
+    sentence.append(", ").append(std::to_string(line.framesPerSecond)).append(" fps");
+    if (!choice[i].how.empty() && !isDead) sentence += "; " + choice[i].how;
+    return sentence + ")";
+}
+
+}  // namespace
+
+PlayerAnimations planPlayerAnimations(const MdxDocument& model, const std::vector<AnimOverride>& overrides) {
+    PlayerAnimations plan;
+    if (model.sequences.empty()) {
+        plan.error = "The model has no sequences, so it has nothing to animate a player with.";
+        return plan;
     }
-    plan.bothClips = std::move(both.clips);
-    plan.torsoClips = std::move(torso.clips);
-    plan.legsClips = std::move(legs.clips);
+    const SequenceNames names(model);
+    Choices choice = chooseByName(names);
+    plan.error = applyOverrides(names, overrides, choice);
+    if (!plan.error.empty()) return plan;
+    Layout layout = layOut(model, choice);
+    for (size_t i = 0; i < kPlayerAnimCount; ++i) {
+        plan.lines[i] = numberLine(model, choice, layout, i);
+        plan.mapping.push_back(describe(model, choice, plan.lines[i], i));
+    }
+    plan.bothClips = std::move(layout.both.clips);
+    plan.torsoClips = std::move(layout.torso.clips);
+    plan.legsClips = std::move(layout.legs.clips);
     return plan;
 }
 
