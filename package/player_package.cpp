@@ -72,6 +72,90 @@ private:
     std::set<std::string> paths_, warned_;
 };
 
+// Each team's skins: the default with the chosen team's colours, red and blue with players 0 and 1's
+// in folders of their own (their shader scripts name the same materials).
+struct Skin {
+    const char* suffix;
+    int team;
+    bool main() const { return std::string_view(suffix) == "default"; }
+};
+
+// Builds the parts as game packages of their own and gathers their files.
+class PartBuilder {
+public:
+    PartBuilder(const std::shared_ptr<const MdxDocument>& document, const PlayerPackageOptions& options,
+                const PlayerAnimations& plan, const PlayerSplit& split, const PlayerTagPoints& points,
+                const Placement& placement, std::string name)
+        : document_(document), options_(options), plan_(plan), split_(split), points_(points), placement_(placement),
+          name_(std::move(name)), folder_("models/players/" + name_ + "/") {}
+
+    const std::string& folder() const { return folder_; }
+
+    // The part's MD3 (with the main skin) and its skin and textures; why not, or empty.
+    std::string build(PlayerPart part, const Skin& skin, PlayerPackage& out) {
+        const auto p = static_cast<size_t>(part);
+        PackageOptions po = options_.package;
+        po.team = skin.team;
+        po.name = skin.main() ? name_ : name_ + "_" + skin.suffix;
+        po.folder = skin.main() ? folder_ : folder_ + skin.suffix + "/";
+        po.fileStem = kPartStems[p];
+        GameReadyOptions& o = po.gameReady;
+        o.scale = placement_.scale;
+        o.writeFrameTables = false;
+        o.modelName = kPartStems[p];
+        chooseFrames(plan_, part, o);
+        o.frameHooks = std::make_shared<PlayerPartHooks>(part, split_, points_, placement_.lift);
+        Package built = buildPackage(document_, po);
+        if (!built.report.ok) return std::string(kPartStems[p]) + ".md3: " + built.report.error;
+        const std::string skinPath = po.folder + po.fileStem + "_default.skin";
+        for (PackageFile& file : built.files) {
+            if (file.path == skinPath) file.path = skinFile(p, skin.suffix);
+            if (skin.main() || !file.path.ends_with(".md3")) assembly.add(std::move(file));
+        }
+        if (!skin.main()) return {};
+        for (const std::string& w : built.report.warnings) assembly.warn(w);  // the textures' come once
+        out.frames[p] = built.report.frameCount;
+        out.triangles[p] = built.report.triangleCount;
+        GameReadyReport& report = out.package.report;
+        if (part == PlayerPart::Lower) report = built.report;
+        if (part == PlayerPart::Upper) report.tags.insert(report.tags.end(), built.report.tags.begin(), built.report.tags.end());
+        return {};
+    }
+
+    // The default skin again under another team's name, when no texture depends on the team.
+    void copySkin(size_t part, const char* suffix) {
+        std::string text;
+        for (const PackageFile& f : assembly.files_)
+            if (f.path == skinFile(part, "default")) text.assign(f.bytes.begin(), f.bytes.end());
+        assembly.add({skinFile(part, suffix), {text.begin(), text.end()}});
+    }
+
+    Assembly assembly;
+
+private:
+    std::string skinFile(size_t part, const char* suffix) const {
+        return folder_ + kPartStems[part] + "_" + suffix + ".skin";
+    }
+
+    const std::shared_ptr<const MdxDocument>& document_;
+    const PlayerPackageOptions& options_;
+    const PlayerAnimations& plan_;
+    const PlayerSplit& split_;
+    const PlayerTagPoints& points_;
+    const Placement& placement_;
+    const std::string name_, folder_;
+};
+
+// The icon: the first frame of Stand.
+std::vector<uint8_t> icon(const std::shared_ptr<const MdxDocument>& document, const PlayerAnimations& plan,
+                          const PlayerSplit& split) {
+    AnimationState state(document);
+    const int32_t stand = plan.lines[static_cast<size_t>(PlayerAnim::TorsoStand)].sequence;
+    state.selectSequence(stand);
+    FastPoser(state).poseAtTime(document->sequences[static_cast<size_t>(stand)].start);
+    return encodeTga(playerIcon(*document, state.vertices, split));
+}
+
 }  // namespace
 
 PlayerPackage buildPlayerPackage(const std::shared_ptr<const MdxDocument>& document, const PlayerPackageOptions& options) {
@@ -82,6 +166,7 @@ PlayerPackage buildPlayerPackage(const std::shared_ptr<const MdxDocument>& docum
     const auto fail = [&](std::string why) {
         package.report.ok = false;
         package.report.error = std::move(why);
+        package.files.clear();
         return out;
     };
     const PlayerAnimations plan = planPlayerAnimations(model, options.animations);
@@ -94,77 +179,26 @@ PlayerPackage buildPlayerPackage(const std::shared_ptr<const MdxDocument>& docum
     out.scale = placement.scale;
     out.mapping = plan.mapping;
 
-    const std::string folder = "models/players/" + package.name + "/";
-    Assembly assembly;
-    for (const std::string& n : notes) assembly.warn(n);
-    // Each team's skins: the default with the chosen team's colours, red and blue with players 0 and
-    // 1's in folders of their own (their shader scripts name the same materials), or the default's
-    // when no texture depends on the team.
-    struct Skin {
-        const char* suffix;
-        int team;
-    };
+    PartBuilder parts(document, options, plan, split, points, placement, package.name);
+    for (const std::string& n : notes) parts.assembly.warn(n);
     const bool teamTextures = usesTeamTextures(model);
     std::vector<Skin> skins = {{"default", options.package.team}};
     if (teamTextures) skins.insert(skins.end(), {{"red", 0}, {"blue", 1}});
     for (size_t p = 0; p < 3; ++p) {
-        const auto part = static_cast<PlayerPart>(p);
-        for (const Skin& skin : skins) {
-            const bool main = std::string_view(skin.suffix) == "default";
-            PackageOptions po = options.package;
-            po.team = skin.team;
-            po.name = main ? package.name : package.name + "_" + skin.suffix;
-            po.folder = main ? folder : folder + skin.suffix + "/";
-            po.fileStem = kPartStems[p];
-            GameReadyOptions& o = po.gameReady;
-            o.scale = placement.scale;
-            o.writeFrameTables = false;
-            o.modelName = kPartStems[p];
-            chooseFrames(plan, part, o);
-            o.frameHooks = std::make_shared<PlayerPartHooks>(part, split, points, placement.lift);
-            Package built = buildPackage(document, po);
-            if (!built.report.ok) return fail(std::string(kPartStems[p]) + ".md3: " + built.report.error);
-            const std::string skinPath = po.folder + po.fileStem + "_default.skin";
-            for (PackageFile& file : built.files) {
-                if (file.path == skinPath) {
-                    file.path = folder + kPartStems[p] + "_" + skin.suffix + ".skin";
-                    assembly.add(std::move(file));
-                } else if (main || !file.path.ends_with(".md3")) {
-                    assembly.add(std::move(file));
-                }
-            }
-            if (!main) continue;
-            for (const std::string& w : built.report.warnings) assembly.warn(w);  // the textures' come once
-            out.frames[p] = built.report.frameCount;
-            out.triangles[p] = built.report.triangleCount;
-            if (part == PlayerPart::Lower) package.report = built.report;
-            if (part == PlayerPart::Upper) package.report.tags.insert(package.report.tags.end(), built.report.tags.begin(), built.report.tags.end());
-        }
+        for (const Skin& skin : skins)
+            if (std::string why = parts.build(static_cast<PlayerPart>(p), skin, out); !why.empty()) return fail(why);
         if (!teamTextures)
-            for (const char* suffix : {"red", "blue"}) {
-                std::string text;
-                for (const PackageFile& f : assembly.files_)
-                    if (f.path == folder + kPartStems[p] + "_default.skin") text.assign(f.bytes.begin(), f.bytes.end());
-                assembly.add({folder + kPartStems[p] + "_" + suffix + ".skin", {text.begin(), text.end()}});
-            }
+            for (const char* suffix : {"red", "blue"}) parts.copySkin(p, suffix);
         if (split.triangleCounts[p] == 0)
-            assembly.warn(std::string("The ") + kPartStems[p] + " part has no triangles; the game draws nothing for it.");
+            parts.assembly.warn(std::string("The ") + kPartStems[p] + " part has no triangles; the game draws nothing for it.");
     }
-    assembly.add({folder + "animation.cfg", [&] {
-                      const std::string cfg = playerAnimationCfg(model, plan);
-                      return std::vector<uint8_t>(cfg.begin(), cfg.end());
-                  }()});
+    const std::string cfg = playerAnimationCfg(model, plan);
+    parts.assembly.add({parts.folder() + "animation.cfg", {cfg.begin(), cfg.end()}});
+    parts.assembly.add({parts.folder() + "icon_default.tga", icon(document, plan, split)});
 
-    // The icon: the first frame of Stand.
-    AnimationState state(document);
-    const int32_t stand = plan.lines[static_cast<size_t>(PlayerAnim::TorsoStand)].sequence;
-    state.selectSequence(stand);
-    FastPoser(state).poseAtTime(model.sequences[static_cast<size_t>(stand)].start);
-    assembly.add({folder + "icon_default.tga", encodeTga(playerIcon(model, state.vertices, split))});
-
-    package.report.warnings = std::move(assembly.warnings_);
+    package.report.warnings = std::move(parts.assembly.warnings_);
     package.report.frameTablePaths.clear();
-    package.files = std::move(assembly.files_);
+    package.files = std::move(parts.assembly.files_);
     return out;
 }
 
