@@ -56,6 +56,11 @@ struct Options {
     Outcome* outcome = nullptr;  // where a conversion records what it did; nullptr: nowhere
     // Called once the model has been read, before it is converted (the batch waits there for memory).
     std::function<void(const MdxDocument&)> loaded;
+    std::vector<std::string> tags;  // with gameReady: NAME=ATTACHMENT, the attachment's tag named NAME
+    std::string player;               // with package: write the model as the player NAME
+    std::string splitBones;           // with player: HEAD,CHEST, the bones the parts are cut below
+    std::vector<std::string> anims;   // with player: GAME_ANIM=SEQUENCE
+    bool scaleGiven = false;          // --scale was given (a player is otherwise sized to its height)
 };
 
 // Parses the command line. Returns an exit code when the program should end at once (--help,

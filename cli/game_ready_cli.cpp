@@ -10,6 +10,7 @@
 #include "cli/json_text.h"
 #include "cli/outcome.h"
 #include "cli/progress.h"
+#include "md3/attachment_tags.h"
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
 #include "io/file_io.h"
@@ -60,6 +61,33 @@ bool resolveSequenceList(const MdxDocument& model, const std::string& list, std:
 
 const char* plural(int64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
+// The tags of --tag NAME=ATTACHMENT beside the attachment points' own.
+int tagOptions(const MdxDocument& model, const Options& options, GameReadyOptions& o, std::ostream& err) {
+    std::vector<TagRename> renames;
+    for (const std::string& item : options.tags) {
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == item.size()) {
+            error(err) << "--tag " << item << ": give NAME=ATTACHMENT, e.g. tag_flag=\"Hand Left Ref\"\n";
+            return kExitUsage;
+        }
+        renames.push_back({item.substr(0, eq), item.substr(eq + 1)});
+    }
+    TagSelection selection = chooseTags(model, renames);
+    if (!selection.error.empty()) {
+        error(err) << selection.error << "\n";
+        return kExitUnknownChoice;
+    }
+    o.frameHooks = std::make_shared<AttachmentTagHooks>(model, std::move(selection));
+    return kExitOk;
+}
+
+void printTags(const GameReadyReport& r, std::ostream& out) {
+    if (r.tags.empty()) return;
+    out << "Tags:";
+    for (size_t i = 0; i < r.tags.size(); ++i) out << (i ? ", " : " ") << r.tags[i];
+    out << "\n";
+}
+
 // The game-ready options of the command line; an exit code when it is wrong.
 int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
                      GameReadyOptions& o, std::ostream& err) {
@@ -77,7 +105,7 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     } else if (!model.sequences.empty()) {
         o.sequences = {sequence};
     }
-    return kExitOk;
+    return tagOptions(model, options, o, err);
 }
 
 // The game-ready export's warnings come as sentences; these are the ones that mean lost data.
@@ -104,6 +132,7 @@ void recordFigures(const Options& options, const GameReadyReport& r, uint64_t by
     options.outcome->frames = r.frameCount;
     options.outcome->bytes = bytes;
 }
+}  // namespace
 
 bool endsWithPk3(const std::string& path) {
     if (path.size() < 4) return false;
@@ -111,8 +140,6 @@ bool endsWithPk3(const std::string& path) {
     std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return tail == ".pk3";
 }
-
-}  // namespace
 
 bool looksLikeMdx(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -198,6 +225,7 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
                << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount << plural(r.frameCount, " frame", " frames")
                << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence, ", " sequences, ")
                << r.fileSize << " bytes\n";
+        printTags(r, status);
         for (const std::string& path : r.frameTablePaths) status << "Wrote " << path << "\n";
     }
     warnAll(options, r, err);
@@ -242,6 +270,7 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
             << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount << plural(r.frameCount, " frame", " frames")
             << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence\n", " sequences\n");
         for (const PackageFile& file : package.files) out << "  " << file.path << " (" << file.bytes.size() << " bytes)\n";
+        printTags(r, out);
     }
     warnAll(options, r, err);
     return kExitOk;

@@ -14,6 +14,9 @@ namespace tess::cli {
 // True when the file starts like an MDX file ("MDLX"); --check then checks what the conversion writes.
 bool looksLikeMdx(const std::string& path);
 
+// Whether the --package destination is a zip archive (ends in .pk3, any letter case).
+bool endsWithPk3(const std::string& path);
+
 // Checks an MD3 file and prints what the engine would refuse or get wrong. kExitOk when nothing
 // is refused or wrong (warnings allowed), kExitCheckFailed otherwise, kExitBadInput when the file
 // cannot be read.

@@ -11,6 +11,8 @@
 #include <utility>
 #include <ostream>
 
+#include "md3/tag_names.h"
+
 namespace tess::cli {
 
 namespace {
@@ -86,6 +88,14 @@ std::string jsonNumber(float v) {
 const char* yesNo(bool b) { return b ? "yes" : "no"; }
 const char* jsonBool(bool b) { return b ? "true" : "false"; }
 
+// Each attachment's tag in the game-ready export; empty for one left without.
+std::vector<std::string> tagNames(const MdxDocument& model) {
+    std::vector<std::string> names(model.attachments.size());
+    for (const TagChoice& c : chooseTags(model, {}).tags)
+        if (names[static_cast<size_t>(c.attachment)].empty()) names[static_cast<size_t>(c.attachment)] = c.name;
+    return names;
+}
+
 void printMaterialsAndAttachments(const MdxDocument& model, std::ostream& out) {
     char line[512];
     out << "Materials: " << model.materials.size() << "\n";
@@ -108,14 +118,17 @@ void printMaterialsAndAttachments(const MdxDocument& model, std::ostream& out) {
 
     out << "Attachments: " << model.attachments.size() << "\n";
     if (!model.attachments.empty()) {
-        std::snprintf(line, sizeof line, "  %5s  %-34s %7s %7s  %s\n", "index", "name", "object", "parent", "visibility track");
+        std::snprintf(line, sizeof line, "  %5s  %-34s %7s %7s  %-16s  %s\n", "index", "name", "object", "parent",
+                      "visibility track", "tag");
         out << line;
     }
+    const std::vector<std::string> tags = tagNames(model);
     for (size_t i = 0; i < model.attachments.size(); ++i) {
         const Attachment& a = model.attachments[i];
         // Quoted: names keep their stray spaces as stored.
-        std::snprintf(line, sizeof line, "  %5zu  %-34s %7d %7d  %s\n", i, ("\"" + a.node.name + "\"").c_str(),
-                      a.node.objectId, a.node.parentId, yesNo(hasTrack(a.visibility)));
+        std::snprintf(line, sizeof line, "  %5zu  %-34s %7d %7d  %-16s  %s\n", i, ("\"" + a.node.name + "\"").c_str(),
+                      a.node.objectId, a.node.parentId, yesNo(hasTrack(a.visibility)),
+                      tags[i].empty() ? "(none: 16 at most)" : tags[i].c_str());
         out << line;
     }
 }
@@ -139,11 +152,13 @@ void printMaterialsAndAttachmentsJson(const MdxDocument& model, std::ostream& ou
         out << (m.layers.empty() ? "" : "\n    ") << "]}";
     }
     out << (model.materials.empty() ? "" : "\n  ") << "],\n  \"attachments\": [";
+    const std::vector<std::string> tags = tagNames(model);
     for (size_t i = 0; i < model.attachments.size(); ++i) {
         const Attachment& a = model.attachments[i];
         out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"name\": " << jsonString(a.node.name)
             << ", \"objectId\": " << a.node.objectId << ", \"parentId\": " << a.node.parentId
-            << ", \"hasVisibilityTrack\": " << jsonBool(hasTrack(a.visibility)) << "}";
+            << ", \"hasVisibilityTrack\": " << jsonBool(hasTrack(a.visibility))
+            << ", \"tag\": " << (tags[i].empty() ? std::string("null") : jsonString(tags[i])) << "}";
     }
     out << (model.attachments.empty() ? "" : "\n  ") << "],\n  ";
 }

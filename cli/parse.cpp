@@ -65,7 +65,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                                    "write an MD3 that engines load, light and cull correctly: surfaces split to "
                                    "999 vertices and 1999 triangles, normals, frame bounds, visibility")
                           ->excludes(info);
-    addPositiveNumber(app, "--scale", options.scale, "with --game-ready: multiply positions by S (default: 1)")
+    auto* scale = addPositiveNumber(app, "--scale", options.scale, "with --game-ready: multiply positions by S (default: 1)")
         ->option_text("S")
         ->needs(gameReady);
     app.add_option("--sequences", options.sequences,
@@ -74,6 +74,12 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         ->option_text("all|LIST")
         ->needs(gameReady)
         ->excludes(sequence);
+    app.add_option("--tag", options.tags,
+                   "with --game-ready: name the tag of the attachment point ATTACHMENT (matched without stray spaces "
+                   "or case) NAME; given again for the same point, a further tag there (repeatable)")
+        ->option_text("NAME=ATTACHMENT")
+        ->allow_extra_args(false)
+        ->needs(gameReady);
     auto* check = app.add_flag("--check", options.check,
                  "check each MD3 INPUT for what engines refuse or get wrong; with an MDX INPUT, check the MD3 "
                  "that the conversion writes")
@@ -93,6 +99,23 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                          ->allow_extra_args(false);
     auto* team = addWholeNumber(app, "--team", options.team, 0, 11,
                                 "with --info or --package: the player 0..11 whose team colour and glow are looked for");
+    auto* player = app.add_option("--player", options.player,
+                                  "with --package: write the model as the player model NAME (models/players/NAME/: "
+                                  "lower, upper and head, animation.cfg, skins, icon), sized to a player unless "
+                                  "--scale is given")
+                       ->option_text("NAME")
+                       ->needs(package);
+    app.add_option("--split-bones", options.splitBones,
+                   "with --player: the bones at and below which the head and the upper body are cut, in place of "
+                   "the parents of the Head Ref and Chest Ref attachments")
+        ->option_text("HEAD,CHEST")
+        ->needs(player);
+    app.add_option("--anim", options.anims,
+                   "with --player: play the game animation GAME_ANIM (e.g. LEGS_RUN) with the sequence SEQUENCE "
+                   "(name or index) (repeatable)")
+        ->option_text("GAME_ANIM=SEQUENCE")
+        ->allow_extra_args(false)
+        ->needs(player);
     app.add_option("--texture", options.texture,
                    "convert the image IN (BLP, BMP, PNG, TGA or JPEG) to the PNG or TGA file given with -o, "
                    "keeping its alpha")
@@ -148,6 +171,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         if (!options.texture.empty() && !imageFileType(options.output))
             throw CLI::ValidationError("--output", "with --texture, the file must end in .png or .tga");
         checkInputs(options, output->count() > 0, outDir->count() > 0);
+        options.scaleGiven = scale->count() > 0;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {
             app.exit(e, out, err);

@@ -11,6 +11,7 @@
 #include "cli/info.h"
 #include "cli/outcome.h"
 #include "cli/progress.h"
+#include "cli/player_cli.h"
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
 #include "md3/export.h"
@@ -198,6 +199,7 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err) {
 
     const std::string output = options.output.empty() ? defaultOutput(options.model) : options.output;
     if (options.gameReady) {
+        if (!options.player.empty()) return exportPlayer(load->document, options, selected, out, err);
         if (!options.package.empty()) return exportPackage(load->document, options, sequence, selected, output, out, err);
         const int code = exportGameReady(load->document, options, sequence, selected, output, out, err);
         return code == kExitOk && options.check && output != "-" ? checkOne(options, output, out, err) : code;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "anim/fast_pose.h"
+#include "md3/attachment_tags.h"
 #include "md3/frame_table.h"
 #include "md3/game_ready_frames.h"
 #include "md3/md3_format.h"
@@ -71,14 +72,15 @@ constexpr const char* kTooLarge =
 
 // The frames of each chosen sequence, one sequence after another; the bind pose when none is chosen.
 std::vector<SequencePlan> planSequences(const MdxDocument& model, const std::vector<int32_t>& chosen,
-                                        std::vector<std::string>& warnings) {
+                                        const std::vector<int32_t>& fixedCounts, std::vector<std::string>& warnings) {
     std::vector<SequencePlan> plans;
     if (chosen.empty()) {
         SequencePlan& plan = plans.emplace_back();
         plan.bindPose = true;
         plan.frames.name = "bind pose";
     }
-    for (int32_t s : chosen) {
+    for (size_t c = 0; c < chosen.size(); ++c) {
+        const int32_t s = chosen[c];
         const Sequence& sequence = model.sequences[static_cast<size_t>(s)];
         SequencePlan& plan = plans.emplace_back();
         plan.index = s;
@@ -94,10 +96,11 @@ std::vector<SequencePlan> planSequences(const MdxDocument& model, const std::vec
         } else {
             const double exact = md3::exactFrameCount(sequence.start, sequence.end);
             plan.frameCount = exact >= 1 ? static_cast<int64_t>(exact) : 1;  // at most 2^32 x 0.015
-            if (plan.frameCount >= 2)
-                plan.frames.framesPerSecond = static_cast<double>(plan.frameCount - 1) * 1000.0 /
-                                              (static_cast<double>(sequence.end) - sequence.start);
         }
+        if (c < fixedCounts.size() && fixedCounts[c] > 0) plan.frameCount = fixedCounts[c];
+        if (!plan.bindPose && plan.frameCount >= 2 && sequence.end > sequence.start)
+            plan.frames.framesPerSecond = static_cast<double>(plan.frameCount - 1) * 1000.0 /
+                                          (static_cast<double>(sequence.end) - sequence.start);
     }
     int64_t first = 0;
     for (SequencePlan& plan : plans) {
@@ -129,7 +132,7 @@ std::vector<GeosetFrames> exportedGeosets(const MdxDocument& model, const std::v
 // Poses every frame once and keeps, for each exported geoset, every vertex's quantised position,
 // encoded normal and visibility.
 void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, const GameReadyOptions& options,
-                md3::Quantiser& quantise, std::vector<GeosetFrames>& sources) {
+                md3::Quantiser& quantise, std::vector<GeosetFrames>& sources, GameReadyFrameHooks* hooks) {
     const bool bakeVisibility = options.bakeVisibility;
     int64_t total = 0;
     for (const SequencePlan& plan : plans) total += plan.frameCount;
@@ -141,6 +144,8 @@ void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, c
         if (!plan.bindPose) model.selectSequence(plan.index);
         for (int64_t j = 0; j < plan.frameCount; ++j, ++frame) {
             if (!plan.bindPose) poser.poseAtTime(md3::sampleTime(plan.start, plan.end, plan.frameCount, j));
+            if (hooks) hooks->framePosed(model, frame, plan.bindPose);
+            const D3DXMATRIX* moved = hooks ? hooks->vertexTransform(frame) : nullptr;
             for (GeosetFrames& source : sources) {
                 const Geoset& geoset = model.document().geosets[static_cast<size_t>(source.geoset)];
                 const std::vector<GeosetVertex>& posedVertices = model.vertices[static_cast<size_t>(source.geoset)];
@@ -151,8 +156,13 @@ void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, c
                 for (size_t v = 0; v < source.vertexCount; ++v) {
                     const GeosetVertex& bind = geoset.bindVertices[v];
                     const GeosetVertex& posed = plan.bindPose ? bind : posedVertices[v];
-                    for (int k = 0; k < 3; ++k) out[v].xyz[k] = quantise(posed.position[k]);
-                    out[v].normal = md3::posedNormal(bind.normal, haveMatrices ? &matrices[v] : nullptr);
+                    const D3DXMATRIX* bone = haveMatrices ? &matrices[v] : nullptr;
+                    if (moved) {
+                        md3::movedSample(posed.position, bind.normal, bone, *moved, quantise, out[v]);
+                    } else {
+                        for (int k = 0; k < 3; ++k) out[v].xyz[k] = quantise(posed.position[k]);
+                        out[v].normal = md3::posedNormal(bind.normal, bone);
+                    }
                     if (!plan.bindPose && bakeVisibility && (posed.color >> 24) < md3::kHiddenAlpha) {
                         if (source.hidden.empty()) source.hidden.assign(source.samples.size(), 0);
                         source.hidden[frame * source.vertexCount + v] = 1;
@@ -168,7 +178,7 @@ void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, c
 // named after their geoset ("mesh3", or "mesh3p1", "mesh3p2", ... when it was split): lowercase,
 // without a trailing "_X", so the engine keeps every name as it is and they stay unique.
 std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetFrames>& sources, size_t frameCount,
-                                   std::vector<std::string>& warnings) {
+                                   const GameReadyFrameHooks* hooks, std::vector<std::string>& warnings) {
     std::vector<Surface> surfaces;
     for (size_t si = 0; si < sources.size(); ++si) {
         GeosetFrames& source = sources[si];
@@ -177,10 +187,15 @@ std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetF
         std::vector<int32_t>& corners = source.corners;
         corners.reserve(indexTotal / 3 * 3);
         size_t dropped = 0;
+        bool filtered = false;
         for (size_t t = 0; t + 3 <= indexTotal; t += 3) {
             const uint16_t a = geoset.indices[t], b = geoset.indices[t + 1], c = geoset.indices[t + 2];
             if (a >= source.vertexCount || b >= source.vertexCount || c >= source.vertexCount) {
                 ++dropped;
+                continue;
+            }
+            if (hooks && !hooks->keepTriangle(source.geoset, t / 3)) {
+                filtered = true;
                 continue;
             }
             corners.insert(corners.end(), {a, b, c});
@@ -191,8 +206,10 @@ std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetF
         if (corners.empty()) continue;
 
         const md3::SeparatedMesh mesh = md3::separateMixedTriangles(source, frameCount);
-        const std::vector<md3::MeshPart> parts = md3::splitMesh(static_cast<int32_t>(mesh.vertexSource.size()),
-                                                                mesh.triangles, md3::kMaxVertices, md3::kMaxTriangles);
+        std::vector<md3::MeshPart> parts = md3::splitMesh(static_cast<int32_t>(mesh.vertexSource.size()),
+                                                          mesh.triangles, md3::kMaxVertices, md3::kMaxTriangles);
+        if (filtered)
+            for (md3::MeshPart& part : parts) md3::dropUnusedVertices(part);
         for (size_t p = 0; p < parts.size(); ++p) {
             const md3::MeshPart& part = parts[p];
             Surface& surface = surfaces.emplace_back();
@@ -217,11 +234,16 @@ std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetF
 class ImageWriter {
 public:
     ImageWriter(const MdxDocument& model, const std::vector<SequencePlan>& plans, const std::vector<GeosetFrames>& sources,
-                const std::vector<Surface>& surfaces, uint64_t frameCount)
-        : model_(model), plans_(plans), sources_(sources), surfaces_(surfaces), frames_(frameCount) {}
+                const std::vector<Surface>& surfaces, uint64_t frameCount, const std::vector<md3::Tag>& tags)
+        : model_(model), plans_(plans), sources_(sources), surfaces_(surfaces), frames_(frameCount), tags_(tags) {}
+
+    int64_t tagsOffset() const { return md3::surfacesOffset(static_cast<int64_t>(frames_)); }
+    int64_t surfacesStart() const {
+        return tagsOffset() + md3::blockSize(md3::kTagSize, static_cast<int64_t>(tags_.size()));
+    }
 
     int64_t fileSize() const {
-        int64_t size = md3::surfacesOffset(static_cast<int64_t>(frames_));
+        int64_t size = surfacesStart();
         for (const Surface& s : surfaces_) size += layout(s).size;
         return size;
     }
@@ -235,13 +257,15 @@ public:
         header.frames = static_cast<int32_t>(frames_);
         header.surfaces = static_cast<int32_t>(surfaces_.size());
         header.ofsFrames = static_cast<int32_t>(md3::kHeaderSize);
-        header.ofsSurfaces = static_cast<int32_t>(md3::surfacesOffset(static_cast<int64_t>(frames_)));
-        header.ofsTags = header.ofsSurfaces;  // where tags would start
+        header.tags = frames_ ? static_cast<int32_t>(tags_.size() / frames_) : 0;
+        header.ofsTags = static_cast<int32_t>(tagsOffset());
+        header.ofsSurfaces = static_cast<int32_t>(surfacesStart());
         header.ofsEnd = static_cast<int32_t>(size);
         md3::putHeader(grow(bytes, md3::kHeaderSize), header);
         size_t f = 0;
         for (const SequencePlan& plan : plans_)
             for (int64_t j = 0; j < plan.frameCount; ++j) writeFrame(bytes, f++, plan.frames.name);
+        for (const md3::Tag& tag : tags_) md3::putTag(grow(bytes, md3::kTagSize), tag);
         for (size_t s = 0; s < surfaces_.size(); ++s) writeSurface(bytes, s);
     }
 
@@ -339,6 +363,7 @@ private:
     const std::vector<GeosetFrames>& sources_;
     const std::vector<Surface>& surfaces_;
     const uint64_t frames_;
+    const std::vector<md3::Tag>& tags_;  // frame after frame
     md3::FrameVertices frameVertices_;
     std::vector<VertexSample> written_;
 };
@@ -387,7 +412,7 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
 
     GameReadyImage image;
     GameReadyReport& report = image.report;
-    const std::vector<SequencePlan> plans = planSequences(model, chosen, report.warnings);
+    const std::vector<SequencePlan> plans = planSequences(model, chosen, options.sequenceFrameCounts, report.warnings);
     uint64_t frameCount = 0;
     for (const SequencePlan& plan : plans) frameCount += static_cast<uint64_t>(plan.frameCount);
 
@@ -400,12 +425,19 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
     const int64_t vertexFrames = md3::blockSize(md3::kVertexSize, static_cast<int64_t>(vertexTotal), frames);
     if (!md3::addressable(framesEnd) || !md3::addressable(vertexFrames) || !md3::addressable(framesEnd + vertexFrames))
         return failure(kTooLarge);
+    std::shared_ptr<GameReadyFrameHooks> hooks = options.frameHooks;
+    if (!hooks && options.attachmentTags)
+        hooks = std::make_shared<AttachmentTagHooks>(model, chooseTags(model, {}));
+    const int64_t tagBlock =
+        md3::blockSize(md3::kTagSize, hooks ? static_cast<int64_t>(hooks->tagCount()) : 0, frames);
+    if (!md3::addressable(tagBlock) || !md3::addressable(framesEnd + vertexFrames + tagBlock)) return failure(kTooLarge);
     for (GeosetFrames& source : sources) source.samples.resize(source.vertexCount * static_cast<size_t>(frameCount));
 
     md3::Quantiser quantise{.scale = options.scale};
     AnimationState state(document);
-    poseFrames(state, plans, options, quantise, sources);
-    std::vector<Surface> surfaces = buildSurfaces(model, sources, static_cast<size_t>(frameCount), report.warnings);
+    poseFrames(state, plans, options, quantise, sources, hooks.get());
+    std::vector<Surface> surfaces =
+        buildSurfaces(model, sources, static_cast<size_t>(frameCount), hooks.get(), report.warnings);
     for (Surface& surface : surfaces) {
         const auto geoset = static_cast<size_t>(sources[surface.source].geoset);
         surface.shader = options.geosetShaders.empty() ? options.shader
@@ -414,7 +446,13 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
         report.surfaces.push_back({surface.name, static_cast<int32_t>(geoset), surface.shader});
     }
 
-    ImageWriter writer(model, plans, sources, surfaces, frameCount);
+    std::vector<md3::Tag> tags;
+    if (hooks) {
+        tags = scaledTags(*hooks, static_cast<size_t>(frameCount), options.scale);
+        for (size_t i = 0; i < hooks->tagCount() && frameCount > 0; ++i) report.tags.push_back(tags[i].name);
+        for (std::string& w : hooks->warnings()) report.warnings.push_back(std::move(w));
+    }
+    ImageWriter writer(model, plans, sources, surfaces, frameCount, tags);
     if (!md3::addressable(writer.fileSize())) return failure(kTooLarge);
     writer.write(options.modelName.empty() ? model.modelName : options.modelName, image.md3);
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "io/error.h"
+#include "md3/frame_hooks.h"
 #include "model/mdx_document.h"
 
 namespace tess {
@@ -46,6 +47,13 @@ struct GameReadyOptions {
     bool writeFrameTables = true;
     // Called after each frame is posed, with the frames posed so far and the total (for progress).
     std::function<void(int64_t posed, int64_t total)> framePosed;
+
+    // Tags, and for player parts a vertex transform and the triangles kept (md3/frame_hooks.h);
+    // serves one export. Null: the attachment points as tags (chooseTags) unless attachmentTags is off.
+    std::shared_ptr<GameReadyFrameHooks> frameHooks;
+    bool attachmentTags = true;
+    // Beside sequences: a fixed number of frames for that entry (0 or missing: the usual 15 per second).
+    std::vector<int32_t> sequenceFrameCounts;
 };
 
 // One exported sequence's place in the MD3's frame list.
@@ -84,6 +92,7 @@ struct GameReadyReport {
     double largestUnclampedScale = 0;  // the largest --scale that clamps nothing (0 when no vertex)
     std::vector<GameReadySequenceFrames> sequences;
     std::vector<GameReadySurface> surfaces;
+    std::vector<std::string> tags;  // the names of the tags every frame carries, in file order
     std::vector<std::string> frameTablePaths;  // the frame tables written beside the MD3
     // The frame tables that could not be written (the MD3 itself was); see frameTableWarning.
     std::vector<Error> frameTableErrors;

@@ -102,6 +102,14 @@ void putFrame(uint8_t* out, const Frame& f) {
     putName(out + 40, f.name, kFrameNameSize);
 }
 
+void putTag(uint8_t* out, const Tag& t) {
+    putName(out, t.name, kNameSize);
+    for (size_t k = 0; k < 3; ++k) {
+        putF32(out + 64 + 4 * k, t.origin[k]);
+        for (size_t j = 0; j < 3; ++j) putF32(out + 76 + 12 * k + 4 * j, t.axis[k][j]);
+    }
+}
+
 void putSurfaceHeader(uint8_t* out, const SurfaceHeader& s) {
     putIdent(out, s.ident);
     putName(out + 4, s.name, kNameSize);
@@ -149,6 +157,16 @@ Frame readFrame(std::span<const uint8_t> b, uint64_t at) {
     f.radius = readF32(b, at + 36);
     f.name = readName(b, at + 40, kFrameNameSize);
     return f;
+}
+
+Tag readTag(std::span<const uint8_t> b, uint64_t at) {
+    Tag t;
+    t.name = readName(b, at, kNameSize);
+    for (size_t k = 0; k < 3; ++k) {
+        t.origin[k] = readF32(b, at + 64 + 4 * k);
+        for (size_t j = 0; j < 3; ++j) t.axis[k][j] = readF32(b, at + 76 + 12 * k + 4 * j);
+    }
+    return t;
 }
 
 SurfaceHeader readSurfaceHeader(std::span<const uint8_t> b, uint64_t at) {

@@ -8,7 +8,8 @@
 //                       84 numSurfaces | 88 numSkins | 92 ofsFrames | 96 ofsTags | 100 ofsSurfaces |
 //                       104 ofsEnd
 //   frame, 56 bytes:    0 mins[3] | 12 maxs[3] | 24 localOrigin[3] | 36 radius | 40 name[16]
-//   tag, 112 bytes, numTags per frame (never written here)
+//   tag, 112 bytes, numTags per frame, frame after frame: name[64] | 64 origin[3] | 76 axis[3][3]
+//                       (rows: forward, left, up)
 //   surface header, 108 bytes: 0 "IDP3" | 4 name[64] | 68 flags | 72 numFrames | 76 numShaders |
 //                       80 numVerts | 84 numTriangles | 88 ofsTriangles | 92 ofsShaders | 96 ofsSt |
 //                       100 ofsXyzNormals | 104 ofsEnd
@@ -118,6 +119,12 @@ struct Frame {
     std::string name;  // cut to 15 bytes when written
 };
 
+struct Tag {
+    std::string name;  // cut to 63 bytes when written
+    float origin[3] = {};
+    float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
 struct SurfaceHeader {
     std::string ident = kIdent;
     std::string name;  // cut to 63 bytes when written
@@ -142,6 +149,7 @@ void putName(uint8_t* out, std::string_view text, uint32_t fieldSize);
 // The records, each kXxxSize bytes at out.
 void putHeader(uint8_t* out, const Header& header);
 void putFrame(uint8_t* out, const Frame& frame);
+void putTag(uint8_t* out, const Tag& tag);
 void putSurfaceHeader(uint8_t* out, const SurfaceHeader& surface);
 void putShader(uint8_t* out, std::string_view name, int32_t index);
 // The triangle (a, b, c) of the model, stored as c, b, a: the file's winding is the reverse.
@@ -307,6 +315,7 @@ inline std::string readName(std::span<const uint8_t> bytes, uint64_t offset, uin
 // The records at offset, as putHeader, putFrame and putSurfaceHeader lay them out.
 Header readHeader(std::span<const uint8_t> bytes, uint64_t offset = 0);
 Frame readFrame(std::span<const uint8_t> bytes, uint64_t offset);
+Tag readTag(std::span<const uint8_t> bytes, uint64_t offset);
 SurfaceHeader readSurfaceHeader(std::span<const uint8_t> bytes, uint64_t offset);
 
 // ---- Names as the engine keeps them ----

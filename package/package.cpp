@@ -68,8 +68,8 @@ std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), te
 
 class Builder {
 public:
-    Builder(const MdxDocument& model, const PackageOptions& options, std::string name)
-        : model_(model), options_(options), name_(std::move(name)), folder_("models/" + name_ + "/") {}
+    Builder(const MdxDocument& model, const PackageOptions& options, std::string folder)
+        : model_(model), options_(options), folder_(std::move(folder)) {}
 
     // The game path of the texture's TGA as a layer of that constant alpha draws it, converting it
     // on first use. The engine has no constant stage alpha that every blend honours, so an alpha
@@ -193,7 +193,6 @@ private:
 
     const MdxDocument& model_;
     const PackageOptions& options_;
-    const std::string name_;
     const std::string folder_;
     std::vector<ResolvedTexture> resolved_;
     std::vector<std::string> paths_;   // per texture: its own TGA's game path, once converted
@@ -216,7 +215,9 @@ Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const P
     const MdxDocument& model = *document;
     Package package;
     package.name = packageName(options.name);
-    Builder builder(model, options, package.name);
+    const std::string folder = options.folder.empty() ? "models/" + package.name + "/" : options.folder;
+    const std::string stem = options.fileStem.empty() ? package.name : options.fileStem;
+    Builder builder(model, options, folder);
 
     GameReadyOptions gameReady = options.gameReady;
     gameReady.shader.clear();
@@ -230,8 +231,7 @@ Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const P
     if (!package.report.ok) return package;
     package.report.warnings.insert(package.report.warnings.end(), builder.warnings_.begin(), builder.warnings_.end());
 
-    const std::string folder = "models/" + package.name + "/";
-    const std::string md3Path = folder + package.name + ".md3";
+    const std::string md3Path = folder + stem + ".md3";
     package.files.push_back({md3Path, std::move(image.md3)});
     if (gameReady.writeFrameTables) {
         package.files.push_back({animationCfgPath(md3Path), bytesOf(image.animationCfg)});
@@ -243,7 +243,7 @@ Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const P
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         skin += name + "," + surface.shader + "\n";
     }
-    package.files.push_back({folder + package.name + "_default.skin", bytesOf(skin)});
+    package.files.push_back({folder + stem + "_default.skin", bytesOf(skin)});
     if (!builder.script_.empty()) package.files.push_back({"scripts/" + package.name + ".shader", bytesOf(builder.script_)});
     for (PackageFile& file : builder.images_) package.files.push_back(std::move(file));
     return package;

@@ -26,6 +26,10 @@ struct PackageOptions {
     std::string modelPath;
     std::vector<std::string> textureRoots;
     int team = 0;  // whose team colour and glow are looked for and stand in
+    // Where the files go and what the MD3 and its skin are called (a player's part: the player's
+    // folder, "lower"); empty: models/NAME/ and NAME.
+    std::string folder;
+    std::string fileStem;
 };
 
 struct PackageFile {

@@ -231,7 +231,7 @@ TEST_F(Cli, InfoAsTextAndJson) {
                          "Attachments: 2\n"),
               std::string::npos)
         << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +0 +"Origin Ref " +1 +0  no\n +1 +"Hand" +2 +-1  yes\n$)")))
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n +0 +"Origin Ref " +1 +0  no +tag_origin\n +1 +"Hand" +2 +-1  yes +tag_hand\n$)")))
         << r.out;
 
     r = runCli({"--info", model, "--json"});
@@ -252,8 +252,8 @@ TEST_F(Cli, InfoAsTextAndJson) {
     ]}
   ],
   "attachments": [
-    {"index": 0, "name": "Origin Ref ", "objectId": 1, "parentId": 0, "hasVisibilityTrack": false},
-    {"index": 1, "name": "Hand", "objectId": 2, "parentId": -1, "hasVisibilityTrack": true}
+    {"index": 0, "name": "Origin Ref ", "objectId": 1, "parentId": 0, "hasVisibilityTrack": false, "tag": "tag_origin"},
+    {"index": 1, "name": "Hand", "objectId": 2, "parentId": -1, "hasVisibilityTrack": true, "tag": "tag_hand"}
   ],
   "textures": [
 )",

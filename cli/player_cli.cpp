@@ -1,0 +1,56 @@
+#include "cli/player_cli.h"
+
+#include <ostream>
+
+#include "cli/cli_support.h"
+#include "cli/game_ready_cli.h"
+#include "package/player_package.h"
+
+namespace tess::cli {
+
+int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Options& options,
+                 const std::vector<uint8_t>& selected, std::ostream& out, std::ostream& err) {
+    PlayerPackageOptions p;
+    p.name = options.player;
+    p.package.modelPath = options.model;
+    p.package.textureRoots = options.textureRoots;
+    p.package.team = options.team;
+    p.package.gameReady.geosetSelected = selected;
+    p.splitBones = options.splitBones;
+    if (options.scaleGiven) p.scale = options.scale;
+    for (const std::string& item : options.anims) {
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == item.size()) {
+            error(err) << "--anim " << item << ": give GAME_ANIM=SEQUENCE, e.g. LEGS_RUN=\"Walk Fast\"\n";
+            return kExitUsage;
+        }
+        p.animations.push_back({trim(item.substr(0, eq)), trim(item.substr(eq + 1))});
+    }
+    if (!options.sequences.empty() || !options.tags.empty())
+        warning(err) << "--sequences and --tag do not apply to a player model; its animations and tags are the game's\n";
+
+    const PlayerPackage player = buildPlayerPackage(document, p);
+    const GameReadyReport& r = player.package.report;
+    if (!r.ok) {
+        error(err) << r.error << "\n";
+        return kExitUnknownChoice;
+    }
+    const bool zip = endsWithPk3(options.package);
+    const std::vector<PackageFile>& files = player.package.files;
+    if (const std::optional<Error> why = zip ? writePackageZip(files, options.package) : writePackageFolder(files, options.package)) {
+        error(err) << why->message() << "\n";
+        return kExitCannotWrite;
+    }
+    out << "Wrote " << options.package << " (player model \"" << player.package.name << "\", scale " << player.scale
+        << "): " << files.size() << " files\n";
+    const char* parts[] = {"lower", "upper", "head"};
+    for (size_t i = 0; i < 3; ++i)
+        out << "  " << parts[i] << ".md3: " << player.triangles[i] << " triangles, " << player.frames[i] << " frames\n";
+    out << "Animations:\n";
+    for (const std::string& line : player.mapping) out << "  " << line << "\n";
+    for (const PackageFile& file : files) out << "  " << file.path << " (" << file.bytes.size() << " bytes)\n";
+    for (const std::string& w : r.warnings) warning(err) << w << "\n";
+    return kExitOk;
+}
+
+}  // namespace tess::cli

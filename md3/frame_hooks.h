@@ -1,0 +1,51 @@
+#pragma once
+// What a caller adds to the game-ready export's frames: the tags written into every frame, and, for
+// the parts of a player model, a transform of each frame's vertices and the triangles kept. One
+// object serves one export at a time: it is told of every frame as it is posed, in order, from 0.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "anim/animation_state.h"
+#include "math/d3dx_types.h"
+#include "md3/game_ready_frames.h"
+#include "md3/game_ready_split.h"
+#include "md3/md3_format.h"
+
+namespace tess {
+
+class GameReadyFrameHooks {
+public:
+    virtual ~GameReadyFrameHooks() = default;
+
+    // Frame `frame` was just posed: the state holds its vertices and the cursors as posing left
+    // them (bindPose: no sequence, the vertices as read).
+    virtual void framePosed(const AnimationState& state, size_t frame, bool bindPose) = 0;
+    // Applied to the frame's posed positions (and its rotation to the normals) before they are
+    // scaled; null for none. Valid once the frame was posed.
+    virtual const D3DXMATRIX* vertexTransform(size_t /*frame*/) const { return nullptr; }
+    // Whether the geoset's triangle (its corners at 3 x triangle in the index list) is exported.
+    virtual bool keepTriangle(int32_t /*geoset*/, size_t /*triangle*/) const { return true; }
+
+    // The tags of every frame, in model units before the scale; valid once every frame was posed.
+    virtual size_t tagCount() const { return 0; }
+    virtual md3::Tag tag(size_t frame, size_t index) const = 0;
+    // What the user should know (attachments left without a tag, ...).
+    virtual std::vector<std::string> warnings() const { return {}; }
+};
+
+namespace md3 {
+// A vertex posed by `bone` (null: none) to `posed`, then moved by `moved`: its position quantised to
+// the nearest step and its normal turned by both.
+void movedSample(const float posed[3], const float normal[3], const D3DXMATRIX* bone, const D3DXMATRIX& moved,
+                 Quantiser& quantise, VertexSample& out);
+// Leaves out the part's vertices that none of its triangles uses (those of the triangles a hook
+// left out), keeping the others in order.
+void dropUnusedVertices(MeshPart& part);
+}  // namespace md3
+
+// Every frame's tags, frame after frame, their origins multiplied by the scale.
+std::vector<md3::Tag> scaledTags(const GameReadyFrameHooks& hooks, size_t frameCount, double scale);
+
+}  // namespace tess
