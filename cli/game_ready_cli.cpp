@@ -119,6 +119,8 @@ WarningRecord classify(const std::string& text) {
     return {"gameReady", text, false};
 }
 
+}  // namespace
+
 void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err) {
     for (const std::string& w : r.warnings) {
         const WarningRecord record = classify(w);
@@ -132,7 +134,6 @@ void recordFigures(const Options& options, const GameReadyReport& r, uint64_t by
     options.outcome->frames = r.frameCount;
     options.outcome->bytes = bytes;
 }
-}  // namespace
 
 bool endsWithPk3(const std::string& path) {
     if (path.size() < 4) return false;

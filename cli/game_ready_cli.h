@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "md3/game_ready.h"
 #include "model/mdx_document.h"
 
 namespace tess::cli {
@@ -24,6 +25,12 @@ int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err);
 
 // --check of one MD3 file as the command line asked for it; the batch calls it for each file.
 int checkOne(const Options& options, const std::string& path, std::ostream& out, std::ostream& err);
+
+// Prints a game-ready report's warnings, each sorted as losing data or not (for --strict and the report).
+void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err);
+
+// Records the surfaces, frames and bytes of a written export in options.outcome, when there is one.
+void recordFigures(const Options& options, const GameReadyReport& r, uint64_t bytes);
 
 // Writes the game-ready MD3 of the loaded model: the sequences of --sequences, else `sequence`
 // (a model without sequences gives its bind pose), the geosets of `selected`. Prints the summary and

@@ -1,12 +1,23 @@
 #include "cli/player_cli.h"
 
+#include <filesystem>
 #include <ostream>
 
 #include "cli/cli_support.h"
 #include "cli/game_ready_cli.h"
+#include "cli/outcome.h"
 #include "package/player_package.h"
 
 namespace tess::cli {
+namespace {
+
+uint64_t packageBytes(const std::vector<PackageFile>& files) {
+    uint64_t bytes = 0;
+    for (const PackageFile& file : files) bytes += file.bytes.size();
+    return bytes;
+}
+
+}  // namespace
 
 int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Options& options,
                  const std::vector<uint8_t>& selected, std::ostream& out, std::ostream& err) {
@@ -41,6 +52,13 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
         error(err) << why->message() << "\n";
         return kExitCannotWrite;
     }
+    if (zip)
+        recordOutput(options, options.package);
+    else
+        for (const PackageFile& file : files) recordOutput(options, (std::filesystem::path(options.package) / file.path).string());
+    recordFigures(options, r, packageBytes(files));
+    warnAll(options, r, err);
+    if (options.quiet) return kExitOk;
     out << "Wrote " << options.package << " (player model \"" << player.package.name << "\", scale " << player.scale
         << "): " << files.size() << " files\n";
     const char* parts[] = {"lower", "upper", "head"};
@@ -49,7 +67,6 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
     out << "Animations:\n";
     for (const std::string& line : player.mapping) out << "  " << line << "\n";
     for (const PackageFile& file : files) out << "  " << file.path << " (" << file.bytes.size() << " bytes)\n";
-    for (const std::string& w : r.warnings) warning(err) << w << "\n";
     return kExitOk;
 }
 
