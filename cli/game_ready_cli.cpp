@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/check_print.h"
 #include "cli/cli_support.h"
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
@@ -60,6 +61,12 @@ const char* plural(int64_t n, const char* one, const char* many) { return n == 1
 int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
                      GameReadyOptions& o, std::ostream& err) {
     o.scale = options.scale;
+    o.fitScale = !options.scaleGiven;
+    o.height = options.height;
+    o.framesPerSecond = options.fps;
+    o.frameBudget = options.frameBudget;
+    o.memoryBudget = static_cast<int64_t>(options.memoryBudgetMb * (1 << 20));
+    o.maxFrames = options.maxFrames;
     o.shader = options.shader;
     o.geosetSelected = selected;
     if (std::string why = checkGameShaderName(o.shader); !why.empty()) {
@@ -74,6 +81,29 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
         o.sequences = {sequence};
     }
     return kExitOk;
+}
+
+// How to set each budget oneself.
+const char* adjustmentHint(GameReadyAdjustment::Kind kind) {
+    switch (kind) {
+        case GameReadyAdjustment::Kind::Frames: return " (--frame-budget N or --fps N changes it)";
+        case GameReadyAdjustment::Kind::Memory: return " (--memory-budget MB changes the hunk share)";
+        case GameReadyAdjustment::Kind::Scale: return " (--scale S or --height H sets the scale)";
+        case GameReadyAdjustment::Kind::Surfaces: return "";
+    }
+    return "";
+}
+
+void printAdjustments(const GameReadyReport& r, std::ostream& out) {
+    for (const GameReadyAdjustment& a : r.adjustments) out << "Fitted: " << a.text << adjustmentHint(a.kind) << "\n";
+}
+
+// The engine's frame cap is named with the option that lifts it.
+void printRefusal(const GameReadyReport& r, std::ostream& err) {
+    // error is worded for a message box; the file's own failure says more on one line.
+    error(err) << (r.fileError ? r.fileError->message() : r.error);
+    if (r.error.find("guards against damaged files") != std::string::npos) err << " (--max-frames N lifts the limit)";
+    err << "\n";
 }
 
 bool endsWithPk3(const std::string& path) {
@@ -92,24 +122,13 @@ bool looksLikeMdx(const std::string& path) {
     return in.gcount() == 4 && std::string_view(magic, 4) == "MDLX";
 }
 
-int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err) {
+int checkMd3File(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
     const Result<std::vector<uint8_t>> bytes = readFile(path);
     if (!bytes) {
         error(err) << bytes.error().message() << "\n";
         return kExitBadInput;
     }
-    const Md3CheckReport r = checkMd3(*bytes);
-    out << path << ": " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount
-        << plural(r.frameCount, " frame, ", " frames, ") << r.vertexCount << plural(r.vertexCount, " vertex, ", " vertices, ")
-        << r.triangleCount << plural(r.triangleCount, " triangle\n", " triangles\n");
-    for (const Md3Finding& f : r.findings) out << "  " << severityName(f.severity) << ": " << f.message << "\n";
-    if (!r.loads())
-        out << path << ": the engine refuses this file\n";
-    else if (!r.clean())
-        out << path << ": the engine loads this file but gets some of it wrong\n";
-    else
-        out << path << ": the engine loads this file" << (r.findings.empty() ? "" : " (see the warnings)") << "\n";
-    return r.clean() ? kExitOk : kExitCheckFailed;
+    return printCheck(path, checkMd3(*bytes), json, out);
 }
 
 int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
@@ -119,16 +138,32 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
 
     const GameReadyReport r = exportGameReadyMd3(document, o, output);
     if (!r.ok) {
-        // error is worded for a message box; the file's own failure says more on one line.
-        error(err) << (r.fileError ? r.fileError->message() : r.error) << "\n";
+        printRefusal(r, err);
         return kExitCannotWrite;
     }
     out << "Wrote " << output << " (game-ready): " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ")
         << r.frameCount << plural(r.frameCount, " frame", " frames") << " in " << r.sequences.size()
         << plural(static_cast<int64_t>(r.sequences.size()), " sequence, ", " sequences, ") << r.fileSize << " bytes\n";
     for (const std::string& path : r.frameTablePaths) out << "Wrote " << path << "\n";
+    printAdjustments(r, out);
     for (const std::string& w : r.warnings) warning(err) << w << "\n";
     return kExitOk;
+}
+
+int checkGameReadyImage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,
+                        const std::vector<uint8_t>& selected, const std::string& label, std::ostream& out,
+                        std::ostream& err) {
+    GameReadyOptions o;
+    if (const int exit = gameReadyOptions(*document, options, sequence, selected, o, err); exit != kExitOk) return exit;
+    o.writeFrameTables = false;
+    const GameReadyImage image = buildGameReadyMd3(document, o);
+    if (!image.report.ok) {
+        printRefusal(image.report, err);
+        return kExitCannotWrite;
+    }
+    if (!options.json) printAdjustments(image.report, out);
+    for (const std::string& w : image.report.warnings) warning(err) << w << "\n";
+    return printCheck(label, checkMd3(image.md3), options.json, out);
 }
 
 int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,
@@ -143,7 +178,7 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
     const Package package = buildPackage(document, p);
     const GameReadyReport& r = package.report;
     if (!r.ok) {
-        error(err) << r.error << "\n";
+        printRefusal(r, err);
         return kExitCannotWrite;
     }
     const bool zip = endsWithPk3(options.package);
@@ -157,6 +192,7 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
         << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount << plural(r.frameCount, " frame", " frames")
         << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence\n", " sequences\n");
     for (const PackageFile& file : package.files) out << "  " << file.path << " (" << file.bytes.size() << " bytes)\n";
+    printAdjustments(r, out);
     for (const std::string& w : r.warnings) warning(err) << w << "\n";
     return kExitOk;
 }

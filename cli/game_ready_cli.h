@@ -14,10 +14,16 @@ namespace tess::cli {
 // True when the file starts like an MDX file ("MDLX"); --check then checks what the conversion writes.
 bool looksLikeMdx(const std::string& path);
 
-// Checks an MD3 file and prints what the engine would refuse or get wrong. kExitOk when nothing
-// is refused or wrong (warnings allowed), kExitCheckFailed otherwise, kExitBadInput when the file
-// cannot be read.
-int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err);
+// Checks an MD3 file and prints what the engine would refuse or get wrong (printCheck). kExitOk when
+// nothing is refused or wrong (warnings allowed), kExitCheckFailed otherwise, kExitBadInput when the
+// file cannot be read.
+int checkMd3File(const std::string& path, bool json, std::ostream& out, std::ostream& err);
+
+// --check of an MDX file with --game-ready: the game-ready image is built in memory and checked;
+// nothing is written. Prints what fitting it changed and its warnings, then the check.
+int checkGameReadyImage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,
+                        const std::vector<uint8_t>& selected, const std::string& label, std::ostream& out,
+                        std::ostream& err);
 
 // Writes the game-ready MD3 of the loaded model: the sequences of --sequences, else `sequence`
 // (a model without sequences gives its bind pose), the geosets of `selected`. Prints the summary and

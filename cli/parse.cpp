@@ -15,7 +15,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     app.set_version_flag("--version", std::string(kProgram) + " " + TESS_VERSION);
     auto* model = app.add_option("MODEL", options.model, "the MDX file (required unless --texture is given)");
     auto* info = app.add_flag("--info", options.info, "describe the model: its sequences, geosets and nodes");
-    app.add_flag("--json", options.json, "with --info: print the description as JSON")->needs(info);
+    auto* json = app.add_flag("--json", options.json, "with --info or --check: print the description or the findings as JSON");
     auto* output = app.add_option("-o,--output", options.output,
                                   "the MD3 file to write (default: MODEL with the extension .md3); with --texture, "
                                   "the .png or .tga file")
@@ -33,9 +33,31 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                                    "write an MD3 that engines load, light and cull correctly: surfaces split to "
                                    "999 vertices and 1999 triangles, normals, frame bounds, visibility")
                           ->excludes(info);
-    app.add_option("--scale", options.scale, "with --game-ready: multiply positions by S (default: 1)")
+    auto* scale = app.add_option("--scale", options.scale,
+                                 "with --game-ready: multiply positions by S exactly (default: 1, lowered to fit the "
+                                 "MD3's 16-bit range)")
+                      ->check(CLI::PositiveNumber)
+                      ->needs(gameReady);
+    app.add_option("--height", options.height, "with --game-ready: scale the bind pose to H units tall (a player is about 56)")
         ->check(CLI::PositiveNumber)
+        ->needs(gameReady)
+        ->excludes(scale);
+    app.add_option("--fps", options.fps, "with --game-ready: frames per second of each sequence (default: 15)")
+        ->check(CLI::Range(0.001, 1000.0))
         ->needs(gameReady);
+    app.add_option("--frame-budget", options.frameBudget,
+                   "with --game-ready: the most frames the file holds; the longest sequences are thinned first "
+                   "(default: 1024)")
+        ->check(CLI::Range(int64_t{1}, int64_t{1} << 31))
+        ->needs(gameReady);
+    app.add_option("--memory-budget", options.memoryBudgetMb,
+                   "with --game-ready: the model's share of the engine's hunk in MB while it loads, frames thinned to "
+                   "fit (default: 32, beside a map in a player's 128)")
+        ->check(CLI::Range(0.001, 1e6))
+        ->needs(gameReady);
+    app.add_option("--max-frames", options.maxFrames,
+                   "refuse an output of more frames than N before writing anything (default: 100000)")
+        ->check(CLI::Range(int64_t{1}, int64_t{1} << 31));
     app.add_option("--sequences", options.sequences,
                    "with --game-ready: the sequences to bake one after another, \"all\" or e.g. 0,2-4,Walk; "
                    "writes frame tables beside the MD3")
@@ -79,6 +101,9 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     try {
         app.parse(argc, argv);
         if (options.texture.empty() && options.model.empty()) throw CLI::RequiredError("MODEL");
+        if (json->count() && !info->count() && !check->count())
+            throw CLI::ValidationError("--json", "needs --info or --check");
+        options.scaleGiven = scale->count() > 0;
         for (const CLI::Option* lookup : {textures, team})
             if (lookup->count() && !info->count() && !package->count())
                 throw CLI::ValidationError(lookup->get_name(), "needs --info or --package");

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/check_print.h"
 #include "cli/cli_support.h"
 #include "cli/game_ready_cli.h"
 #include "cli/info.h"
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
 #include "md3/export.h"
+#include "md3/md3_check.h"
 #include "model/mdx_document.h"
 
 namespace tess::cli {
@@ -96,6 +98,18 @@ std::vector<uint8_t> resolveGeosets(const MdxDocument& model, const std::string&
     return selected;
 }
 
+// --check of a model without --game-ready: the plain export's image, made in memory, checked.
+int checkPlainImage(AnimationState& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
+                    const std::string& label, std::ostream& out, std::ostream& err) {
+    std::vector<uint8_t> image;
+    const ExportSummary s = exportMd3Image(model, image, sequence, options.shader, selected, options.maxFrames);
+    if (!s.ok) {
+        error(err) << s.error << (s.refusedFrames ? " (--max-frames N lifts the limit)" : "") << "\n";
+        return kExitCannotWrite;
+    }
+    return printCheck(label, checkMd3(image), options.json, out);
+}
+
 std::string defaultOutput(const std::string& model) {
     return std::filesystem::path(model).replace_extension(".md3").string();
 }
@@ -104,7 +118,7 @@ std::string defaultOutput(const std::string& model) {
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
     if (!options.texture.empty()) return convertTexture(options, out, err);
-    if (options.check && !looksLikeMdx(options.model)) return checkMd3File(options.model, out, err);
+    if (options.check && !looksLikeMdx(options.model)) return checkMd3File(options.model, options.json, out, err);
     const std::optional<MdxLoad> load = loadModel(options.model, err);
     if (!load) return kExitBadInput;
     const MdxDocument& document = *load->document;
@@ -133,18 +147,21 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     model.selectSequence(sequence);
 
     const std::string output = options.output.empty() ? defaultOutput(options.model) : options.output;
+    // --check of a model converts it in memory and checks that: nothing is written.
+    if (options.check && options.gameReady)
+        return checkGameReadyImage(load->document, options, sequence, selected, options.model, out, err);
+    if (options.check) return checkPlainImage(model, options, sequence, selected, options.model, out, err);
     if (options.gameReady) {
         if (!options.package.empty()) return exportPackage(load->document, options, sequence, selected, output, out, err);
-        const int code = exportGameReady(load->document, options, sequence, selected, output, out, err);
-        return code == kExitOk && options.check ? checkMd3File(output, out, err) : code;
+        return exportGameReady(load->document, options, sequence, selected, output, out, err);
     }
     // By default each frame is posed once for every surface; the reference path poses every frame
     // of every surface through the state itself. Both write the same bytes.
     Md3Writer::Poser poser;
     if (options.literalPose) poser = [&model](int32_t t) { model.poseAtTime(t); };
-    const ExportSummary s = exportMd3(model, output, sequence, options.shader, selected, poser);
+    const ExportSummary s = exportMd3(model, output, sequence, options.shader, selected, poser, options.maxFrames);
     if (!s.ok) {
-        error(err) << s.error << "\n";
+        error(err) << s.error << (s.refusedFrames ? " (--max-frames N lifts the limit)" : "") << "\n";
         return kExitCannotWrite;
     }
     out << "Wrote " << output << ": " << s.surfaces << (s.surfaces == 1 ? " surface, " : " surfaces, ") << s.frames
@@ -160,7 +177,6 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         warning(err) << s.clampedValues << " coordinate values lie beyond the MD3 range of -512 to 512 units and were clamped\n";
     if (s.droppedTriangles > 0)
         warning(err) << s.droppedTriangles << " triangles name vertices their geoset does not have and were left out\n";
-    if (options.check) return checkMd3File(output, out, err);
     return kExitOk;
 }
 

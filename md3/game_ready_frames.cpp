@@ -8,8 +8,8 @@
 
 namespace tess::md3 {
 
-double exactFrameCount(int32_t start, int32_t end) {
-    return (static_cast<double>(end) - static_cast<double>(start)) * kFramesPerSecond * 0.001;
+double exactFrameCount(int32_t start, int32_t end, double framesPerSecond) {
+    return (static_cast<double>(end) - static_cast<double>(start)) * framesPerSecond * 0.001;
 }
 
 int32_t sampleTime(int32_t start, int32_t end, int64_t frameCount, int64_t frame) {

@@ -31,7 +31,8 @@ struct GeosetFrames {
 // The plain export's sampling: F = duration x 15 / 1000 (truncated later, at least one frame
 // here); frame j at j / (F - 1) x duration + start, rounded to float, then truncated to whole
 // milliseconds; a single frame samples the start.
-double exactFrameCount(int32_t start, int32_t end);
+// Another rate samples the same way with its own count.
+double exactFrameCount(int32_t start, int32_t end, double framesPerSecond = kFramesPerSecond);
 int32_t sampleTime(int32_t start, int32_t end, int64_t frameCount, int64_t frame);
 
 // Positions times the scale times 64, truncated toward zero and clamped to 16 bits (never

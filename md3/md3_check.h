@@ -15,9 +15,17 @@ enum class Md3Severity {
     Warning,  // beyond what skins or the format's tools hold, or otherwise suspect
 };
 
+// A figure a finding rests on, by name ("vertexFrames", "limit", ...).
+struct Md3Figure {
+    std::string name;
+    int64_t value = 0;
+};
+
 struct Md3Finding {
     Md3Severity severity = Md3Severity::Warning;
     std::string message;
+    std::string code;  // what kind of finding, stable for scripts: "too-many-vertices", "zone-limit", ...
+    std::vector<Md3Figure> figures;
 };
 
 struct Md3CheckReport {

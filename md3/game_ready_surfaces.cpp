@@ -1,0 +1,132 @@
+#include "md3/game_ready_surfaces.h"
+
+#include <map>
+#include <utility>
+
+#include "md3/game_ready_split.h"
+#include "md3/game_ready_visibility.h"
+#include "md3/md3_format.h"
+
+namespace tess::md3 {
+namespace {
+
+// Per frame whether none (0), all (1) or some (2) of a source's vertices are hidden.
+std::vector<uint8_t> visibilitySignature(const GeosetFrames& source, size_t frameCount) {
+    if (source.hidden.empty()) return {};
+    std::vector<uint8_t> out(frameCount, 0);
+    for (size_t f = 0; f < frameCount; ++f) {
+        size_t hidden = 0;
+        for (size_t v = 0; v < source.vertexCount; ++v) hidden += source.hidden[f * source.vertexCount + v];
+        out[f] = hidden == 0 ? 0 : hidden == source.vertexCount ? 1 : 2;
+    }
+    // A geoset that is never hidden says so like one without hidden samples at all.
+    for (uint8_t b : out)
+        if (b) return out;
+    return {};
+}
+
+}  // namespace
+
+size_t Surface::vertexCount() const {
+    size_t n = 0;
+    for (const SurfacePiece& p : pieces) n += p.vertices.size();
+    return n;
+}
+
+size_t Surface::triangleCount() const {
+    size_t n = 0;
+    for (const SurfacePiece& p : pieces) n += p.triangles.size() / 3;
+    return n;
+}
+
+std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetFrames>& sources, size_t frameCount,
+                                   std::vector<std::string>& warnings) {
+    std::vector<Surface> surfaces;
+    for (size_t si = 0; si < sources.size(); ++si) {
+        GeosetFrames& source = sources[si];
+        const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
+        const size_t indexTotal = geoset.indices.size();
+        std::vector<int32_t>& corners = source.corners;
+        corners.clear();
+        corners.reserve(indexTotal / 3 * 3);
+        size_t dropped = 0;
+        for (size_t t = 0; t + 3 <= indexTotal; t += 3) {
+            const uint16_t a = geoset.indices[t], b = geoset.indices[t + 1], c = geoset.indices[t + 2];
+            if (a >= source.vertexCount || b >= source.vertexCount || c >= source.vertexCount) {
+                ++dropped;
+                continue;
+            }
+            corners.insert(corners.end(), {a, b, c});
+        }
+        if (dropped)
+            warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
+                               " refer to vertices the geoset does not have and were left out.");
+        if (corners.empty()) continue;
+
+        const SeparatedMesh mesh = separateMixedTriangles(source, frameCount);
+        const std::vector<MeshPart> parts =
+            splitMesh(static_cast<int32_t>(mesh.vertexSource.size()), mesh.triangles, kMaxVertices, kMaxTriangles);
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const MeshPart& part = parts[p];
+            Surface& surface = surfaces.emplace_back();
+            surface.name = "mesh" + std::to_string(source.geoset);
+            if (parts.size() > 1) surface.name += "p" + std::to_string(p + 1);
+            SurfacePiece& piece = surface.pieces.emplace_back();
+            piece.source = si;
+            piece.vertices.reserve(part.vertices.size());
+            piece.owners.reserve(part.vertices.size());
+            for (int32_t v : part.vertices) {
+                piece.vertices.push_back(mesh.vertexSource[static_cast<size_t>(v)]);
+                piece.owners.push_back(mesh.owners[static_cast<size_t>(v)]);
+            }
+            piece.triangles = part.triangles;
+        }
+    }
+    return surfaces;
+}
+
+size_t mergeSurfaces(std::vector<Surface>& surfaces, const std::vector<GeosetFrames>& sources, size_t frameCount,
+                     size_t maxSurfaces) {
+    if (surfaces.size() <= maxSurfaces) return 0;
+    std::vector<std::vector<uint8_t>> signatures;
+    signatures.reserve(sources.size());
+    for (const GeosetFrames& source : sources) signatures.push_back(visibilitySignature(source, frameCount));
+    // Surfaces of one shader and one visibility, by the first piece's source signature (every piece
+    // of a surface shares it: pieces are only ever packed with their like).
+    std::map<std::pair<std::string, std::vector<uint8_t>>, std::vector<size_t>> groups;
+    for (size_t s = 0; s < surfaces.size(); ++s)
+        groups[{surfaces[s].shader, signatures[surfaces[s].pieces.front().source]}].push_back(s);
+
+    std::vector<uint8_t> removed(surfaces.size(), 0);
+    size_t remaining = surfaces.size();
+    for (auto& [key, members] : groups) {
+        // First fit, in file order: each surface joins the earliest open one it fits beside.
+        std::vector<size_t> open;
+        for (size_t s : members) {
+            if (remaining <= maxSurfaces) break;
+            const size_t v = surfaces[s].vertexCount(), t = surfaces[s].triangleCount();
+            bool placed = false;
+            for (size_t target : open) {
+                Surface& into = surfaces[target];
+                if (into.vertexCount() + v > static_cast<size_t>(kMaxVertices) ||
+                    into.triangleCount() + t > static_cast<size_t>(kMaxTriangles))
+                    continue;
+                for (SurfacePiece& p : surfaces[s].pieces) into.pieces.push_back(std::move(p));
+                removed[s] = 1;
+                --remaining;
+                placed = true;
+                break;
+            }
+            if (!placed) open.push_back(s);
+        }
+    }
+    std::vector<Surface> kept;
+    kept.reserve(remaining);
+    for (size_t s = 0; s < surfaces.size(); ++s)
+        if (!removed[s]) kept.push_back(std::move(surfaces[s]));
+    const size_t merged = surfaces.size() - kept.size();
+    surfaces = std::move(kept);
+    return merged;
+}
+
+}  // namespace tess::md3
