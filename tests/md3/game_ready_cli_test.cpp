@@ -211,5 +211,32 @@ TEST_F(GameReadyCli, FrameCapRefusesACraftedFileBeforeWriting) {
         << r.out;
 }
 
+// --check --json: one object per file with the findings' severity, code, message and figures.
+TEST_F(GameReadyCli, CheckPrintsJson) {
+    const std::string plain = (dir / "plain.md3").string();
+    ASSERT_EQ(test::runCli({model, "-o", plain}).code, cli::kExitOk);
+    Result r = test::runCli({plain, "--check", "--json"});
+    EXPECT_EQ(r.code, cli::kExitCheckFailed);
+    EXPECT_EQ(r.out.rfind("{\"file\": \"" + plain + "\", \"loads\": true, \"clean\": false, \"verdict\": \"the engine "
+                          "loads this file but gets some of it wrong\", \"frames\": 15, \"surfaces\": 1, \"tags\": 0, "
+                          "\"vertices\": 4, \"triangles\": 2, \"findings\": [\n  {\"severity\": \"wrong\", \"code\": "
+                          "\"zero-normals\", ",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\"code\": \"bounds-miss-vertices\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.back(), '\n');
+
+    // The same for a model converted in memory, with the budget's figures.
+    r = test::runCli({model, "--game-ready", "--check", "--json", "--sequences", "all"});
+    EXPECT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_NE(r.out.find("\"loads\": true, \"clean\": true"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Fitted"), std::string::npos) << "JSON alone on the output";
+
+    r = test::runCli({model, "--json"});
+    EXPECT_EQ(r.code, cli::kExitUsage);
+    EXPECT_NE(r.err.find("needs --info or --check"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace tess
