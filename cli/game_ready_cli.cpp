@@ -89,6 +89,7 @@ const char* adjustmentHint(GameReadyAdjustment::Kind kind) {
         case GameReadyAdjustment::Kind::Frames: return " (--frame-budget N or --fps N changes it)";
         case GameReadyAdjustment::Kind::Memory: return " (--memory-budget MB changes the hunk share)";
         case GameReadyAdjustment::Kind::Scale: return " (--scale S or --height H sets the scale)";
+        case GameReadyAdjustment::Kind::Zone:
         case GameReadyAdjustment::Kind::Surfaces: return "";
     }
     return "";

@@ -154,10 +154,11 @@ std::string scaleSummary(const md3::Quantiser& q, double scale, double fitted) {
            ", beyond the 512 an MD3 holds; the whole model was scaled by " + formatScale(fitted) + " instead.";
 }
 
-// The most frames the surfaces may have: within opengl2's zone per surface and the hunk share.
+// The most frames the surfaces may have: within opengl2's zone per surface (zone), and then within
+// the hunk share (hunk); each with what the frames would pass, for the summary.
 struct MemoryFit {
-    int64_t frames = 0;
-    std::string reason;  // what the frames would pass, for the summary
+    int64_t zone = 0, hunk = 0;
+    std::string zoneReason, hunkReason;
 };
 MemoryFit fitMemory(const std::vector<Surface>& surfaces, int64_t frames, int64_t budget) {
     int64_t largest = 1, vertices = 0, triangles = 0, shaders = 0;
@@ -171,24 +172,20 @@ MemoryFit fitMemory(const std::vector<Surface>& surfaces, int64_t frames, int64_
         const int64_t size = md3::layoutGameReady(surfaces, f).size;
         return md3::hunkUse(size, f, 0, static_cast<int64_t>(surfaces.size()), vertices, triangles, shaders).peak();
     };
-    MemoryFit fit{frames, {}};
-    const int64_t zoneFrames = std::max<int64_t>(1, md3::kZoneVertexFrames / largest);
-    if (zoneFrames < fit.frames) {
-        fit.frames = zoneFrames;
-        fit.reason = "x " + std::to_string(largest) + " vertices of the largest surface pass the " +
+    MemoryFit fit{std::min(frames, std::max<int64_t>(1, md3::kZoneVertexFrames / largest)), frames, {}, {}};
+    fit.zoneReason = "x " + std::to_string(largest) + " vertices of the largest surface pass the " +
                      std::to_string(md3::kZoneVertexFrames) + " vertex-frames a surface may have (renderer opengl2 fails near " +
                      std::to_string(md3::kZoneFailVertexFrames) + ")";
-    }
-    if (hunk(fit.frames) > budget) {
-        int64_t lo = 1, hi = fit.frames;
+    if (hunk(frames) > budget) {
+        int64_t lo = 1, hi = frames;
         while (lo < hi) {
             const int64_t mid = lo + (hi - lo + 1) / 2;
             if (hunk(mid) <= budget) lo = mid; else hi = mid - 1;
         }
-        fit.reason = "need " + formatScale(static_cast<double>(hunk(fit.frames)) / (1 << 20)) +
-                     " MB of the engine's hunk to load, more than the memory budget of " +
-                     formatScale(static_cast<double>(budget) / (1 << 20)) + " MB";
-        fit.frames = lo;
+        fit.hunk = lo;
+        fit.hunkReason = "need " + formatScale(static_cast<double>(hunk(frames)) / (1 << 20)) +
+                         " MB of the engine's hunk to load, more than the memory budget of " +
+                         formatScale(static_cast<double>(budget) / (1 << 20)) + " MB";
     }
     return fit;
 }
@@ -315,14 +312,17 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
             }
         }
         const MemoryFit memory = fitMemory(surfaces, md3::totalFrames(plans), options.memoryBudget);
-        if (memory.frames < md3::totalFrames(plans)) {
+        const auto thin = [&](int64_t limit, GameReadyAdjustment::Kind kind, const std::string& reason) {
             const std::vector<int64_t> before = md3::frameCounts(plans);
-            md3::setFrameCounts(plans, md3::fitFrameBudget(before, memory.frames), fps);
-            if (md3::frameCounts(plans) != before) {
-                report.adjustments.push_back({GameReadyAdjustment::Kind::Memory, md3::thinningSummary(plans, before, memory.reason)});
-                continue;
-            }
-        }
+            if (limit >= md3::totalFrames(plans)) return false;
+            md3::setFrameCounts(plans, md3::fitFrameBudget(before, limit), fps);
+            if (md3::frameCounts(plans) == before) return false;
+            report.adjustments.push_back({kind, md3::thinningSummary(plans, before, reason)});
+            return true;
+        };
+        if (thin(memory.zone, GameReadyAdjustment::Kind::Zone, memory.zoneReason) ||
+            thin(memory.hunk, GameReadyAdjustment::Kind::Memory, memory.hunkReason))
+            continue;
         report.warnings.insert(report.warnings.end(), surfaceWarnings.begin(), surfaceWarnings.end());
         break;
     }

@@ -81,7 +81,7 @@ struct GameReadySurface {
 
 // One fitting of the output to the engine's budget, said in one line.
 struct GameReadyAdjustment {
-    enum class Kind { Frames, Memory, Scale, Surfaces };
+    enum class Kind { Frames, Zone, Memory, Scale, Surfaces };
     Kind kind = Kind::Frames;
     std::string text;
 };

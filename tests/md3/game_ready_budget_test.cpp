@@ -138,7 +138,7 @@ TEST(GameReadyBudget, CasesCheckedOnTheWrittenFiles) {
          [](const Written& w) {
              // 999 vertices x 990 frames pass opengl2's zone: thinned to 600,000 / 999 frames.
              EXPECT_EQ(w.md3.frameCount, md3::kZoneVertexFrames / 999);
-             EXPECT_TRUE(said(w.image.report, Kind::Memory, "vertex-frames a surface may have"));
+             EXPECT_TRUE(said(w.image.report, Kind::Zone, "vertex-frames a surface may have"));
          }},
         {"a hunk share", model({strip(999, 1), strip(999, 1, 1)}, {{.name = "Long", .start = 0, .end = 30000}}),
          [](GameReadyOptions& o) { o.memoryBudget = 8 << 20; },
