@@ -129,6 +129,7 @@ AtomicFileWriter::AtomicFileWriter(std::string destination) : path_(std::move(de
         if (fd_ < 0) fail(errno);
         return;
     }
+    positioned_ = true;
     fd_ = createTemporary(destination_, temporary_);
     if (fd_ >= 0) {
         // The replacement keeps the read, write and execute permissions of the file it replaces.
@@ -161,6 +162,21 @@ bool AtomicFileWriter::write(std::span<const uint8_t> bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // A write that takes nothing without saying why should not happen; call it what it is.
+            fail(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::writeAt(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (fd_ < 0 || failed_ || !positioned_) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
             fail(n < 0 ? errno : EIO);
             return false;
         }

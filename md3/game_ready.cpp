@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <limits>
 
-#include "anim/fast_pose.h"
 #include "md3/frame_table.h"
 #include "md3/game_ready_frames.h"
 #include "md3/md3_format.h"
 #include "md3/frame_budget.h"
 #include "md3/game_ready_plan.h"
 #include "md3/game_ready_surfaces.h"
+#include "md3/game_ready_sampler.h"
 #include "md3/game_ready_writer.h"
+#include "md3/positioned_output.h"
 #include "io/file_io.h"
 
 namespace tess {
@@ -35,12 +36,6 @@ bool isAbsoluteGamePath(const std::string& s) {
     return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
 
-GameReadyImage failure(std::string message) {
-    GameReadyImage image;
-    image.report.ok = false;
-    image.report.error = std::move(message);
-    return image;
-}
 
 
 constexpr const char* kTooLarge =
@@ -63,40 +58,6 @@ std::vector<GeosetFrames> exportedGeosets(const MdxDocument& model, const std::v
         source.vertexCount = v;
     }
     return sources;
-}
-
-// Poses every frame once and keeps, for each exported geoset, every vertex's quantised position,
-// encoded normal and visibility.
-void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, bool bakeVisibility,
-                md3::Quantiser& quantise, std::vector<GeosetFrames>& sources) {
-    model.visibilityAnimationEnabled = bakeVisibility ? 1 : 0;
-    FastPoser poser(model);
-    poser.setCaptureVertexMatrices(true);
-    size_t frame = 0;
-    for (const SequencePlan& plan : plans) {
-        if (!plan.bindPose) model.selectSequence(plan.index);
-        for (int64_t j = 0; j < plan.frameCount; ++j, ++frame) {
-            if (!plan.bindPose) poser.poseAtTime(md3::sampleTime(plan.start, plan.end, plan.frameCount, j));
-            for (GeosetFrames& source : sources) {
-                const Geoset& geoset = model.document().geosets[static_cast<size_t>(source.geoset)];
-                const std::vector<GeosetVertex>& posedVertices = model.vertices[static_cast<size_t>(source.geoset)];
-                const std::span<const D3DXMATRIX> matrices =
-                    plan.bindPose ? std::span<const D3DXMATRIX>{} : poser.vertexMatrices(source.geoset);
-                const bool haveMatrices = matrices.size() >= source.vertexCount;
-                VertexSample* out = source.samples.data() + frame * source.vertexCount;
-                for (size_t v = 0; v < source.vertexCount; ++v) {
-                    const GeosetVertex& bind = geoset.bindVertices[v];
-                    const GeosetVertex& posed = plan.bindPose ? bind : posedVertices[v];
-                    for (int k = 0; k < 3; ++k) out[v].xyz[k] = quantise(posed.position[k]);
-                    out[v].normal = md3::posedNormal(bind.normal, haveMatrices ? &matrices[v] : nullptr);
-                    if (!plan.bindPose && bakeVisibility && (posed.color >> 24) < md3::kHiddenAlpha) {
-                        if (source.hidden.empty()) source.hidden.assign(source.samples.size(), 0);
-                        source.hidden[frame * source.vertexCount + v] = 1;
-                    }
-                }
-            }
-        }
-    }
 }
 
 constexpr const char* kNothingToDraw =
@@ -217,6 +178,146 @@ void addLimitWarnings(GameReadyReport& report, const md3::Quantiser& quantise, c
                                   "written as 0 or as the field's largest value.");
 }
 
+// Everything the file needs before its first byte: the frames, the scale, the surfaces and where
+// each part goes. report.ok stays false, with error saying why, when the export is refused.
+struct Prepared {
+    GameReadyReport report;
+    std::vector<SequencePlan> plans;
+    std::vector<GeosetFrames> sources;
+    std::vector<Surface> surfaces;
+    md3::GameReadyLayout layout;
+    double scale = 1;
+};
+
+Prepared refused(std::string message) {
+    Prepared p;
+    p.report.error = std::move(message);
+    return p;
+}
+
+// Poses every frame once for what the file's layout depends on: how far positions reach at the
+// scale (in quantise) and which triangles and frames the geoset animations hide.
+void survey(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options, Prepared& p,
+            md3::Quantiser& quantise) {
+    const auto frames = static_cast<size_t>(md3::totalFrames(p.plans));
+    for (GeosetFrames& source : p.sources) source.mixed.clear(), source.visibility.clear(), source.hidden.clear();
+    md3::FrameSampler sampler(document, p.plans, options.bakeVisibility, false);
+    for (size_t f = 0; f < frames; ++f) {
+        sampler.next(quantise, p.sources);
+        for (GeosetFrames& source : p.sources) md3::surveyVisibility(source, f, frames);
+    }
+}
+
+Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
+    const MdxDocument& model = *document;
+    if (std::string why = checkOptions(options); !why.empty()) return refused(why);
+    const size_t sequencesAvailable = model.sequences.size();
+    std::vector<int32_t> chosen = options.sequences;
+    if (chosen.empty())
+        for (size_t s = 0; s < sequencesAvailable; ++s) chosen.push_back(static_cast<int32_t>(s));
+    for (int32_t s : chosen)
+        if (s < 0 || static_cast<size_t>(s) >= sequencesAvailable) return refused("The model has no sequence " + std::to_string(s) + ".");
+
+    Prepared p;
+    GameReadyReport& report = p.report;
+    const double fps = options.framesPerSecond;
+    p.plans = md3::planSequences(model, chosen, fps, report.warnings);
+    const std::vector<int64_t> wanted = md3::frameCounts(p.plans);
+    md3::setFrameCounts(p.plans, md3::fitFrameBudget(wanted, options.frameBudget), fps);
+    if (md3::frameCounts(p.plans) != wanted)
+        report.adjustments.push_back({GameReadyAdjustment::Kind::Frames,
+                                      md3::thinningSummary(p.plans, wanted, "at " + formatScale(fps) +
+                                                                                " fps pass the frame budget of " +
+                                                                                std::to_string(options.frameBudget))});
+    if (const int64_t frames = md3::totalFrames(p.plans); frames > options.maxFrames)
+        return refused("The model would have " + std::to_string(frames) + " frames, more than the limit of " +
+                       std::to_string(options.maxFrames) + " that guards against damaged files; nothing was written.");
+
+    p.sources = exportedGeosets(model, options.geosetSelected);
+    collectCorners(model, p.sources, report.warnings);
+    if (std::none_of(p.sources.begin(), p.sources.end(), [](const GeosetFrames& s) { return !s.corners.empty(); }))
+        return refused(kNothingToDraw);
+    p.scale = options.scale;
+    if (options.height > 0) {
+        const double height = bindHeight(model, p.sources);
+        if (!(height > 0)) return refused("The bind pose has no height to scale to " + formatScale(options.height) + " units.");
+        p.scale = options.height / height;
+    }
+
+    // Surveyed again when the scale or the frames must change to fit: each round lowers one of them.
+    for (int round = 0;; ++round) {
+        if (!fitsOffsets(p.sources, md3::totalFrames(p.plans))) return refused(kTooLarge);
+        md3::Quantiser quantise{.scale = p.scale};
+        survey(document, options, p, quantise);
+        p.surfaces = md3::buildSurfaces(p.sources);
+        assignShaders(p.surfaces, p.sources, options);
+        const size_t merged = md3::mergeSurfaces(p.surfaces, p.sources, md3::kMaxSurfaces);
+        if (round >= kFitRounds) break;
+        if (options.fitScale && quantise.clamped > 0) {
+            const double fitted = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
+            if (fitted > 0 && fitted < p.scale) {
+                report.adjustments.push_back({GameReadyAdjustment::Kind::Scale, scaleSummary(quantise, p.scale, fitted)});
+                p.scale = fitted;
+                continue;
+            }
+        }
+        const MemoryFit memory = fitMemory(p.surfaces, md3::totalFrames(p.plans), options.memoryBudget);
+        const auto thin = [&](int64_t limit, GameReadyAdjustment::Kind kind, const std::string& reason) {
+            const std::vector<int64_t> before = md3::frameCounts(p.plans);
+            if (limit >= md3::totalFrames(p.plans)) return false;
+            md3::setFrameCounts(p.plans, md3::fitFrameBudget(before, limit), fps);
+            if (md3::frameCounts(p.plans) == before) return false;
+            report.adjustments.push_back({kind, md3::thinningSummary(p.plans, before, reason)});
+            return true;
+        };
+        if (thin(memory.zone, GameReadyAdjustment::Kind::Zone, memory.zoneReason) ||
+            thin(memory.hunk, GameReadyAdjustment::Kind::Memory, memory.hunkReason))
+            continue;
+        if (merged > 0)
+            report.adjustments.push_back({GameReadyAdjustment::Kind::Surfaces,
+                                          std::to_string(p.surfaces.size() + merged) + " surfaces pass the 32 skins hold; " +
+                                              "pieces of one shader and the same visibility were packed into " +
+                                              std::to_string(p.surfaces.size()) + "."});
+        break;
+    }
+    p.layout = md3::layoutGameReady(p.surfaces, md3::totalFrames(p.plans));
+    if (!md3::addressable(p.layout.size)) return refused(kTooLarge);
+    for (const Surface& surface : p.surfaces)
+        report.surfaces.push_back({surface.name, p.sources[surface.pieces.front().source].geoset, surface.shader});
+    report.ok = true;
+    return p;
+}
+
+// Poses every frame once more and writes it where the layout puts it; then the report's figures.
+void write(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options, Prepared& p,
+           md3::PositionedOutput& out) {
+    md3::Quantiser quantise{.scale = p.scale};
+    md3::FrameSampler sampler(document, p.plans, options.bakeVisibility, true);
+    std::vector<size_t> firstFrames;  // of each plan, to name the frames
+    for (const SequencePlan& plan : p.plans) firstFrames.push_back(static_cast<size_t>(plan.frames.firstFrame));
+    const auto frameName = [&](int64_t f) {
+        const auto at = std::upper_bound(firstFrames.begin(), firstFrames.end(), static_cast<size_t>(f));
+        return p.plans[static_cast<size_t>(at - firstFrames.begin()) - 1].frames.name;
+    };
+    const std::string name = options.modelName.empty() ? document->modelName : options.modelName;
+    md3::writeGameReady(*document, p.sources, p.surfaces, p.layout, name,
+                        [&](int64_t) { sampler.next(quantise, p.sources); }, frameName, out);
+
+    GameReadyReport& report = p.report;
+    report.scale = p.scale;
+    report.surfaceCount = static_cast<int32_t>(p.surfaces.size());
+    report.frameCount = static_cast<int32_t>(p.layout.frames);
+    for (const Surface& s : p.surfaces) {
+        report.vertexCount += static_cast<int32_t>(s.vertexCount());
+        report.triangleCount += static_cast<int32_t>(s.triangleCount());
+    }
+    report.fileSize = static_cast<uint64_t>(p.layout.size);
+    report.clampedValues = quantise.clamped;
+    report.largestUnclampedScale = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
+    for (const SequencePlan& plan : p.plans) report.sequences.push_back(plan.frames);
+    addLimitWarnings(report, quantise, p.layout, p.surfaces);
+}
+
 }  // namespace
 
 std::string checkGameShaderName(const std::string& shader) {
@@ -246,153 +347,50 @@ std::string animationCfgPath(const std::string& outputPath) {
 std::string frameGroupsPath(const std::string& outputPath) { return outputPath + ".framegroups"; }
 
 GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
-    const MdxDocument& model = *document;
-    if (std::string why = checkOptions(options); !why.empty()) return failure(why);
-    const size_t sequencesAvailable = model.sequences.size();
-    std::vector<int32_t> chosen = options.sequences;
-    if (chosen.empty())
-        for (size_t s = 0; s < sequencesAvailable; ++s) chosen.push_back(static_cast<int32_t>(s));
-    for (int32_t s : chosen)
-        if (s < 0 || static_cast<size_t>(s) >= sequencesAvailable)
-            return failure("The model has no sequence " + std::to_string(s) + ".");
-
+    Prepared p = prepare(document, options);
     GameReadyImage image;
-    GameReadyReport& report = image.report;
-    const double fps = options.framesPerSecond;
-    std::vector<SequencePlan> plans = md3::planSequences(model, chosen, fps, report.warnings);
-    const std::vector<int64_t> wanted = md3::frameCounts(plans);
-    md3::setFrameCounts(plans, md3::fitFrameBudget(wanted, options.frameBudget), fps);
-    if (md3::frameCounts(plans) != wanted)
-        report.adjustments.push_back({GameReadyAdjustment::Kind::Frames,
-                                      md3::thinningSummary(plans, wanted, "at " + formatScale(fps) +
-                                                                              " fps pass the frame budget of " +
-                                                                              std::to_string(options.frameBudget))});
-    if (const int64_t frames = md3::totalFrames(plans); frames > options.maxFrames)
-        return failure("The model would have " + std::to_string(frames) + " frames, more than the limit of " +
-                       std::to_string(options.maxFrames) + " that guards against damaged files; nothing was written.");
-
-    const std::vector<GeosetFrames> exported = exportedGeosets(model, options.geosetSelected);
-    if (exported.empty()) return failure(kNothingToDraw);
-    double scale = options.scale;
-    if (options.height > 0) {
-        const double height = bindHeight(model, exported);
-        if (!(height > 0)) return failure("The bind pose has no height to scale to " + formatScale(options.height) + " units.");
-        scale = options.height / height;
+    if (p.report.ok) {
+        md3::MemoryOutput out(static_cast<size_t>(p.layout.size));
+        write(document, options, p, out);
+        image.md3 = std::move(out.bytes);
+        image.animationCfg = md3::animationCfgText(p.report.sequences);
+        image.frameGroups = md3::frameGroupsText(p.report.sequences);
     }
-
-    // Posed again when the scale or the frames must change to fit: each round lowers one of them.
-    md3::Quantiser quantise;
-    std::vector<GeosetFrames> sources;
-    std::vector<Surface> surfaces;
-    size_t merged = 0;
-    for (int round = 0;; ++round) {
-        const auto frameCount = static_cast<size_t>(md3::totalFrames(plans));
-        // Refused before anything is allocated: the samples alone are as large as the vertex frames.
-        if (!fitsOffsets(exported, md3::totalFrames(plans))) return failure(kTooLarge);
-        sources = exported;
-        for (GeosetFrames& source : sources) source.samples.resize(source.vertexCount * frameCount);
-        quantise = md3::Quantiser{.scale = scale};
-        AnimationState state(document);
-        poseFrames(state, plans, options.bakeVisibility, quantise, sources);
-        std::vector<std::string> surfaceWarnings;
-        surfaces = md3::buildSurfaces(model, sources, frameCount, surfaceWarnings);
-        if (surfaces.empty()) return failure(kNothingToDraw);
-        assignShaders(surfaces, sources, options);
-        merged = md3::mergeSurfaces(surfaces, sources, frameCount, md3::kMaxSurfaces);
-        if (round >= kFitRounds) {
-            report.warnings.insert(report.warnings.end(), surfaceWarnings.begin(), surfaceWarnings.end());
-            break;
-        }
-        if (options.fitScale && quantise.clamped > 0) {
-            const double fitted = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
-            if (fitted > 0 && fitted < scale) {
-                report.adjustments.push_back({GameReadyAdjustment::Kind::Scale, scaleSummary(quantise, scale, fitted)});
-                scale = fitted;
-                continue;
-            }
-        }
-        const MemoryFit memory = fitMemory(surfaces, md3::totalFrames(plans), options.memoryBudget);
-        const auto thin = [&](int64_t limit, GameReadyAdjustment::Kind kind, const std::string& reason) {
-            const std::vector<int64_t> before = md3::frameCounts(plans);
-            if (limit >= md3::totalFrames(plans)) return false;
-            md3::setFrameCounts(plans, md3::fitFrameBudget(before, limit), fps);
-            if (md3::frameCounts(plans) == before) return false;
-            report.adjustments.push_back({kind, md3::thinningSummary(plans, before, reason)});
-            return true;
-        };
-        if (thin(memory.zone, GameReadyAdjustment::Kind::Zone, memory.zoneReason) ||
-            thin(memory.hunk, GameReadyAdjustment::Kind::Memory, memory.hunkReason))
-            continue;
-        report.warnings.insert(report.warnings.end(), surfaceWarnings.begin(), surfaceWarnings.end());
-        break;
-    }
-    const int64_t frames = md3::totalFrames(plans);
-    if (merged > 0)
-        report.adjustments.push_back({GameReadyAdjustment::Kind::Surfaces,
-                                      std::to_string(surfaces.size() + merged) + " surfaces pass the 32 skins hold; " +
-                                          "pieces of one shader and the same visibility were packed into " +
-                                          std::to_string(surfaces.size()) + "."});
-    for (const Surface& surface : surfaces)
-        report.surfaces.push_back({surface.name, sources[surface.pieces.front().source].geoset, surface.shader});
-
-    const md3::GameReadyLayout layout = md3::layoutGameReady(surfaces, frames);
-    if (!md3::addressable(layout.size)) return failure(kTooLarge);
-    std::vector<std::string> frameNames;
-    frameNames.reserve(static_cast<size_t>(frames));
-    for (const SequencePlan& plan : plans) frameNames.insert(frameNames.end(), static_cast<size_t>(plan.frameCount), plan.frames.name);
-    md3::MemoryOutput out(static_cast<size_t>(layout.size));
-    md3::writeGameReady(model, sources, surfaces, layout, options.modelName.empty() ? model.modelName : options.modelName,
-                        frameNames, out);
-    image.md3 = std::move(out.bytes);
-
-    report.ok = true;
-    report.scale = scale;
-    report.surfaceCount = static_cast<int32_t>(surfaces.size());
-    report.frameCount = static_cast<int32_t>(frames);
-    for (const Surface& s : surfaces) {
-        report.vertexCount += static_cast<int32_t>(s.vertexCount());
-        report.triangleCount += static_cast<int32_t>(s.triangleCount());
-    }
-    report.fileSize = image.md3.size();
-    report.clampedValues = quantise.clamped;
-    report.largestUnclampedScale = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
-    for (const SequencePlan& plan : plans) report.sequences.push_back(plan.frames);
-    addLimitWarnings(report, quantise, layout, surfaces);
-
-    image.animationCfg = md3::animationCfgText(report.sequences);
-    image.frameGroups = md3::frameGroupsText(report.sequences);
+    image.report = std::move(p.report);
     return image;
 }
 
 GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options,
                                    const std::string& outputPath) {
-    GameReadyImage image = buildGameReadyMd3(document, options);
-    GameReadyReport report = std::move(image.report);
-    if (!report.ok) return report;
-
-    // Nothing when the file was written, else why not.
-    const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) -> std::optional<Error> {
-        AtomicFileWriter writer(path);
-        writer.write(bytes);
-        if (!failed(writer.commit())) return std::nullopt;
-        return writer.error().value_or(Error(ErrorCode::CannotWrite, path));
+    Prepared p = prepare(document, options);
+    if (!p.report.ok) return std::move(p.report);
+    const auto fileFailed = [&](Error why) {
+        p.report.ok = false;
+        p.report.error = why.message();
+        p.report.fileError = std::move(why);
+        return std::move(p.report);
     };
-    if (std::optional<Error> why = writeFile(outputPath, image.md3)) {
-        report.ok = false;
-        report.error = why->message();
-        report.fileError = std::move(why);
-        return report;
+    {
+        // Written frame by frame in place: nothing of the file is held beside one frame.
+        md3::FileOutput out(outputPath, p.layout.size);
+        if (std::optional<Error> why = out.openError()) return fileFailed(std::move(*why));
+        write(document, options, p, out);
+        if (std::optional<Error> why = out.commit()) return fileFailed(std::move(*why));
     }
+    GameReadyReport report = std::move(p.report);
     if (options.writeFrameTables) {
-        const std::pair<std::string, const std::string*> tables[] = {
-            {animationCfgPath(outputPath), &image.animationCfg}, {frameGroupsPath(outputPath), &image.frameGroups}};
-        for (const auto& [path, text] : tables) {
-            const auto* data = reinterpret_cast<const uint8_t*>(text->data());
-            if (const std::optional<Error> why = writeFile(path, {data, text->size()}))
-                report.warnings.push_back("The frame table " + path + " could not be written" +
-                                          (why->reason.empty() ? "" : ": " + why->reason) + ".");
-            else
-                report.frameTablePaths.push_back(path);
+        const std::string texts[] = {md3::animationCfgText(report.sequences), md3::frameGroupsText(report.sequences)};
+        const std::string paths[] = {animationCfgPath(outputPath), frameGroupsPath(outputPath)};
+        for (size_t i = 0; i < 2; ++i) {
+            AtomicFileWriter writer(paths[i]);
+            writer.write({reinterpret_cast<const uint8_t*>(texts[i].data()), texts[i].size()});
+            if (!failed(writer.commit())) {
+                report.frameTablePaths.push_back(paths[i]);
+                continue;
+            }
+            const Error why = writer.error().value_or(Error(ErrorCode::CannotWrite, paths[i]));
+            report.warnings.push_back("The frame table " + paths[i] + " could not be written" +
+                                      (why.reason.empty() ? "" : ": " + why.reason) + ".");
         }
     }
     return report;

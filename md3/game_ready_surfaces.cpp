@@ -10,21 +10,6 @@
 namespace tess::md3 {
 namespace {
 
-// Per frame whether none (0), all (1) or some (2) of a source's vertices are hidden.
-std::vector<uint8_t> visibilitySignature(const GeosetFrames& source, size_t frameCount) {
-    if (source.hidden.empty()) return {};
-    std::vector<uint8_t> out(frameCount, 0);
-    for (size_t f = 0; f < frameCount; ++f) {
-        size_t hidden = 0;
-        for (size_t v = 0; v < source.vertexCount; ++v) hidden += source.hidden[f * source.vertexCount + v];
-        out[f] = hidden == 0 ? 0 : hidden == source.vertexCount ? 1 : 2;
-    }
-    // A geoset that is never hidden says so like one without hidden samples at all.
-    for (uint8_t b : out)
-        if (b) return out;
-    return {};
-}
-
 }  // namespace
 
 size_t Surface::vertexCount() const {
@@ -39,11 +24,8 @@ size_t Surface::triangleCount() const {
     return n;
 }
 
-std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetFrames>& sources, size_t frameCount,
-                                   std::vector<std::string>& warnings) {
-    std::vector<Surface> surfaces;
-    for (size_t si = 0; si < sources.size(); ++si) {
-        GeosetFrames& source = sources[si];
+void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources, std::vector<std::string>& warnings) {
+    for (GeosetFrames& source : sources) {
         const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
         const size_t indexTotal = geoset.indices.size();
         std::vector<int32_t>& corners = source.corners;
@@ -61,9 +43,15 @@ std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetF
         if (dropped)
             warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
                                " refer to vertices the geoset does not have and were left out.");
-        if (corners.empty()) continue;
+    }
+}
 
-        const SeparatedMesh mesh = separateMixedTriangles(source, frameCount);
+std::vector<Surface> buildSurfaces(const std::vector<GeosetFrames>& sources) {
+    std::vector<Surface> surfaces;
+    for (size_t si = 0; si < sources.size(); ++si) {
+        const GeosetFrames& source = sources[si];
+        if (source.corners.empty()) continue;
+        const SeparatedMesh mesh = separateMixedTriangles(source);
         const std::vector<MeshPart> parts =
             splitMesh(static_cast<int32_t>(mesh.vertexSource.size()), mesh.triangles, kMaxVertices, kMaxTriangles);
         for (size_t p = 0; p < parts.size(); ++p) {
@@ -85,17 +73,14 @@ std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetF
     return surfaces;
 }
 
-size_t mergeSurfaces(std::vector<Surface>& surfaces, const std::vector<GeosetFrames>& sources, size_t frameCount,
-                     size_t maxSurfaces) {
+size_t mergeSurfaces(std::vector<Surface>& surfaces, const std::vector<GeosetFrames>& sources, size_t maxSurfaces) {
     if (surfaces.size() <= maxSurfaces) return 0;
-    std::vector<std::vector<uint8_t>> signatures;
-    signatures.reserve(sources.size());
-    for (const GeosetFrames& source : sources) signatures.push_back(visibilitySignature(source, frameCount));
-    // Surfaces of one shader and one visibility, by the first piece's source signature (every piece
-    // of a surface shares it: pieces are only ever packed with their like).
+    // Surfaces of one shader and one visibility, by the first piece's source (every piece of a
+    // surface shares it: pieces are only ever packed with their like). A geoset that is never
+    // hidden has no visibility list, as alike as can be.
     std::map<std::pair<std::string, std::vector<uint8_t>>, std::vector<size_t>> groups;
     for (size_t s = 0; s < surfaces.size(); ++s)
-        groups[{surfaces[s].shader, signatures[surfaces[s].pieces.front().source]}].push_back(s);
+        groups[{surfaces[s].shader, sources[surfaces[s].pieces.front().source].visibility}].push_back(s);
 
     std::vector<uint8_t> removed(surfaces.size(), 0);
     size_t remaining = surfaces.size();

@@ -31,18 +31,20 @@ struct Surface {
     size_t triangleCount() const;
 };
 
-// Each geoset's usable triangles, split into surfaces within the engine's limits. Surfaces are
-// named after their geoset ("mesh3", or "mesh3p1", "mesh3p2", ... when it was split): lowercase,
-// without a trailing "_X", so the engine keeps every name as it is and they stay unique. Fills each
-// source's corners.
-std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetFrames>& sources, size_t frameCount,
-                                   std::vector<std::string>& warnings);
+// Fills each source's corners with the geoset's usable triangles (a triangle naming a vertex the
+// geoset does not have is left out, with a warning).
+void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources, std::vector<std::string>& warnings);
+
+// Each geoset's corners, split into surfaces within the engine's limits (triangles hidden apart
+// get corners of their own, from the survey). Surfaces are named after their geoset ("mesh3", or
+// "mesh3p1", "mesh3p2", ... when it was split): lowercase, without a trailing "_X", so the engine
+// keeps every name as it is and they stay unique.
+std::vector<Surface> buildSurfaces(const std::vector<GeosetFrames>& sources);
 
 // Packs surfaces of one shader whose pieces are hidden and shown in the same frames into as few
 // surfaces as the vertex and triangle limits allow (each keeps the name of its first piece), in
 // order, until no more than maxSurfaces remain or nothing more can be packed. Returns the number
 // of surfaces removed.
-size_t mergeSurfaces(std::vector<Surface>& surfaces, const std::vector<GeosetFrames>& sources, size_t frameCount,
-                     size_t maxSurfaces);
+size_t mergeSurfaces(std::vector<Surface>& surfaces, const std::vector<GeosetFrames>& sources, size_t maxSurfaces);
 
 }  // namespace tess::md3

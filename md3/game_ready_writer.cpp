@@ -108,13 +108,10 @@ GameReadyLayout layoutGameReady(const std::vector<Surface>& surfaces, int64_t fr
     return layout;
 }
 
-void MemoryOutput::writeAt(int64_t offset, std::span<const uint8_t> data) {
-    std::memcpy(bytes.data() + offset, data.data(), data.size());
-}
-
-void writeGameReady(const MdxDocument& model, const std::vector<GeosetFrames>& sources,
-                    const std::vector<Surface>& surfaces, const GameReadyLayout& layout, const std::string& modelName,
-                    std::span<const std::string> frameNames, PositionedOutput& out) {
+void writeGameReady(const MdxDocument& model, std::vector<GeosetFrames>& sources, const std::vector<Surface>& surfaces,
+                    const GameReadyLayout& layout, const std::string& modelName,
+                    const std::function<void(int64_t)>& nextFrame, const std::function<std::string(int64_t)>& frameName,
+                    PositionedOutput& out) {
     Header header;
     header.name = modelName;
     header.frames = static_cast<int32_t>(layout.frames);
@@ -135,17 +132,17 @@ void writeGameReady(const MdxDocument& model, const std::vector<GeosetFrames>& s
     std::vector<VertexSample> piece;
     std::vector<uint8_t> records;
     for (int64_t f = 0; f < layout.frames; ++f) {
-        const auto frame = static_cast<size_t>(f);
+        nextFrame(f);
         for (size_t s = 0; s < surfaces.size(); ++s) {
             std::vector<VertexSample>& all = vertices[s];
             all.clear();
             for (const SurfacePiece& p : surfaces[s].pieces) {
-                evaluator.evaluate(p.vertices, p.owners, p.triangles, sources[p.source], frame, piece);
+                evaluator.evaluate(p.vertices, p.owners, p.triangles, sources[p.source], piece);
                 all.insert(all.end(), piece.begin(), piece.end());
             }
         }
         uint8_t frameBytes[kFrameSize];
-        putFrame(frameBytes, frameRecord(vertices, f < static_cast<int64_t>(frameNames.size()) ? frameNames[frame] : ""));
+        putFrame(frameBytes, frameRecord(vertices, frameName(f)));
         out.writeAt(layout.ofsFrames + f * kFrameSize, frameBytes);
         // A per-frame tag block would go here: tagsPerFrame records at ofsTags + f * tagsPerFrame * kTagSize.
         for (size_t s = 0; s < surfaces.size(); ++s) {

@@ -5,6 +5,7 @@
 // surface's vertex frame written at their places. A frame's vertices are evaluated once and held
 // only while that frame is written.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "md3/game_ready_surfaces.h"
 #include "md3/game_ready_visibility.h"
 #include "md3/md3_format.h"
+#include "md3/positioned_output.h"
 #include "model/mdx_document.h"
 
 namespace tess::md3 {
@@ -30,25 +32,12 @@ struct GameReadyLayout {
 };
 GameReadyLayout layoutGameReady(const std::vector<Surface>& surfaces, int64_t frames, int64_t tagsPerFrame = 0);
 
-// Bytes at given places of a file of known size.
-class PositionedOutput {
-public:
-    virtual ~PositionedOutput() = default;
-    virtual void writeAt(int64_t offset, std::span<const uint8_t> bytes) = 0;
-};
-
-// The file in memory, sized up front.
-class MemoryOutput final : public PositionedOutput {
-public:
-    explicit MemoryOutput(size_t size) : bytes(size, 0) {}
-    void writeAt(int64_t offset, std::span<const uint8_t> data) override;
-    std::vector<uint8_t> bytes;
-};
-
 // Writes the whole file to out: layout.size bytes, once layout.size is known to be addressable.
-// frameNames holds each frame's name (its sequence's).
-void writeGameReady(const MdxDocument& model, const std::vector<GeosetFrames>& sources,
-                    const std::vector<Surface>& surfaces, const GameReadyLayout& layout, const std::string& modelName,
-                    std::span<const std::string> frameNames, PositionedOutput& out);
+// Before each frame f (in order) nextFrame(f) fills the sources' frame buffers; frameName(f) is
+// the frame's name (its sequence's).
+void writeGameReady(const MdxDocument& model, std::vector<GeosetFrames>& sources, const std::vector<Surface>& surfaces,
+                    const GameReadyLayout& layout, const std::string& modelName,
+                    const std::function<void(int64_t)>& nextFrame, const std::function<std::string(int64_t)>& frameName,
+                    PositionedOutput& out);
 
 }  // namespace tess::md3
