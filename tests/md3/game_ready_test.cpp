@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <numbers>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "game_ready_support.h"
 #include "md3/frame_table.h"
@@ -591,6 +593,17 @@ TEST(GameReady, ExportWritesTheFileAndItsFrameTables) {
     ASSERT_TRUE(missing.fileError.has_value());
     EXPECT_EQ(missing.fileError->path, unwritable);
     EXPECT_EQ(missing.error, "cannot write " + unwritable + ": No such file or directory");
+
+    // A destination that cannot seek (a named pipe) takes the same bytes, in order.
+    const std::string pipe = (dir.path / "pipe.md3").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string piped;
+    std::thread reader([&] { piped = slurp(pipe); });
+    GameReadyOptions noTables;
+    noTables.writeFrameTables = false;
+    EXPECT_TRUE(exportGameReadyMd3(model, noTables, pipe).ok);
+    reader.join();
+    EXPECT_EQ(piped, std::string(image.md3.begin(), image.md3.end()));
 
     GameReadyOptions bad;
     bad.shader = "/abs/skin.tga";
