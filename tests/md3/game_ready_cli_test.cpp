@@ -238,5 +238,32 @@ TEST_F(GameReadyCli, CheckPrintsJson) {
     EXPECT_NE(r.err.find("needs --info or --check"), std::string::npos) << r.err;
 }
 
+// The budget's options reach the export, and what they refuse is a usage error.
+TEST_F(GameReadyCli, BudgetOptions) {
+    const std::string md3 = (dir / "budget.md3").string();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* out;  // on the output, or on the error stream for a refusal
+    } const cases[] = {
+        {{"--frame-budget", "10", "--fps", "30"}, cli::kExitOk, "Fitted: 52 frames at 30 fps pass the frame budget of 10"},
+        {{"--height", "0.5"}, cli::kExitOk, "1 surface, 26 frames"},  // 1 unit tall: halved, nothing to fit
+        {{"--memory-budget", "0.004"}, cli::kExitOk, "more than the memory budget of 0.004 MB"},
+        {{"--fps", "0"}, cli::kExitUsage, "--fps"},
+        {{"--frame-budget", "0"}, cli::kExitUsage, "--frame-budget"},
+        {{"--height", "2", "--scale", "1"}, cli::kExitUsage, "excludes"},
+        {{"--max-frames", "20"}, cli::kExitCannotWrite, "26 frames, more than the limit of 20"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {model, "--game-ready", "--sequences", "all", "-o", md3});
+        const Result r = test::runCli(args);
+        EXPECT_EQ(r.code, c.code) << args[6] << "\n" << r.out << r.err;
+        EXPECT_NE((c.code == cli::kExitOk ? r.out : r.err).find(c.out), std::string::npos) << r.out << r.err;
+    }
+    const test::ParsedMd3 halved = test::parseMd3(read(md3));  // the last written: --memory-budget
+    EXPECT_LT(halved.frameCount, 26);
+}
+
 }  // namespace
 }  // namespace tess
