@@ -1,5 +1,6 @@
 #include "cli/check_print.h"
 
+#include <cstdio>
 #include <ostream>
 
 #include "cli/cli.h"
@@ -9,6 +10,12 @@ namespace tess::cli {
 namespace {
 
 const char* plural(int64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+std::string megabytes(int64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+    return text;
+}
 
 const char* verdict(const Md3CheckReport& r) {
     if (!r.loads()) return "the engine refuses this file";
@@ -20,6 +27,9 @@ void printText(const std::string& label, const Md3CheckReport& r, std::ostream& 
     out << label << ": " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount
         << plural(r.frameCount, " frame, ", " frames, ") << r.vertexCount << plural(r.vertexCount, " vertex, ", " vertices, ")
         << r.triangleCount << plural(r.triangleCount, " triangle\n", " triangles\n");
+    if (r.hunkBytesOpengl1 > 0)
+        out << "  engine: " << megabytes(r.hunkBytesOpengl1) << " (opengl1) and " << megabytes(r.hunkBytesOpengl2)
+            << " (opengl2) of the default 128 MB hunk; largest surface " << r.largestVertexFrames << " vertex-frames\n";
     for (const Md3Finding& f : r.findings) out << "  " << severityName(f.severity) << ": " << f.message << "\n";
     out << label << ": " << verdict(r) << (r.clean() && !r.findings.empty() ? " (see the warnings)" : "") << "\n";
 }
@@ -29,7 +39,9 @@ void printJson(const std::string& label, const Md3CheckReport& r, std::ostream& 
     out << "{\"file\": " << jsonText(label) << ", \"loads\": " << flag(r.loads()) << ", \"clean\": " << flag(r.clean())
         << ", \"verdict\": " << jsonText(verdict(r)) << ", \"frames\": " << r.frameCount << ", \"surfaces\": "
         << r.surfaceCount << ", \"tags\": " << r.tagCount << ", \"vertices\": " << r.vertexCount
-        << ", \"triangles\": " << r.triangleCount << ", \"findings\": [";
+        << ", \"triangles\": " << r.triangleCount << ", \"hunkBytesOpengl1\": " << r.hunkBytesOpengl1
+        << ", \"hunkBytesOpengl2\": " << r.hunkBytesOpengl2 << ", \"largestVertexFrames\": " << r.largestVertexFrames
+        << ", \"findings\": [";
     for (size_t i = 0; i < r.findings.size(); ++i) {
         const Md3Finding& f = r.findings[i];
         out << (i ? "," : "") << "\n  {\"severity\": " << jsonText(severityName(f.severity)) << ", \"code\": "

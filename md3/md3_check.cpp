@@ -276,7 +276,7 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
         c.engine.frames = frames;
         c.engine.tags = std::max(numTags, 0);
         c.engine.surfaces = numSurfaces;
-        md3::addEngineFindings(c.engine, c.report.findings);
+        md3::addEngineFindings(c.engine, c.report);
     }
     c.report.findings.shrink_to_fit();
     return c.report;

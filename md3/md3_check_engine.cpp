@@ -18,9 +18,11 @@ std::string megabytes(int64_t bytes) {
 // Below this extent in every axis (2 units) a model is a speck, whatever it was meant to be.
 constexpr int32_t kCollapsedExtent = 2 * 64;
 
-void checkZone(const EngineFigures& f, std::vector<Md3Finding>& out) {
+void checkZone(const EngineFigures& f, Md3CheckReport& report) {
+    std::vector<Md3Finding>& out = report.findings;
     for (const CheckedSurface& s : f.checked) {
         const int64_t vertexFrames = blockSize(s.vertices, s.frames);
+        report.largestVertexFrames = std::max(report.largestVertexFrames, vertexFrames);
         const int64_t bytes = zoneBytes(s.vertices, s.frames);
         std::vector<Md3Figure> figures = {{"vertexFrames", vertexFrames}, {"zoneBytes", bytes},
                                           {"limitVertexFrames", kZoneFailVertexFrames}, {"marginVertexFrames", kZoneVertexFrames}};
@@ -38,10 +40,13 @@ void checkZone(const EngineFigures& f, std::vector<Md3Finding>& out) {
     }
 }
 
-void checkHunk(const EngineFigures& f, std::vector<Md3Finding>& out) {
+void checkHunk(const EngineFigures& f, Md3CheckReport& report) {
+    std::vector<Md3Finding>& out = report.findings;
     int64_t vertices = 0, triangles = 0, shaders = 0;
     for (const CheckedSurface& s : f.checked) vertices += s.vertices, triangles += s.triangles, shaders += s.shaders;
     const HunkUse use = hunkUse(f.fileSize, f.frames, f.tags, f.surfaces, vertices, triangles, shaders);
+    report.hunkBytesOpengl1 = use.opengl1;
+    report.hunkBytesOpengl2 = use.opengl2;
     const struct {
         const char* renderer;
         int64_t bytes, free;
@@ -67,12 +72,13 @@ void checkHunk(const EngineFigures& f, std::vector<Md3Finding>& out) {
 
 }  // namespace
 
-void addEngineFindings(const EngineFigures& f, std::vector<Md3Finding>& out) {
+void addEngineFindings(const EngineFigures& f, Md3CheckReport& report) {
+    std::vector<Md3Finding>& out = report.findings;
     if (f.surfaces == 0)
         out.push_back({Md3Severity::Wrong, "The model has no surfaces: the engine loads it and draws nothing.", "no-surfaces",
                        {{"surfaces", 0}}});
-    checkZone(f, out);
-    checkHunk(f, out);
+    checkZone(f, report);
+    checkHunk(f, report);
     if (f.anyPosition) {
         int32_t extent = 0;
         for (int k = 0; k < 3; ++k) extent = std::max(extent, f.highest[k] - f.lowest[k]);

@@ -23,6 +23,7 @@ struct EngineFigures {
     int32_t lowest[3] = {32767, 32767, 32767}, highest[3] = {-32768, -32768, -32768};  // 1/64 units
 };
 
-void addEngineFindings(const EngineFigures& figures, std::vector<Md3Finding>& findings);
+// Adds the findings and the report's engine figures (hunk use, largest vertex-frames).
+void addEngineFindings(const EngineFigures& figures, Md3CheckReport& report);
 
 }  // namespace tess::md3

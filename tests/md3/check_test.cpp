@@ -251,8 +251,10 @@ TEST(Md3Check, PredictsTheEngineAtItsEdges) {
         figures.surfaces = h.surfaces;
         figures.fileSize = 108 + 56 * h.frames + h.surfaces * (108 + 68 + 12 * 997 + 8 * 999 + 8 * 999 * h.frames);
         for (int64_t s = 0; s < h.surfaces; ++s) figures.checked.push_back({"s", 999, 997, h.frames, 1});
-        std::vector<Md3Finding> found;
-        md3::addEngineFindings(figures, found);
+        Md3CheckReport report;
+        md3::addEngineFindings(figures, report);
+        const std::vector<Md3Finding>& found = report.findings;
+        EXPECT_GT(report.hunkBytesOpengl2, report.hunkBytesOpengl1) << "28 bytes per vertex-frame beside the file's 8";
         const auto has = [&](const char* code) {
             return std::any_of(found.begin(), found.end(), [&](const Md3Finding& f) { return f.code == code; });
         };

@@ -219,7 +219,8 @@ TEST_F(GameReadyCli, CheckPrintsJson) {
     EXPECT_EQ(r.code, cli::kExitCheckFailed);
     EXPECT_EQ(r.out.rfind("{\"file\": \"" + plain + "\", \"loads\": true, \"clean\": false, \"verdict\": \"the engine "
                           "loads this file but gets some of it wrong\", \"frames\": 15, \"surfaces\": 1, \"tags\": 0, "
-                          "\"vertices\": 4, \"triangles\": 2, \"findings\": [\n  {\"severity\": \"wrong\", \"code\": "
+                          "\"vertices\": 4, \"triangles\": 2, \"hunkBytesOpengl1\": 3424, \"hunkBytesOpengl2\": 5104, "
+                          "\"largestVertexFrames\": 60, \"findings\": [\n  {\"severity\": \"wrong\", \"code\": "
                           "\"zero-normals\", ",
                           0),
               0u)
