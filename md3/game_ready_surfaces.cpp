@@ -58,7 +58,7 @@ std::vector<Surface> buildSurfaces(const std::vector<GeosetFrames>& sources) {
             const MeshPart& part = parts[p];
             Surface& surface = surfaces.emplace_back();
             surface.name = "mesh" + std::to_string(source.geoset);
-            if (parts.size() > 1) surface.name += "p" + std::to_string(p + 1);
+            if (parts.size() > 1) surface.name.append(1, 'p').append(std::to_string(p + 1));
             SurfacePiece& piece = surface.pieces.emplace_back();
             piece.source = si;
             piece.vertices.reserve(part.vertices.size());

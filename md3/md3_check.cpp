@@ -56,7 +56,7 @@ const char* severityName(Md3Severity severity) {
 }
 
 Md3CheckReport checkMd3(std::span<const uint8_t> file) {
-    Checker c{file, {}};
+    Checker c{file, {}, {}};
     using S = Md3Severity;
     const int64_t size = static_cast<int64_t>(file.size());
 
