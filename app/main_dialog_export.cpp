@@ -74,8 +74,9 @@ void CMainDialog::OnConvertToMd3() {
             const bool useBoxText = report.fileError.has_value() || report.error.empty();
             m_ui.messageBox(this, QString::fromUtf8(useBoxText ? messages::kExportFailed : report.error.c_str()),
                             QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
-        } else if (!report.warnings.empty() || !report.frameTableErrors.empty()) {
+        } else if (!report.warnings.empty() || !report.frameTableErrors.empty() || !report.adjustments.empty()) {
             QStringList lines;
+            for (const GameReadyAdjustment& fitted : report.adjustments) lines << QString::fromStdString(fitted.text);
             for (const std::string& warning : report.warnings) lines << QString::fromStdString(warning);
             for (const Error& failure : report.frameTableErrors) lines << QString::fromStdString(frameTableWarning(failure));
             m_ui.messageBox(this, lines.join(u'\n'), QStringLiteral("Tessaline"), MessageIcon::Exclamation);

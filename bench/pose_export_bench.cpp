@@ -19,6 +19,7 @@
 #include "anim/animation_state.h"
 #include "anim/fast_pose.h"
 #include "md3/export.h"
+#include "md3/game_ready.h"
 #include "io/file_io.h"
 #include "tests/support/random_model.h"
 
@@ -126,6 +127,62 @@ void BM_WriteSameBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(exportedBytes) * static_cast<int64_t>(state.iterations()));
 }
 
+uint64_t gameReadyBytes = 0;
+
+// The game-ready export of the same model and sequence: every frame posed twice (the survey, then
+// the writing), normals turned, bounds and radius, written frame by frame in place.
+GameReadyOptions gameReadyOptions() {
+    GameReadyOptions o;
+    o.sequences = {0};
+    o.writeFrameTables = false;
+    o.memoryBudget = int64_t{1} << 40;  // the whole sequence: the budget is not what is measured
+    return o;
+}
+
+void BM_ExportGameReady(benchmark::State& state) {
+    const auto document = exportModel().sharedDocument();
+    const std::string path = (outputDirectory() / "game-ready.md3").string();
+    for (auto _ : state) {
+        const GameReadyReport r = exportGameReadyMd3(document, gameReadyOptions(), path);
+        if (!r.ok) state.SkipWithError(r.error.c_str());
+        gameReadyBytes = r.fileSize;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(gameReadyBytes) * static_cast<int64_t>(state.iterations()));
+}
+
+// The floor for it: as many bytes written plainly.
+void BM_WriteGameReadyBytes(benchmark::State& state) {
+    if (gameReadyBytes == 0)
+        gameReadyBytes = exportGameReadyMd3(exportModel().sharedDocument(), gameReadyOptions(),
+                                            (outputDirectory() / "size.md3").string())
+                             .fileSize;
+    const std::vector<uint8_t> block(size_t{1} << 20, 0x5A);
+    const std::string path = (outputDirectory() / "plain-game-ready.bin").string();
+    for (auto _ : state) {
+        AtomicFileWriter file(path);
+        for (uint64_t left = gameReadyBytes; left > 0;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+            file.write(std::span<const uint8_t>(block.data(), n));
+            left -= n;
+        }
+        if (failed(file.commit())) state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(gameReadyBytes) * static_cast<int64_t>(state.iterations()));
+}
+
+// Extra memory of one game-ready export, as measureExportMemory measures the plain one's.
+int64_t measureGameReadyMemory() {
+    const auto document = exportModel().sharedDocument();
+    const std::string path = (outputDirectory() / "memory-game-ready.md3").string();
+    exportGameReadyMd3(document, gameReadyOptions(), path);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const uint64_t before = residentBytes("VmRSS");
+    const GameReadyReport r = exportGameReadyMd3(document, gameReadyOptions(), path);
+    const uint64_t peak = residentBytes("VmHWM");
+    if (before == 0 || peak == 0 || !r.ok) return -1;
+    return static_cast<int64_t>(peak) - static_cast<int64_t>(before);
+}
+
 // One pose per iteration, the time advancing by one 20 ms preview tick and looping at the end.
 template <bool Fast>
 void posePerTick(benchmark::State& state) {
@@ -153,6 +210,8 @@ void BM_Pose50kFast(benchmark::State& state) { posePerTick<true>(state); }
 BENCHMARK(BM_ExportLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportFast)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExportGameReady)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteGameReadyBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Pose50kLiteral)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Pose50kFast)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -180,6 +239,8 @@ void printRatios(const std::map<std::string, double>& s) {
     const double plainWrite = get("BM_WriteSameBytes");
     const double literalPose = get("BM_Pose50kLiteral");
     const double fastPose = get("BM_Pose50kFast");
+    const double gameReady = get("BM_ExportGameReady");
+    const double gameReadyWrite = get("BM_WriteGameReadyBytes");
     std::printf("\n");
     if (fastExport > 0 && literalExport > 0)
         std::printf("export, literal / fast:            %8.1fx   (target >= 100x)\n", literalExport / fastExport);
@@ -189,6 +250,14 @@ void printRatios(const std::map<std::string, double>& s) {
         std::printf("export output %.2f MB, extra resident memory at peak %.2f MB (output %+.2f MB)\n",
                     static_cast<double>(exportedBytes) / 1e6, static_cast<double>(extra) / 1e6,
                     (static_cast<double>(extra) - static_cast<double>(exportedBytes)) / 1e6);
+    if (gameReady > 0 && gameReadyWrite > 0)
+        std::printf("game-ready / plain write:          %8.2fx   (target <= 3x)\n", gameReady / gameReadyWrite);
+    if (gameReady > 0 && fastExport > 0)
+        std::printf("game-ready / fast export:          %8.2fx\n", gameReady / fastExport);
+    if (const int64_t extra = measureGameReadyMemory(); extra >= 0)
+        std::printf("game-ready output %.2f MB, extra resident memory at peak %.2f MB (one frame of it %.2f MB)\n",
+                    static_cast<double>(gameReadyBytes) / 1e6, static_cast<double>(extra) / 1e6,
+                    static_cast<double>(gameReadyBytes) / 150 / 1e6);
     if (fastPose > 0)
         std::printf("pose of 50,000 vertices, fast:     %8.3f ms (target < 2 ms)\n", fastPose * 1e3);
     if (fastPose > 0 && literalPose > 0)

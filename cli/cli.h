@@ -3,6 +3,7 @@
 // that both can be tested without a process.
 #include <functional>
 #include <iosfwd>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ struct Options {
     std::vector<std::string> inputs;  // files and folders as given; "-" is standard input
     std::string model;       // the one MDX file run() converts (the batch sets it for each input)
     bool info = false;       // describe the model instead of converting it
-    bool json = false;       // with info: as JSON
+    bool json = false;       // with info or check: as JSON
     std::string output;      // empty: beside the model, with the extension .md3
     std::string sequence;    // index or name; empty: sequence 0
     std::string geosets;     // e.g. "0,1,3" or "0-2,5"; empty: every geoset
@@ -37,6 +38,12 @@ struct Options {
     bool literalPose = false;  // pose with the reference path instead of the fast one (same bytes)
     bool gameReady = false;    // write an MD3 that engines load, light and cull correctly
     double scale = 1.0;        // with gameReady: positions multiplied before quantisation
+    bool scaleGiven = false;   // --scale was given: exactly that scale, never fitted
+    double height = 0;         // with gameReady: above zero, scale the bind pose to this many units tall
+    double fps = 15;           // with gameReady: each sequence's frame rate before the budget
+    int64_t frameBudget = 1024;        // with gameReady: the most frames, the longest sequences thinned first
+    double memoryBudgetMb = 32;        // with gameReady: the model's share of the engine's hunk
+    int64_t maxFrames = 100000;        // refuse an output of more frames (both modes)
     std::string sequences;     // with gameReady: "all" or a list of indices, ranges and names
     bool check = false;        // check the MD3 file MODEL, or the MD3 that the conversion writes
     std::vector<std::string> textureRoots;  // with info or package: searched for the textures before the model's folders

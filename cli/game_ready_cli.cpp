@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/check_print.h"
 #include "cli/cli_support.h"
 #include "cli/json_text.h"
 #include "cli/outcome.h"
@@ -92,6 +93,12 @@ void printTags(const GameReadyReport& r, std::ostream& out) {
 int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
                      GameReadyOptions& o, std::ostream& err) {
     o.scale = options.scale;
+    o.fitScale = !options.scaleGiven;
+    o.height = options.height;
+    o.framesPerSecond = options.fps;
+    o.frameBudget = options.frameBudget;
+    o.memoryBudget = static_cast<int64_t>(options.memoryBudgetMb * (1 << 20));
+    o.maxFrames = options.maxFrames;
     o.shader = options.shader;
     o.geosetSelected = selected;
     if (std::string why = checkGameShaderName(o.shader); !why.empty()) {
@@ -135,6 +142,30 @@ void recordFigures(const Options& options, const GameReadyReport& r, uint64_t by
     options.outcome->bytes = bytes;
 }
 
+// How to set each budget oneself.
+const char* adjustmentHint(GameReadyAdjustment::Kind kind) {
+    switch (kind) {
+        case GameReadyAdjustment::Kind::Frames: return " (--frame-budget N or --fps N changes it)";
+        case GameReadyAdjustment::Kind::Memory: return " (--memory-budget MB changes the hunk share)";
+        case GameReadyAdjustment::Kind::Scale: return " (--scale S or --height H sets the scale)";
+        case GameReadyAdjustment::Kind::Zone:
+        case GameReadyAdjustment::Kind::Surfaces: return "";
+    }
+    return "";
+}
+
+void printAdjustments(const GameReadyReport& r, std::ostream& out) {
+    for (const GameReadyAdjustment& a : r.adjustments) out << "Fitted: " << a.text << adjustmentHint(a.kind) << "\n";
+}
+
+// The engine's frame cap is named with the option that lifts it.
+void printRefusal(const Options& options, const GameReadyReport& r, std::ostream& err) {
+    // error is worded for a message box; the file's own failure says more on one line.
+    error(err) << (r.fileError ? r.fileError->message() : options.model + ": " + warningSentence(r.error));
+    if (r.error.find("guards against damaged files") != std::string::npos) err << " (--max-frames N lifts the limit)";
+    err << "\n";
+}
+
 bool endsWithPk3(const std::string& path) {
     if (path.size() < 4) return false;
     std::string tail = path.substr(path.size() - 4);
@@ -149,43 +180,17 @@ bool looksLikeMdx(const std::string& path) {
     return in.gcount() == 4 && std::string_view(magic, 4) == "MDLX";
 }
 
-int checkMd3File(const std::string& path, std::ostream& out, std::ostream& err) {
+int checkMd3File(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
     const Result<std::vector<uint8_t>> bytes = readFile(path);
     if (!bytes) {
         error(err) << bytes.error().message() << "\n";
         return kExitBadInput;
     }
-    const Md3CheckReport r = checkMd3(*bytes);
-    out << path << ": " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount
-        << plural(r.frameCount, " frame, ", " frames, ") << r.vertexCount << plural(r.vertexCount, " vertex, ", " vertices, ")
-        << r.triangleCount << plural(r.triangleCount, " triangle\n", " triangles\n");
-    for (const Md3Finding& f : r.findings) out << "  " << severityName(f.severity) << ": " << f.message << "\n";
-    if (!r.loads())
-        out << path << ": the engine refuses this file\n";
-    else if (!r.clean())
-        out << path << ": the engine loads this file but gets some of it wrong\n";
-    else
-        out << path << ": the engine loads this file" << (r.findings.empty() ? "" : " (see the warnings)") << "\n";
-    return r.clean() ? kExitOk : kExitCheckFailed;
+    return printCheck(path, checkMd3(*bytes), json, out);
 }
 
 int checkOne(const Options& options, const std::string& path, std::ostream& out, std::ostream& err) {
-    if (!options.json) return checkMd3File(path, out, err);
-    const Result<std::vector<uint8_t>> bytes = readFile(path);
-    if (!bytes) {
-        error(err) << bytes.error().message() << "\n";
-        return kExitBadInput;
-    }
-    const Md3CheckReport r = checkMd3(*bytes);
-    out << "{\"file\": " << jsonString(path) << ", \"loads\": " << (r.loads() ? "true" : "false")
-        << ", \"clean\": " << (r.clean() ? "true" : "false") << ", \"surfaces\": " << r.surfaceCount
-        << ", \"frames\": " << r.frameCount << ", \"vertices\": " << r.vertexCount << ", \"triangles\": " << r.triangleCount
-        << ", \"findings\": [";
-    for (size_t i = 0; i < r.findings.size(); ++i)
-        out << (i ? ", " : "") << "{\"severity\": \"" << severityName(r.findings[i].severity)
-            << "\", \"message\": " << jsonString(r.findings[i].message) << "}";
-    out << "]}\n";
-    return r.clean() ? kExitOk : kExitCheckFailed;
+    return checkMd3File(path, options.json, out, err);
 }
 
 int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
@@ -213,8 +218,7 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     }
     progress.finish();
     if (!r.ok) {
-        // error is worded for a message box; the file's own failure says more on one line.
-        error(err) << (r.fileError ? r.fileError->message() : options.model + ": " + warningSentence(r.error)) << "\n";
+        printRefusal(options, r, err);
         return kExitCannotWrite;
     }
     recordOutput(options, output);
@@ -228,10 +232,27 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
                << r.fileSize << " bytes\n";
         printTags(r, status);
         for (const std::string& path : r.frameTablePaths) status << "Wrote " << path << "\n";
+        printAdjustments(r, status);
     }
     warnAll(options, r, err);
     for (const Error& failure : r.frameTableErrors) error(err) << failure.message() << "\n";
     return r.frameTableErrors.empty() ? kExitOk : kExitCannotWrite;
+}
+
+int checkGameReadyImage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,
+                        const std::vector<uint8_t>& selected, const std::string& label, std::ostream& out,
+                        std::ostream& err) {
+    GameReadyOptions o;
+    if (const int exit = gameReadyOptions(*document, options, sequence, selected, o, err); exit != kExitOk) return exit;
+    o.writeFrameTables = false;
+    const GameReadyImage image = buildGameReadyMd3(document, o);
+    if (!image.report.ok) {
+        printRefusal(options, image.report, err);
+        return kExitCannotWrite;
+    }
+    if (!options.json) printAdjustments(image.report, out);
+    warnAll(options, image.report, err);
+    return printCheck(label, checkMd3(image.md3), options.json, out);
 }
 
 int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,
@@ -249,7 +270,7 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
     progress.finish();
     const GameReadyReport& r = package.report;
     if (!r.ok) {
-        error(err) << options.model << ": " << warningSentence(r.error) << "\n";
+        printRefusal(options, r, err);
         return kExitCannotWrite;
     }
     const bool zip = endsWithPk3(options.package);
@@ -272,6 +293,7 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
             << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence\n", " sequences\n");
         for (const PackageFile& file : package.files) out << "  " << file.path << " (" << file.bytes.size() << " bytes)\n";
         printTags(r, out);
+        printAdjustments(r, out);
     }
     warnAll(options, r, err);
     return kExitOk;

@@ -269,4 +269,6 @@ void printInfoJson(const MdxDocument& model, const LoadReport& report, const std
     out << (textures.empty() ? "" : "\n  ") << "]\n}\n";
 }
 
+std::string jsonText(const std::string& text) { return jsonString(text); }
+
 }  // namespace tess::cli

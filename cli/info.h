@@ -18,4 +18,7 @@ void printInfo(const MdxDocument& model, const LoadReport& report, const std::ve
 void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
                    const std::string& path, std::ostream& out, int32_t framesPerSecond = 15);
 
+// A JSON string of any bytes, as the listings write them (invalid UTF-8 read as Latin-1).
+std::string jsonText(const std::string& text);
+
 }  // namespace tess::cli

@@ -43,7 +43,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                                   "MDX files and folders (searched for *.mdx, or *.md3 with --check); - reads "
                                   "standard input (required unless --texture is given)");
     auto* info = app.add_flag("--info", options.info, "describe the model: its sequences, geosets and nodes");
-    auto* json = app.add_flag("--json", options.json, "with --info or --check: print the result as JSON");
+    auto* json = app.add_flag("--json", options.json, "with --info or --check: print the description or the findings as JSON");
     auto* output = app.add_option("-o,--output", options.output,
                                   "the MD3 file to write, - for standard output (default: INPUT with the extension "
                                   ".md3); with --texture, the .png or .tga file")
@@ -65,9 +65,33 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                                    "write an MD3 that engines load, light and cull correctly: surfaces split to "
                                    "999 vertices and 1999 triangles, normals, frame bounds, visibility")
                           ->excludes(info);
-    auto* scale = addPositiveNumber(app, "--scale", options.scale, "with --game-ready: multiply positions by S (default: 1)")
-        ->option_text("S")
+    auto* scale = addPositiveNumber(app, "--scale", options.scale,
+                                    "with --game-ready: multiply positions by S exactly (default: 1, lowered to "
+                                    "fit the MD3's 16-bit range)")
+                      ->option_text("S")
+                      ->needs(gameReady);
+    addPositiveNumber(app, "--height", options.height,
+                      "with --game-ready: scale the bind pose to H units tall (a player is about 56)")
+        ->option_text("H")
+        ->needs(gameReady)
+        ->excludes(scale);
+    addPositiveNumber(app, "--fps", options.fps, "with --game-ready: frames per second of each sequence (default: 15)")
+        ->option_text("N")
+        ->check(CLI::Range(0.001, 1000.0))
         ->needs(gameReady);
+    app.add_option("--frame-budget", options.frameBudget,
+                   "with --game-ready: the most frames the file holds; the longest sequences are thinned first "
+                   "(default: 1024)")
+        ->check(CLI::Range(int64_t{1}, int64_t{1} << 31))
+        ->needs(gameReady);
+    app.add_option("--memory-budget", options.memoryBudgetMb,
+                   "with --game-ready: the model's share of the engine's hunk in MB while it loads, frames thinned to "
+                   "fit (default: 32, beside a map in a player's 128)")
+        ->check(CLI::Range(0.001, 1e6))
+        ->needs(gameReady);
+    app.add_option("--max-frames", options.maxFrames,
+                   "refuse an output of more frames than N before writing anything (default: 100000)")
+        ->check(CLI::Range(int64_t{1}, int64_t{1} << 31));
     app.add_option("--sequences", options.sequences,
                    "with --game-ready: the sequences to bake one after another, \"all\" or e.g. 0,2-4,Walk; "
                    "writes frame tables beside the MD3")
@@ -82,7 +106,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         ->needs(gameReady);
     auto* check = app.add_flag("--check", options.check,
                  "check each MD3 INPUT for what engines refuse or get wrong; with an MDX INPUT, check the MD3 "
-                 "that the conversion writes")
+                 "that the conversion would write, writing nothing")
         ->excludes(info);
     auto* package = app.add_option("--package", options.package,
                                    "with --game-ready: write a game package, the MD3 with its skin, shader script and "

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/check_print.h"
 #include "cli/cli_support.h"
 #include "cli/game_ready_cli.h"
 #include "cli/info.h"
@@ -15,6 +16,7 @@
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
 #include "md3/export.h"
+#include "md3/md3_check.h"
 #include "model/mdx_document.h"
 
 namespace tess::cli {
@@ -161,6 +163,18 @@ int64_t poseCount(const MdxDocument& model, int32_t sequence, const std::vector<
     return frames * std::count_if(selected.begin(), selected.end(), [](uint8_t b) { return b != 0; });
 }
 
+// --check of a model without --game-ready: the plain export's image, made in memory, checked.
+int checkPlainImage(AnimationState& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
+                    const std::string& label, std::ostream& out, std::ostream& err) {
+    std::vector<uint8_t> image;
+    const ExportSummary s = exportMd3Image(model, image, sequence, options.shader, selected, options.maxFrames);
+    if (!s.ok) {
+        error(err) << s.error << (s.refusedFrames ? " (--max-frames N lifts the limit)" : "") << "\n";
+        return kExitCannotWrite;
+    }
+    return printCheck(label, checkMd3(image), options.json, out);
+}
+
 std::string defaultOutput(const std::string& model) {
     return std::filesystem::path(model).replace_extension(".md3").string();
 }
@@ -198,11 +212,14 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err) {
     model.selectSequence(sequence);
 
     const std::string output = options.output.empty() ? defaultOutput(options.model) : options.output;
+    // --check of a model converts it in memory and checks that: nothing is written.
+    if (options.check && options.gameReady)
+        return checkGameReadyImage(load->document, options, sequence, selected, options.model, out, err);
+    if (options.check) return checkPlainImage(model, options, sequence, selected, options.model, out, err);
     if (options.gameReady) {
         if (!options.player.empty()) return exportPlayer(load->document, options, selected, out, err);
         if (!options.package.empty()) return exportPackage(load->document, options, sequence, selected, output, out, err);
-        const int code = exportGameReady(load->document, options, sequence, selected, output, out, err);
-        return code == kExitOk && options.check && output != "-" ? checkOne(options, output, out, err) : code;
+        return exportGameReady(load->document, options, sequence, selected, output, out, err);
     }
     // By default each frame is posed once for every surface; the reference path poses every frame
     // of every surface through the state itself. Both write the same bytes.
@@ -219,11 +236,11 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err) {
     std::ostream& status = toStdout ? err : out;
     const ExportSummary s = toStdout && options.stdoutData
                                 ? exportMd3(model, std::make_unique<StreamSink>(*options.stdoutData), "standard output",
-                                            sequence, options.shader, selected, poser)
-                                : exportMd3(model, output, sequence, options.shader, selected, poser);
+                                            sequence, options.shader, selected, poser, options.maxFrames)
+                                : exportMd3(model, output, sequence, options.shader, selected, poser, options.maxFrames);
     if (progress) progress->finish();
     if (!s.ok) {
-        error(err) << s.error << "\n";
+        error(err) << s.error << (s.refusedFrames ? " (--max-frames N lifts the limit)" : "") << "\n";
         return kExitCannotWrite;
     }
     recordOutput(options, output);
@@ -253,7 +270,6 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err) {
     if (s.droppedTriangles > 0)
         warn(options, err, "droppedTriangles", true,
              std::to_string(s.droppedTriangles) + " triangles name vertices their geoset does not have and were left out");
-    if (options.check && !toStdout) return checkOne(options, output, out, err);
     return kExitOk;
 }
 

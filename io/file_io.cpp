@@ -165,6 +165,7 @@ AtomicFileWriter::AtomicFileWriter(std::string destination, Temporary temporary)
         return;
     }
     if (openTemporary(temporary)) {
+        positioned_ = true;
         // The replacement keeps the read, write and execute permissions of the file it replaces.
         if (exists) ::fchmod(fd_, existing.st_mode & 0777);
         return;
@@ -279,6 +280,21 @@ bool AtomicFileWriter::linkIntoPlace() {
         return false;
     }
     cleanupSlot_ = rememberTemporary(temporary_);
+    return true;
+}
+
+bool AtomicFileWriter::writeAt(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (fd_ < 0 || failed_ || !positioned_) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            fail(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
     return true;
 }
 

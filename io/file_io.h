@@ -50,6 +50,12 @@ public:
     // False once any write has failed; later writes are then ignored.
     bool write(std::span<const uint8_t> bytes);
     bool ok() const { return isOpen() && !failed_; }
+    // True when the bytes go to a regular file, which writeAt can fill in any order; a device or a
+    // pipe takes bytes only as they come.
+    bool positioned() const { return isOpen() && positioned_; }
+    // Writes the bytes at offset from the file's start (positioned() only), growing the file as
+    // needed; a failure sticks as write's does.
+    bool writeAt(uint64_t offset, std::span<const uint8_t> bytes);
     HRESULT commit();
     // The first failure (opening, a write, closing or the rename), with the system's reason and the
     // destination as the caller named it; nothing while all went well.
@@ -71,6 +77,7 @@ private:
     uint64_t written_ = 0;
     int cleanupSlot_ = -1;     // temporary_'s place among the files a signal removes
     int fd_ = -1;
+    bool positioned_ = false;
     bool failed_ = false;
     std::optional<Error> error_;
 };

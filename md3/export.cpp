@@ -14,16 +14,20 @@ std::string md3ModelName(const MdxDocument& model) {
     return entry.size() > 3 ? entry.substr(0, entry.size() - 3) : std::string();
 }
 
-ExportSummary exportMd3(AnimationState& model, const std::string& outputPath, int32_t sequenceIndex,
-                        const std::string& shaderText, std::span<const uint8_t> geosetSelected,
-                        const Md3Writer::Poser& poser) {
-    return exportMd3(model, std::make_unique<FileSink>(outputPath), outputPath, sequenceIndex, shaderText, geosetSelected,
-                     poser);
+namespace {
+
+// What the plain export writes for the sequence: its frames at 15 per second, or the bind pose's one.
+int64_t plainFrameCount(const MdxDocument& document, int32_t sequenceIndex) {
+    if (document.sequences.empty()) return 1;
+    const Sequence& s = document.sequences[static_cast<size_t>(sequenceIndex)];
+    return md3FrameCount(s.start, s.end);
 }
 
-ExportSummary exportMd3(AnimationState& model, std::unique_ptr<Md3Sink> sink, const std::string& outputName,
-                        int32_t sequenceIndex, const std::string& shaderText, std::span<const uint8_t> geosetSelected,
-                        const Md3Writer::Poser& poser) {
+// Checks the choice, then writes through the sink that makeSink gives (called once nothing refuses).
+template <typename MakeSink>
+ExportSummary exportThrough(AnimationState& model, const std::string& outputName, MakeSink makeSink,
+                            int32_t sequenceIndex, const std::string& shaderText,
+                            std::span<const uint8_t> geosetSelected, const Md3Writer::Poser& poser, int64_t maxFrames) {
     ExportSummary summary;
     const MdxDocument& document = model.document();
     const auto sequences = static_cast<int32_t>(std::min<size_t>(document.sequences.size(), INT32_MAX));
@@ -32,11 +36,18 @@ ExportSummary exportMd3(AnimationState& model, std::unique_ptr<Md3Sink> sink, co
                         std::to_string(sequences) + ")";
         return summary;
     }
+    if (const int64_t frames = plainFrameCount(document, sequenceIndex); frames > maxFrames) {
+        summary.refusedFrames = frames;
+        summary.error = "the sequence would give " + std::to_string(frames) + " frames, more than the limit of " +
+                        std::to_string(maxFrames) + " that guards against damaged files; nothing was written";
+        return summary;
+    }
     const size_t geosets = document.geosets.size();
     const auto selected = geosetSelected.first(std::min(geosets, geosetSelected.size()));
     const auto surfaceCount = static_cast<int32_t>(std::count_if(selected.begin(), selected.end(), [](uint8_t b) { return b != 0; }));
 
-    Md3Writer writer(md3ModelName(document), std::move(sink), &model, sequences > 0 ? sequenceIndex : 0, shaderText, surfaceCount);
+    Md3Writer writer(md3ModelName(document), makeSink(), &model, sequences > 0 ? sequenceIndex : 0, shaderText,
+                     surfaceCount);
     // Without a poser every frame is posed once for all surfaces; with one, each surface poses its
     // frames through it, as the writer does on its own.
     std::optional<FastVertexFrames> fast;
@@ -60,6 +71,46 @@ ExportSummary exportMd3(AnimationState& model, std::unique_ptr<Md3Sink> sink, co
                                                 : "cannot write " + outputName;
     }
     return summary;
+}
+
+// Gives the bytes to a MemorySink the caller keeps, while the writer owns its sink.
+class ForwardingSink final : public Md3Sink {
+public:
+    explicit ForwardingSink(MemorySink& to) : to_(to) {}
+    bool isOpen() const override { return true; }
+    void write(std::span<const uint8_t> bytes) override { to_.write(bytes); }
+    HRESULT finish() override { return to_.finish(); }
+    uint64_t size() const override { return to_.size(); }
+
+private:
+    MemorySink& to_;
+};
+
+}  // namespace
+
+ExportSummary exportMd3(AnimationState& model, const std::string& outputPath, int32_t sequenceIndex,
+                        const std::string& shaderText, std::span<const uint8_t> geosetSelected,
+                        const Md3Writer::Poser& poser, int64_t maxFrames) {
+    return exportThrough(
+        model, outputPath, [&] { return std::make_unique<FileSink>(outputPath); }, sequenceIndex, shaderText,
+        geosetSelected, poser, maxFrames);
+}
+
+ExportSummary exportMd3Image(AnimationState& model, std::vector<uint8_t>& image, int32_t sequenceIndex,
+                             const std::string& shaderText, std::span<const uint8_t> geosetSelected, int64_t maxFrames) {
+    MemorySink memory;
+    ExportSummary summary = exportThrough(
+        model, "memory", [&] { return std::make_unique<ForwardingSink>(memory); }, sequenceIndex, shaderText,
+        geosetSelected, {}, maxFrames);
+    image = std::move(memory.bytes);
+    return summary;
+}
+
+ExportSummary exportMd3(AnimationState& model, std::unique_ptr<Md3Sink> sink, const std::string& outputName,
+                        int32_t sequenceIndex, const std::string& shaderText, std::span<const uint8_t> geosetSelected,
+                        const Md3Writer::Poser& poser, int64_t maxFrames) {
+    return exportThrough(
+        model, outputName, [&] { return std::move(sink); }, sequenceIndex, shaderText, geosetSelected, poser, maxFrames);
 }
 
 }  // namespace tess

@@ -5,51 +5,30 @@
 #include <cstdio>
 #include <limits>
 
-#include "anim/fast_pose.h"
 #include "md3/attachment_tags.h"
 #include "md3/frame_table.h"
 #include "md3/game_ready_frames.h"
 #include "md3/md3_format.h"
-#include "md3/game_ready_split.h"
-#include "md3/game_ready_visibility.h"
+#include "md3/frame_budget.h"
+#include "md3/game_ready_plan.h"
+#include "md3/game_ready_surfaces.h"
+#include "md3/game_ready_sampler.h"
+#include "md3/game_ready_writer.h"
+#include "md3/positioned_output.h"
 #include "io/file_io.h"
 
 namespace tess {
 namespace {
 
 using md3::GeosetFrames;
+using md3::SequencePlan;
+using md3::Surface;
 using md3::VertexSample;
-
-struct SequencePlan {
-    int32_t index = -1;  // -1: the bind pose
-    bool bindPose = false;
-    int32_t start = 0, end = 0;
-    int64_t frameCount = 1;
-    GameReadySequenceFrames frames;
-};
-
-struct Surface {
-    size_t source = 0;  // index into the GeosetFrames list
-    std::string name;
-    std::string shader;  // empty: none
-    // For each of the surface's vertices: the geoset vertex it copies, and for a corner of its own
-    // of a triangle whose corners are not hidden together, that triangle (else -1).
-    std::vector<int32_t> vertices;
-    std::vector<int32_t> owners;
-    std::vector<int32_t> triangles;  // local indices, three per triangle, source corner order
-};
 
 std::string formatScale(double s) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4g", s);
     return text;
-}
-
-// Room for n more bytes at the end of the image, which has its whole size reserved.
-uint8_t* grow(std::vector<uint8_t>& bytes, size_t n) {
-    const size_t at = bytes.size();
-    bytes.resize(at + n);
-    return bytes.data() + at;
 }
 
 bool isAbsoluteGamePath(const std::string& s) {
@@ -58,58 +37,11 @@ bool isAbsoluteGamePath(const std::string& s) {
     return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
 
-GameReadyImage failure(std::string message) {
-    GameReadyImage image;
-    image.report.ok = false;
-    image.report.error = std::move(message);
-    return image;
-}
 
 
 constexpr const char* kTooLarge =
     "The model would need an MD3 file larger than 2 GiB, which the format cannot address; export fewer sequences or "
     "geosets.";
-
-// The frames of each chosen sequence, one sequence after another; the bind pose when none is chosen.
-std::vector<SequencePlan> planSequences(const MdxDocument& model, const std::vector<int32_t>& chosen,
-                                        const std::vector<int32_t>& fixedCounts, std::vector<std::string>& warnings) {
-    std::vector<SequencePlan> plans;
-    if (chosen.empty()) {
-        SequencePlan& plan = plans.emplace_back();
-        plan.bindPose = true;
-        plan.frames.name = "bind pose";
-    }
-    for (size_t c = 0; c < chosen.size(); ++c) {
-        const int32_t s = chosen[c];
-        const Sequence& sequence = model.sequences[static_cast<size_t>(s)];
-        SequencePlan& plan = plans.emplace_back();
-        plan.index = s;
-        plan.frames.sequenceIndex = s;
-        plan.frames.name = sequence.name;
-        plan.frames.looping = sequence.nonLooping == 0;
-        plan.start = sequence.start;
-        plan.end = sequence.end;
-        if (sequence.end < sequence.start) {
-            // Posing ignores every time of such an interval; its one frame is the bind pose.
-            plan.bindPose = true;
-            warnings.push_back("Sequence \"" + sequence.name + "\" ends before it starts; its one frame shows the bind pose.");
-        } else {
-            const double exact = md3::exactFrameCount(sequence.start, sequence.end);
-            plan.frameCount = exact >= 1 ? static_cast<int64_t>(exact) : 1;  // at most 2^32 x 0.015
-        }
-        if (c < fixedCounts.size() && fixedCounts[c] > 0) plan.frameCount = fixedCounts[c];
-        if (!plan.bindPose && plan.frameCount >= 2 && sequence.end > sequence.start)
-            plan.frames.framesPerSecond = static_cast<double>(plan.frameCount - 1) * 1000.0 /
-                                          (static_cast<double>(sequence.end) - sequence.start);
-    }
-    int64_t first = 0;
-    for (SequencePlan& plan : plans) {
-        plan.frames.firstFrame = static_cast<int32_t>(std::min<int64_t>(first, std::numeric_limits<int32_t>::max()));
-        plan.frames.frameCount = static_cast<int32_t>(std::min<int64_t>(plan.frameCount, std::numeric_limits<int32_t>::max()));
-        first += plan.frameCount;
-    }
-    return plans;
-}
 
 // The selected geosets that have something to draw; a geoset without triangles would only be a
 // surface for the skins to name.
@@ -129,244 +61,289 @@ std::vector<GeosetFrames> exportedGeosets(const MdxDocument& model, const std::v
     return sources;
 }
 
-// Poses every frame once and keeps, for each exported geoset, every vertex's quantised position,
-// encoded normal and visibility.
-void poseFrames(AnimationState& model, const std::vector<SequencePlan>& plans, const GameReadyOptions& options,
-                md3::Quantiser& quantise, std::vector<GeosetFrames>& sources, GameReadyFrameHooks* hooks) {
-    const bool bakeVisibility = options.bakeVisibility;
-    int64_t total = 0;
-    for (const SequencePlan& plan : plans) total += plan.frameCount;
-    model.visibilityAnimationEnabled = bakeVisibility ? 1 : 0;
-    FastPoser poser(model);
-    poser.setCaptureVertexMatrices(true);
-    size_t frame = 0;
-    for (const SequencePlan& plan : plans) {
-        if (!plan.bindPose) model.selectSequence(plan.index);
-        for (int64_t j = 0; j < plan.frameCount; ++j, ++frame) {
-            if (!plan.bindPose) poser.poseAtTime(md3::sampleTime(plan.start, plan.end, plan.frameCount, j));
-            if (hooks) hooks->framePosed(model, frame, plan.bindPose);
-            const D3DXMATRIX* moved = hooks ? hooks->vertexTransform(frame) : nullptr;
-            for (GeosetFrames& source : sources) {
-                const Geoset& geoset = model.document().geosets[static_cast<size_t>(source.geoset)];
-                const std::vector<GeosetVertex>& posedVertices = model.vertices[static_cast<size_t>(source.geoset)];
-                const std::span<const D3DXMATRIX> matrices =
-                    plan.bindPose ? std::span<const D3DXMATRIX>{} : poser.vertexMatrices(source.geoset);
-                const bool haveMatrices = matrices.size() >= source.vertexCount;
-                VertexSample* out = source.samples.data() + frame * source.vertexCount;
-                for (size_t v = 0; v < source.vertexCount; ++v) {
-                    const GeosetVertex& bind = geoset.bindVertices[v];
-                    const GeosetVertex& posed = plan.bindPose ? bind : posedVertices[v];
-                    const D3DXMATRIX* bone = haveMatrices ? &matrices[v] : nullptr;
-                    if (moved) {
-                        md3::movedSample(posed.position, bind.normal, bone, *moved, quantise, out[v]);
-                    } else {
-                        for (int k = 0; k < 3; ++k) out[v].xyz[k] = quantise(posed.position[k]);
-                        out[v].normal = md3::posedNormal(bind.normal, bone);
-                    }
-                    if (!plan.bindPose && bakeVisibility && (posed.color >> 24) < md3::kHiddenAlpha) {
-                        if (source.hidden.empty()) source.hidden.assign(source.samples.size(), 0);
-                        source.hidden[frame * source.vertexCount + v] = 1;
-                    }
-                }
-            }
-            if (options.framePosed) options.framePosed(static_cast<int64_t>(frame) + 1, total);
-        }
+constexpr const char* kNothingToDraw =
+    "The model has nothing to draw: none of the exported geosets has a triangle (a model of particles, ribbons or "
+    "lights only), and the engine would load an empty model; nothing was written.";
+
+// Rounds of posing again to fit (scale, then frames); the budget's figures converge in one or two.
+constexpr int kFitRounds = 6;
+
+// Empty when the options can be used, else why not.
+std::string checkOptions(const GameReadyOptions& o) {
+    if (!std::isfinite(o.scale) || o.scale <= 0) return "The scale must be a number above zero.";
+    if (!std::isfinite(o.height) || o.height < 0) return "The height must be a number above zero.";
+    if (!std::isfinite(o.framesPerSecond) || o.framesPerSecond <= 0 || o.framesPerSecond > 1000)
+        return "The frame rate must be above zero and at most 1000 frames per second.";
+    if (o.frameBudget < 1) return "The frame budget must be at least one frame.";
+    if (o.memoryBudget < 1) return "The memory budget must be above zero.";
+    if (o.maxFrames < 1) return "The frame limit must be at least one frame.";
+    if (std::string why = checkGameShaderName(o.shader); !why.empty()) return why;
+    for (const std::string& shader : o.geosetShaders)
+        if (std::string why = checkGameShaderName(shader); !why.empty()) return why;
+    return {};
+}
+
+// From the lowest to the highest bind vertex of the exported geosets (z is up); 0 without any.
+double bindHeight(const MdxDocument& model, const std::vector<GeosetFrames>& sources) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const GeosetFrames& source : sources)
+        for (const GeosetVertex& v : model.geosets[static_cast<size_t>(source.geoset)].bindVertices)
+            if (std::isfinite(v.position[2])) lo = std::min<double>(lo, v.position[2]), hi = std::max<double>(hi, v.position[2]);
+    return hi > lo ? hi - lo : 0;
+}
+
+// Whether the frame records and every geoset's vertex frames fit the format's offsets.
+bool fitsOffsets(const std::vector<GeosetFrames>& sources, int64_t frames) {
+    uint64_t vertexTotal = 0;
+    for (const GeosetFrames& source : sources) vertexTotal += source.vertexCount;
+    const int64_t framesEnd = md3::surfacesOffset(frames);
+    const int64_t vertexFrames = md3::blockSize(md3::kVertexSize, static_cast<int64_t>(vertexTotal), frames);
+    return md3::addressable(framesEnd) && md3::addressable(vertexFrames) && md3::addressable(framesEnd + vertexFrames);
+}
+
+void assignShaders(std::vector<Surface>& surfaces, const std::vector<GeosetFrames>& sources, const GameReadyOptions& o) {
+    for (Surface& surface : surfaces) {
+        const auto geoset = static_cast<size_t>(sources[surface.pieces.front().source].geoset);
+        surface.shader = o.geosetShaders.empty()         ? o.shader
+                         : geoset < o.geosetShaders.size() ? o.geosetShaders[geoset]
+                                                           : std::string();
     }
 }
 
-// Each geoset's usable triangles, split into surfaces within the engine's limits. Surfaces are
-// named after their geoset ("mesh3", or "mesh3p1", "mesh3p2", ... when it was split): lowercase,
-// without a trailing "_X", so the engine keeps every name as it is and they stay unique.
-std::vector<Surface> buildSurfaces(const MdxDocument& model, std::vector<GeosetFrames>& sources, size_t frameCount,
-                                   const GameReadyFrameHooks* hooks, std::vector<std::string>& warnings) {
-    std::vector<Surface> surfaces;
-    for (size_t si = 0; si < sources.size(); ++si) {
-        GeosetFrames& source = sources[si];
-        const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
-        const size_t indexTotal = geoset.indices.size();
-        std::vector<int32_t>& corners = source.corners;
-        corners.reserve(indexTotal / 3 * 3);
-        size_t dropped = 0;
-        bool filtered = false;
-        for (size_t t = 0; t + 3 <= indexTotal; t += 3) {
-            const uint16_t a = geoset.indices[t], b = geoset.indices[t + 1], c = geoset.indices[t + 2];
-            if (a >= source.vertexCount || b >= source.vertexCount || c >= source.vertexCount) {
-                ++dropped;
-                continue;
-            }
-            if (hooks && !hooks->keepTriangle(source.geoset, t / 3)) {
-                filtered = true;
-                continue;
-            }
-            corners.insert(corners.end(), {a, b, c});
-        }
-        if (dropped)
-            warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
-                               " refer to vertices the geoset does not have and were left out.");
-        if (corners.empty()) continue;
-
-        const md3::SeparatedMesh mesh = md3::separateMixedTriangles(source, frameCount);
-        std::vector<md3::MeshPart> parts = md3::splitMesh(static_cast<int32_t>(mesh.vertexSource.size()),
-                                                          mesh.triangles, md3::kMaxVertices, md3::kMaxTriangles);
-        if (filtered)
-            for (md3::MeshPart& part : parts) md3::dropUnusedVertices(part);
-        for (size_t p = 0; p < parts.size(); ++p) {
-            const md3::MeshPart& part = parts[p];
-            Surface& surface = surfaces.emplace_back();
-            surface.source = si;
-            surface.name = "mesh" + std::to_string(source.geoset);
-            if (parts.size() > 1) surface.name += "p" + std::to_string(p + 1);
-            surface.vertices.reserve(part.vertices.size());
-            surface.owners.reserve(part.vertices.size());
-            for (int32_t e : part.vertices) {
-                surface.vertices.push_back(mesh.vertexSource[static_cast<size_t>(e)]);
-                surface.owners.push_back(mesh.owners[static_cast<size_t>(e)]);
-            }
-            surface.triangles = part.triangles;
-        }
-    }
-    return surfaces;
+std::string scaleSummary(const md3::Quantiser& q, double scale, double fitted) {
+    const double reach = std::max(q.maxPositive, q.maxNegative) * scale;
+    return "Positions reach " + formatScale(reach) + " units from the origin at scale " + formatScale(scale) +
+           ", beyond the 512 an MD3 holds; the whole model was scaled by " + formatScale(fitted) + " instead.";
 }
 
-// Lays out the file: header, frame records, surfaces. Vertex frames are evaluated on the fly from
-// the samples (three times per surface and frame: for the bounds, the radius and the records), so
-// nothing beside the samples and the image is held.
-class ImageWriter {
-public:
-    ImageWriter(const MdxDocument& model, const std::vector<SequencePlan>& plans, const std::vector<GeosetFrames>& sources,
-                const std::vector<Surface>& surfaces, uint64_t frameCount, const std::vector<md3::Tag>& tags)
-        : model_(model), plans_(plans), sources_(sources), surfaces_(surfaces), frames_(frameCount), tags_(tags) {}
-
-    int64_t tagsOffset() const { return md3::surfacesOffset(static_cast<int64_t>(frames_)); }
-    int64_t surfacesStart() const {
-        return tagsOffset() + md3::blockSize(md3::kTagSize, static_cast<int64_t>(tags_.size()));
-    }
-
-    int64_t fileSize() const {
-        int64_t size = surfacesStart();
-        for (const Surface& s : surfaces_) size += layout(s).size;
-        return size;
-    }
-
-    // Only once fileSize() is known to be addressable: every offset then fits its field.
-    void write(const std::string& modelName, std::vector<uint8_t>& bytes) {
-        const int64_t size = fileSize();
-        bytes.reserve(static_cast<size_t>(size));
-        md3::Header header;
-        header.name = modelName;
-        header.frames = static_cast<int32_t>(frames_);
-        header.surfaces = static_cast<int32_t>(surfaces_.size());
-        header.ofsFrames = static_cast<int32_t>(md3::kHeaderSize);
-        header.tags = frames_ ? static_cast<int32_t>(tags_.size() / frames_) : 0;
-        header.ofsTags = static_cast<int32_t>(tagsOffset());
-        header.ofsSurfaces = static_cast<int32_t>(surfacesStart());
-        header.ofsEnd = static_cast<int32_t>(size);
-        md3::putHeader(grow(bytes, md3::kHeaderSize), header);
-        size_t f = 0;
-        for (const SequencePlan& plan : plans_)
-            for (int64_t j = 0; j < plan.frameCount; ++j) writeFrame(bytes, f++, plan.frames.name);
-        for (const md3::Tag& tag : tags_) md3::putTag(grow(bytes, md3::kTagSize), tag);
-        for (size_t s = 0; s < surfaces_.size(); ++s) writeSurface(bytes, s);
-    }
-
-private:
-    md3::SurfaceLayout layout(const Surface& s) const {
-        return md3::surfaceLayout(static_cast<int64_t>(s.vertices.size()), static_cast<int64_t>(s.triangles.size() / 3),
-                                  static_cast<int64_t>(frames_), !s.shader.empty());
-    }
-
-    const std::vector<VertexSample>& evaluate(size_t surface, size_t frame) {
-        const Surface& s = surfaces_[surface];
-        frameVertices_.evaluate(s.vertices, s.owners, s.triangles, sources_[s.source], frame, written_);
-        return written_;
-    }
-
-    // The bounds of what the frame draws, their centre, and a radius from it that holds every vertex.
-    void writeFrame(std::vector<uint8_t>& bytes, size_t f, const std::string& name) {
-        int32_t lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
-        bool any = false;
-        for (size_t s = 0; s < surfaces_.size(); ++s) {
-            for (const VertexSample& v : evaluate(s, f))
-                for (int k = 0; k < 3; ++k) lo[k] = std::min<int32_t>(lo[k], v.xyz[k]), hi[k] = std::max<int32_t>(hi[k], v.xyz[k]);
-            any = any || !written_.empty();
-        }
-        md3::Frame frame;
-        frame.name = name;
-        if (any) {
-            for (int k = 0; k < 3; ++k) {
-                frame.minimum[k] = static_cast<float>(lo[k] / md3::kXyzScale);
-                frame.maximum[k] = static_cast<float>(hi[k] / md3::kXyzScale);
-                // Exact: a multiple of 1/128.
-                frame.origin[k] = static_cast<float>((lo[k] + hi[k]) / (2 * md3::kXyzScale));
-            }
-            double farthest = 0;
-            for (size_t s = 0; s < surfaces_.size(); ++s) {
-                for (const VertexSample& v : evaluate(s, f)) {
-                    double d2 = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        const double d = v.xyz[k] / md3::kXyzScale - frame.origin[k];
-                        d2 += d * d;
-                    }
-                    farthest = std::max(farthest, d2);
-                }
-            }
-            const double exact = std::sqrt(farthest);
-            frame.radius = static_cast<float>(exact);
-            if (static_cast<double>(frame.radius) < exact)
-                frame.radius = std::nextafter(frame.radius, std::numeric_limits<float>::infinity());
-        }
-        md3::putFrame(grow(bytes, md3::kFrameSize), frame);
-    }
-
-    void writeSurface(std::vector<uint8_t>& bytes, size_t s) {
-        const Surface& surface = surfaces_[s];
-        const Geoset& geoset = model_.geosets[static_cast<size_t>(sources_[surface.source].geoset)];
-        const auto V = static_cast<uint32_t>(surface.vertices.size());
-        const auto T = static_cast<uint32_t>(surface.triangles.size() / 3);
-        const md3::SurfaceLayout offsets = layout(surface);
-        md3::SurfaceHeader header;
-        header.name = surface.name;
-        header.frames = static_cast<int32_t>(frames_);
-        header.shaders = surface.shader.empty() ? 0 : 1;
-        header.vertices = static_cast<int32_t>(V);
-        header.triangles = static_cast<int32_t>(T);
-        header.ofsTriangles = static_cast<int32_t>(offsets.ofsTriangles);
-        header.ofsShaders = static_cast<int32_t>(offsets.ofsShaders);
-        header.ofsTexCoords = static_cast<int32_t>(offsets.ofsTexCoords);
-        header.ofsVertices = static_cast<int32_t>(offsets.ofsVertices);
-        header.ofsEnd = static_cast<int32_t>(offsets.size);
-        md3::putSurfaceHeader(grow(bytes, md3::kSurfaceHeaderSize), header);
-        if (!surface.shader.empty()) md3::putShader(grow(bytes, md3::kShaderSize), surface.shader, 0);
-        uint8_t* out = grow(bytes, size_t{md3::kTriangleSize} * T);
-        for (uint32_t t = 0; t < T; ++t, out += md3::kTriangleSize)
-            md3::putTriangle(out, static_cast<uint32_t>(surface.triangles[3 * t]),
-                             static_cast<uint32_t>(surface.triangles[3 * t + 1]),
-                             static_cast<uint32_t>(surface.triangles[3 * t + 2]));
-        out = grow(bytes, size_t{md3::kTexCoordSize} * V);
-        for (int32_t v : surface.vertices) {
-            const GeosetVertex& vertex = geoset.bindVertices[static_cast<size_t>(v)];
-            md3::putTexCoord(out, vertex.texCoord[0], vertex.texCoord[1]);
-            out += md3::kTexCoordSize;
-        }
-        for (size_t f = 0; f < frames_; ++f) {
-            const std::vector<VertexSample>& frame = evaluate(s, f);
-            out = grow(bytes, md3::kVertexSize * frame.size());
-            for (const VertexSample& v : frame) {
-                md3::putVertex(out, v.xyz[0], v.xyz[1], v.xyz[2], v.normal);
-                out += md3::kVertexSize;
-            }
-        }
-    }
-
-    const MdxDocument& model_;
-    const std::vector<SequencePlan>& plans_;
-    const std::vector<GeosetFrames>& sources_;
-    const std::vector<Surface>& surfaces_;
-    const uint64_t frames_;
-    const std::vector<md3::Tag>& tags_;  // frame after frame
-    md3::FrameVertices frameVertices_;
-    std::vector<VertexSample> written_;
+// The most frames the surfaces may have: within opengl2's zone per surface (zone), and then within
+// the hunk share (hunk); each with what the frames would pass, for the summary.
+struct MemoryFit {
+    int64_t zone = 0, hunk = 0;
+    std::string zoneReason, hunkReason;
 };
+MemoryFit fitMemory(const std::vector<Surface>& surfaces, int64_t frames, int64_t tags, int64_t budget) {
+    int64_t largest = 1, vertices = 0, triangles = 0, shaders = 0;
+    for (const Surface& s : surfaces) {
+        largest = std::max<int64_t>(largest, static_cast<int64_t>(s.vertexCount()));
+        vertices += static_cast<int64_t>(s.vertexCount());
+        triangles += static_cast<int64_t>(s.triangleCount());
+        shaders += s.shader.empty() ? 0 : 1;
+    }
+    const auto hunk = [&](int64_t f) {
+        const int64_t size = md3::layoutGameReady(surfaces, f, tags).size;
+        return md3::hunkUse(size, f, tags, static_cast<int64_t>(surfaces.size()), vertices, triangles, shaders).peak();
+    };
+    MemoryFit fit{std::min(frames, std::max<int64_t>(1, md3::kZoneVertexFrames / largest)), frames, {}, {}};
+    fit.zoneReason = "x " + std::to_string(largest) + " vertices of the largest surface pass the " +
+                     std::to_string(md3::kZoneVertexFrames) + " vertex-frames a surface may have (renderer opengl2 fails near " +
+                     std::to_string(md3::kZoneFailVertexFrames) + ")";
+    if (hunk(frames) > budget) {
+        int64_t lo = 1, hi = frames;
+        while (lo < hi) {
+            const int64_t mid = lo + (hi - lo + 1) / 2;
+            if (hunk(mid) <= budget) lo = mid; else hi = mid - 1;
+        }
+        fit.hunk = lo;
+        fit.hunkReason = "need " + formatScale(static_cast<double>(hunk(frames)) / (1 << 20)) +
+                         " MB of the engine's hunk to load, more than the memory budget of " +
+                         formatScale(static_cast<double>(budget) / (1 << 20)) + " MB";
+    }
+    return fit;
+}
+
+// What the engine or its skins still cannot hold once the budget did what it could.
+void addLimitWarnings(GameReadyReport& report, const md3::Quantiser& quantise, const md3::GameReadyLayout& layout,
+                      const std::vector<Surface>& surfaces) {
+    if (report.surfaceCount > md3::kMaxSurfaces)
+        report.warnings.push_back("The model needs " + std::to_string(report.surfaceCount) +
+                                  " surfaces; the engine's skins hold at most 32.");
+    if (report.frameCount > md3::kMaxFrames)
+        report.warnings.push_back("The model has " + std::to_string(report.frameCount) +
+                                  " frames; the MD3 format holds at most 1024.");
+    for (const Surface& s : surfaces)
+        if (static_cast<int64_t>(s.vertexCount()) * layout.frames > md3::kZoneVertexFrames) {
+            report.warnings.push_back("Surface \"" + s.name + "\" has " + std::to_string(s.vertexCount() * static_cast<size_t>(layout.frames)) +
+                                      " vertex-frames; renderer opengl2 may fail to load more than " +
+                                      std::to_string(md3::kZoneVertexFrames) + ".");
+            break;
+        }
+    if (quantise.clamped > 0)
+        report.warnings.push_back(std::to_string(quantise.clamped) +
+                                  " coordinate values lie outside the 16-bit range (about 512 units either way) and were "
+                                  "clamped; a scale of " +
+                                  formatScale(report.largestUnclampedScale) + " or less avoids that.");
+    if (quantise.nonFinite > 0)
+        report.warnings.push_back(std::to_string(quantise.nonFinite) +
+                                  " coordinate values came out of the animation as no finite number; they were "
+                                  "written as 0 or as the field's largest value.");
+}
+
+// Everything the file needs before its first byte: the frames, the scale, the surfaces and where
+// each part goes. report.ok stays false, with error saying why, when the export is refused.
+struct Prepared {
+    GameReadyReport report;
+    std::vector<SequencePlan> plans;
+    std::vector<GeosetFrames> sources;
+    std::vector<Surface> surfaces;
+    md3::GameReadyLayout layout;
+    double scale = 1;
+    std::shared_ptr<GameReadyFrameHooks> hooks;  // the tags (and a player part's changes); may be null
+    int64_t tagsPerFrame = 0;
+};
+
+Prepared refused(std::string message) {
+    Prepared p;
+    p.report.error = std::move(message);
+    return p;
+}
+
+// Poses every frame once for what the file's layout depends on: how far positions reach at the
+// scale (in quantise) and which triangles and frames the geoset animations hide.
+void survey(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options, Prepared& p,
+            md3::Quantiser& quantise) {
+    const auto frames = static_cast<size_t>(md3::totalFrames(p.plans));
+    for (GeosetFrames& source : p.sources) source.mixed.clear(), source.visibility.clear(), source.hidden.clear();
+    md3::FrameSampler sampler(document, p.plans, options.bakeVisibility, false, p.hooks.get());
+    for (size_t f = 0; f < frames; ++f) {
+        sampler.next(quantise, p.sources);
+        for (GeosetFrames& source : p.sources) md3::surveyVisibility(source, f, frames);
+        if (options.framePosed) options.framePosed(static_cast<int64_t>(f + 1), static_cast<int64_t>(2 * frames));
+    }
+}
+
+Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
+    const MdxDocument& model = *document;
+    if (std::string why = checkOptions(options); !why.empty()) return refused(why);
+    const size_t sequencesAvailable = model.sequences.size();
+    std::vector<int32_t> chosen = options.sequences;
+    if (chosen.empty())
+        for (size_t s = 0; s < sequencesAvailable; ++s) chosen.push_back(static_cast<int32_t>(s));
+    for (int32_t s : chosen)
+        if (s < 0 || static_cast<size_t>(s) >= sequencesAvailable) return refused("The model has no sequence " + std::to_string(s) + ".");
+
+    Prepared p;
+    GameReadyReport& report = p.report;
+    const double fps = options.framesPerSecond;
+    p.plans = md3::planSequences(model, chosen, fps, report.warnings);
+    if (!options.sequenceFrameCounts.empty() && !options.sequences.empty()) {
+        std::vector<int64_t> fixed = md3::frameCounts(p.plans);
+        for (size_t c = 0; c < fixed.size() && c < options.sequenceFrameCounts.size(); ++c)
+            if (options.sequenceFrameCounts[c] > 0) fixed[c] = options.sequenceFrameCounts[c];
+        md3::setFrameCounts(p.plans, fixed, fps);
+    }
+    const std::vector<int64_t> wanted = md3::frameCounts(p.plans);
+    md3::setFrameCounts(p.plans, md3::fitFrameBudget(wanted, options.frameBudget), fps);
+    if (md3::frameCounts(p.plans) != wanted)
+        report.adjustments.push_back({GameReadyAdjustment::Kind::Frames,
+                                      md3::thinningSummary(p.plans, wanted, "at " + formatScale(fps) +
+                                                                                " fps pass the frame budget of " +
+                                                                                std::to_string(options.frameBudget))});
+    if (const int64_t frames = md3::totalFrames(p.plans); frames > options.maxFrames)
+        return refused("The model would have " + std::to_string(frames) + " frames, more than the limit of " +
+                       std::to_string(options.maxFrames) + " that guards against damaged files; nothing was written.");
+
+    p.hooks = options.frameHooks;
+    if (!p.hooks && options.attachmentTags) p.hooks = std::make_shared<AttachmentTagHooks>(model, chooseTags(model, {}));
+    p.tagsPerFrame = p.hooks ? static_cast<int64_t>(p.hooks->tagCount()) : 0;
+    p.sources = exportedGeosets(model, options.geosetSelected);
+    collectCorners(model, p.sources, p.hooks.get(), report.warnings);
+    if (std::none_of(p.sources.begin(), p.sources.end(), [](const GeosetFrames& s) { return !s.corners.empty(); }))
+        return refused(kNothingToDraw);
+    p.scale = options.scale;
+    if (options.height > 0) {
+        const double height = bindHeight(model, p.sources);
+        if (!(height > 0)) return refused("The bind pose has no height to scale to " + formatScale(options.height) + " units.");
+        p.scale = options.height / height;
+    }
+
+    // Surveyed again when the scale or the frames must change to fit: each round lowers one of them.
+    for (int round = 0;; ++round) {
+        if (!fitsOffsets(p.sources, md3::totalFrames(p.plans))) return refused(kTooLarge);
+        md3::Quantiser quantise{.scale = p.scale};
+        survey(document, options, p, quantise);
+        p.surfaces = md3::buildSurfaces(p.sources);
+        assignShaders(p.surfaces, p.sources, options);
+        const size_t merged = md3::mergeSurfaces(p.surfaces, p.sources, md3::kMaxSurfaces);
+        if (round >= kFitRounds) break;
+        if (options.fitScale && quantise.clamped > 0) {
+            const double fitted = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
+            if (fitted > 0 && fitted < p.scale) {
+                report.adjustments.push_back({GameReadyAdjustment::Kind::Scale, scaleSummary(quantise, p.scale, fitted)});
+                p.scale = fitted;
+                continue;
+            }
+        }
+        const MemoryFit memory = fitMemory(p.surfaces, md3::totalFrames(p.plans), p.tagsPerFrame, options.memoryBudget);
+        const auto thin = [&](int64_t limit, GameReadyAdjustment::Kind kind, const std::string& reason) {
+            const std::vector<int64_t> before = md3::frameCounts(p.plans);
+            if (limit >= md3::totalFrames(p.plans)) return false;
+            md3::setFrameCounts(p.plans, md3::fitFrameBudget(before, limit), fps);
+            if (md3::frameCounts(p.plans) == before) return false;
+            report.adjustments.push_back({kind, md3::thinningSummary(p.plans, before, reason)});
+            return true;
+        };
+        if (thin(memory.zone, GameReadyAdjustment::Kind::Zone, memory.zoneReason) ||
+            thin(memory.hunk, GameReadyAdjustment::Kind::Memory, memory.hunkReason))
+            continue;
+        if (merged > 0)
+            report.adjustments.push_back({GameReadyAdjustment::Kind::Surfaces,
+                                          std::to_string(p.surfaces.size() + merged) + " surfaces pass the 32 skins hold; " +
+                                              "pieces of one shader and the same visibility were packed into " +
+                                              std::to_string(p.surfaces.size()) + "."});
+        break;
+    }
+    p.layout = md3::layoutGameReady(p.surfaces, md3::totalFrames(p.plans), p.tagsPerFrame);
+    if (!md3::addressable(p.layout.size)) return refused(kTooLarge);
+    for (const Surface& surface : p.surfaces)
+        report.surfaces.push_back({surface.name, p.sources[surface.pieces.front().source].geoset, surface.shader});
+    report.ok = true;
+    return p;
+}
+
+// Poses every frame once more and writes it where the layout puts it; then the report's figures.
+void write(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options, Prepared& p,
+           md3::PositionedOutput& out) {
+    md3::Quantiser quantise{.scale = p.scale};
+    md3::FrameSampler sampler(document, p.plans, options.bakeVisibility, true, p.hooks.get());
+    std::vector<size_t> firstFrames;  // of each plan, to name the frames
+    for (const SequencePlan& plan : p.plans) firstFrames.push_back(static_cast<size_t>(plan.frames.firstFrame));
+    const auto frameName = [&](int64_t f) {
+        const auto at = std::upper_bound(firstFrames.begin(), firstFrames.end(), static_cast<size_t>(f));
+        return p.plans[static_cast<size_t>(at - firstFrames.begin()) - 1].frames.name;
+    };
+    const std::string name = options.modelName.empty() ? document->modelName : options.modelName;
+    const int64_t frames = p.layout.frames;
+    const auto nextFrame = [&](int64_t f) {
+        sampler.next(quantise, p.sources);
+        if (options.framePosed) options.framePosed(frames + f + 1, 2 * frames);
+    };
+    // Tags are in model units: their origins take the positions' scale.
+    const auto frameTag = [&](int64_t f, int64_t i) {
+        md3::Tag tag = p.hooks->tag(static_cast<size_t>(f), static_cast<size_t>(i));
+        for (float& v : tag.origin) v = static_cast<float>(v * p.scale);
+        return tag;
+    };
+    md3::writeGameReady(*document, p.sources, p.surfaces, p.layout, name, nextFrame, frameName, frameTag, out);
+
+    GameReadyReport& report = p.report;
+    report.scale = p.scale;
+    report.surfaceCount = static_cast<int32_t>(p.surfaces.size());
+    report.frameCount = static_cast<int32_t>(p.layout.frames);
+    for (const Surface& s : p.surfaces) {
+        report.vertexCount += static_cast<int32_t>(s.vertexCount());
+        report.triangleCount += static_cast<int32_t>(s.triangleCount());
+    }
+    report.fileSize = static_cast<uint64_t>(p.layout.size);
+    report.clampedValues = quantise.clamped;
+    report.largestUnclampedScale = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
+    for (const SequencePlan& plan : p.plans) report.sequences.push_back(plan.frames);
+    if (p.hooks) {
+        for (int64_t i = 0; i < p.tagsPerFrame && frames > 0; ++i) report.tags.push_back(p.hooks->tag(0, static_cast<size_t>(i)).name);
+        for (std::string& w : p.hooks->warnings()) report.warnings.push_back(std::move(w));
+    }
+    addLimitWarnings(report, quantise, p.layout, p.surfaces);
+}
 
 }  // namespace
 
@@ -397,95 +374,16 @@ std::string animationCfgPath(const std::string& outputPath) {
 std::string frameGroupsPath(const std::string& outputPath) { return outputPath + ".framegroups"; }
 
 GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
-    const MdxDocument& model = *document;
-    if (!std::isfinite(options.scale) || options.scale <= 0) return failure("The scale must be a number above zero.");
-    if (std::string why = checkGameShaderName(options.shader); !why.empty()) return failure(why);
-    for (const std::string& shader : options.geosetShaders)
-        if (std::string why = checkGameShaderName(shader); !why.empty()) return failure(why);
-    const size_t sequencesAvailable = model.sequences.size();
-    std::vector<int32_t> chosen = options.sequences;
-    if (chosen.empty())
-        for (size_t s = 0; s < sequencesAvailable; ++s) chosen.push_back(static_cast<int32_t>(s));
-    for (int32_t s : chosen)
-        if (s < 0 || static_cast<size_t>(s) >= sequencesAvailable)
-            return failure("The model has no sequence " + std::to_string(s) + ".");
-
+    Prepared p = prepare(document, options);
     GameReadyImage image;
-    GameReadyReport& report = image.report;
-    const std::vector<SequencePlan> plans = planSequences(model, chosen, options.sequenceFrameCounts, report.warnings);
-    uint64_t frameCount = 0;
-    for (const SequencePlan& plan : plans) frameCount += static_cast<uint64_t>(plan.frameCount);
-
-    // Refused before anything is allocated: the samples alone are as large as the vertex frames.
-    std::vector<GeosetFrames> sources = exportedGeosets(model, options.geosetSelected);
-    uint64_t vertexTotal = 0;
-    for (const GeosetFrames& source : sources) vertexTotal += source.vertexCount;
-    const auto frames = static_cast<int64_t>(frameCount);
-    const int64_t framesEnd = md3::surfacesOffset(frames);
-    const int64_t vertexFrames = md3::blockSize(md3::kVertexSize, static_cast<int64_t>(vertexTotal), frames);
-    if (!md3::addressable(framesEnd) || !md3::addressable(vertexFrames) || !md3::addressable(framesEnd + vertexFrames))
-        return failure(kTooLarge);
-    std::shared_ptr<GameReadyFrameHooks> hooks = options.frameHooks;
-    if (!hooks && options.attachmentTags)
-        hooks = std::make_shared<AttachmentTagHooks>(model, chooseTags(model, {}));
-    const int64_t tagBlock =
-        md3::blockSize(md3::kTagSize, hooks ? static_cast<int64_t>(hooks->tagCount()) : 0, frames);
-    if (!md3::addressable(tagBlock) || !md3::addressable(framesEnd + vertexFrames + tagBlock)) return failure(kTooLarge);
-    for (GeosetFrames& source : sources) source.samples.resize(source.vertexCount * static_cast<size_t>(frameCount));
-
-    md3::Quantiser quantise{.scale = options.scale};
-    AnimationState state(document);
-    poseFrames(state, plans, options, quantise, sources, hooks.get());
-    std::vector<Surface> surfaces =
-        buildSurfaces(model, sources, static_cast<size_t>(frameCount), hooks.get(), report.warnings);
-    for (Surface& surface : surfaces) {
-        const auto geoset = static_cast<size_t>(sources[surface.source].geoset);
-        surface.shader = options.geosetShaders.empty() ? options.shader
-                         : geoset < options.geosetShaders.size() ? options.geosetShaders[geoset]
-                                                                 : std::string();
-        report.surfaces.push_back({surface.name, static_cast<int32_t>(geoset), surface.shader});
+    if (p.report.ok) {
+        md3::MemoryOutput out(static_cast<size_t>(p.layout.size));
+        write(document, options, p, out);
+        image.md3 = std::move(out.bytes);
+        image.animationCfg = md3::animationCfgText(p.report.sequences);
+        image.frameGroups = md3::frameGroupsText(p.report.sequences);
     }
-
-    std::vector<md3::Tag> tags;
-    if (hooks) {
-        tags = scaledTags(*hooks, static_cast<size_t>(frameCount), options.scale);
-        for (size_t i = 0; i < hooks->tagCount() && frameCount > 0; ++i) report.tags.push_back(tags[i].name);
-        for (std::string& w : hooks->warnings()) report.warnings.push_back(std::move(w));
-    }
-    ImageWriter writer(model, plans, sources, surfaces, frameCount, tags);
-    if (!md3::addressable(writer.fileSize())) return failure(kTooLarge);
-    writer.write(options.modelName.empty() ? model.modelName : options.modelName, image.md3);
-
-    report.ok = true;
-    report.surfaceCount = static_cast<int32_t>(surfaces.size());
-    report.frameCount = static_cast<int32_t>(frameCount);
-    for (const Surface& s : surfaces) {
-        report.vertexCount += static_cast<int32_t>(s.vertices.size());
-        report.triangleCount += static_cast<int32_t>(s.triangles.size() / 3);
-    }
-    report.fileSize = image.md3.size();
-    report.clampedValues = quantise.clamped;
-    report.largestUnclampedScale = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
-    for (const SequencePlan& plan : plans) report.sequences.push_back(plan.frames);
-    if (report.surfaceCount > md3::kMaxSurfaces)
-        report.warnings.push_back("The model needs " + std::to_string(report.surfaceCount) +
-                                  " surfaces; the engine's skins hold at most 32.");
-    if (report.frameCount > md3::kMaxFrames)
-        report.warnings.push_back("The model has " + std::to_string(report.frameCount) +
-                                  " frames; the MD3 format holds at most 1024.");
-    if (quantise.clamped > 0)
-        report.warnings.push_back(std::to_string(quantise.clamped) +
-                                  " coordinate values lie outside the 16-bit range (about 512 units either way) and were "
-                                  "clamped; a scale of " +
-                                  formatScale(report.largestUnclampedScale) + " or less avoids that.");
-    if (quantise.nonFinite > 0)
-        report.warnings.push_back(std::to_string(quantise.nonFinite) +
-                                  " coordinate values came out of the animation as no finite number; they were "
-                                  "written as 0 or as the field's largest value.");
-    if (surfaces.empty()) report.warnings.push_back("No geoset with triangles was exported: the model has no surfaces.");
-
-    image.animationCfg = md3::animationCfgText(report.sequences);
-    image.frameGroups = md3::frameGroupsText(report.sequences);
+    image.report = std::move(p.report);
     return image;
 }
 
@@ -496,27 +394,30 @@ std::string frameTableWarning(const Error& failure) {
 
 GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options,
                                    const std::string& outputPath) {
-    GameReadyImage image = buildGameReadyMd3(document, options);
-    GameReadyReport report = std::move(image.report);
-    if (!report.ok) return report;
-
-    // Nothing when the file was written, else why not.
-    const auto writeFile = [](const std::string& path, std::span<const uint8_t> bytes) { return writeWholeFile(path, bytes); };
-    if (std::optional<Error> why = writeFile(outputPath, image.md3)) {
-        report.ok = false;
-        report.error = why->message();
-        report.fileError = std::move(why);
-        return report;
+    Prepared p = prepare(document, options);
+    if (!p.report.ok) return std::move(p.report);
+    const auto fileFailed = [&](Error why) {
+        p.report.ok = false;
+        p.report.error = why.message();
+        p.report.fileError = std::move(why);
+        return std::move(p.report);
+    };
+    {
+        // Written frame by frame in place: nothing of the file is held beside one frame.
+        md3::FileOutput out(outputPath, p.layout.size);
+        if (std::optional<Error> why = out.openError()) return fileFailed(std::move(*why));
+        write(document, options, p, out);
+        if (std::optional<Error> why = out.commit()) return fileFailed(std::move(*why));
     }
+    GameReadyReport report = std::move(p.report);
     if (options.writeFrameTables) {
-        const std::pair<std::string, const std::string*> tables[] = {
-            {animationCfgPath(outputPath), &image.animationCfg}, {frameGroupsPath(outputPath), &image.frameGroups}};
-        for (const auto& [path, text] : tables) {
-            const auto* data = reinterpret_cast<const uint8_t*>(text->data());
-            if (std::optional<Error> why = writeFile(path, {data, text->size()}))
+        const std::string texts[] = {md3::animationCfgText(report.sequences), md3::frameGroupsText(report.sequences)};
+        const std::string paths[] = {animationCfgPath(outputPath), frameGroupsPath(outputPath)};
+        for (size_t i = 0; i < 2; ++i) {
+            if (std::optional<Error> why = writeWholeFile(paths[i], {reinterpret_cast<const uint8_t*>(texts[i].data()), texts[i].size()}))
                 report.frameTableErrors.push_back(std::move(*why));
             else
-                report.frameTablePaths.push_back(path);
+                report.frameTablePaths.push_back(paths[i]);
         }
     }
     return report;

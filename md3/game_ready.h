@@ -6,7 +6,10 @@
 //    triangles (only the vertices on the seams are duplicated),
 //  - writes every frame's normals (the bind normals turned by each vertex's bone matrix), its
 //    bounds, local origin, radius and name,
-//  - scales positions before quantising them and clamps what still does not fit,
+//  - fits a budget a player's engine holds: frames (thinning the longest sequences first), each
+//    surface's vertex-frames within what renderer opengl2 can load, the model's hunk share, a scale
+//    that clamps nothing, surfaces packed together when there are more than skins hold,
+//  - refuses a model with nothing to draw, and any output past a frame cap,
 //  - writes at least one frame per sequence and several sequences one after another, with a frame
 //    table beside the MD3 (animation.cfg style and DarkPlaces .framegroups style),
 //  - collapses the triangles of vertices that the geoset animation hides in a frame,
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "io/error.h"
+#include "md3/engine_budget.h"
 #include "md3/frame_hooks.h"
 #include "model/mdx_document.h"
 
@@ -32,7 +36,20 @@ struct GameReadyOptions {
     // One byte per geoset, nonzero = export it. Empty: every geoset.
     std::vector<uint8_t> geosetSelected;
     // Positions are multiplied by this before they are quantised; must be finite and above zero.
+    // With fitScale, it is lowered (uniformly, never raised) when positions would not fit 16 bits.
     double scale = 1.0;
+    bool fitScale = true;
+    // Above zero: the scale makes the bind pose of the exported geosets this many units tall (from
+    // its lowest to its highest vertex), in place of scale (and is still fitted when fitScale).
+    double height = 0;
+    // Each sequence is sampled at this rate (frames per second, above zero) unless the budget thins it.
+    double framesPerSecond = 15;
+    // The frames the file holds at most, thinning the longest sequences first (at least 1).
+    int64_t frameBudget = md3::kDefaultFrameBudget;
+    // The hunk share the model may use at the peak of loading in either renderer, in bytes.
+    int64_t memoryBudget = md3::kDefaultMemoryBudgetBytes;
+    // An output of more frames than this is refused before anything is written.
+    int64_t maxFrames = md3::kDefaultMaxFrames;
     // The header's model name; cut to 63 characters.
     std::string modelName;
     // The shader name of every surface, a game path such as "models/mymodel/skin.tga"; empty for none.
@@ -45,14 +62,17 @@ struct GameReadyOptions {
     bool bakeVisibility = true;
     // Also write <output>.animation.cfg and <output>.framegroups beside the MD3.
     bool writeFrameTables = true;
-    // Called after each frame is posed, with the frames posed so far and the total (for progress).
+    // Called as frames are posed, with the frames posed so far and the total (for progress); every
+    // frame is posed twice, once to survey the output and once to write it.
     std::function<void(int64_t posed, int64_t total)> framePosed;
 
     // Tags, and for player parts a vertex transform and the triangles kept (md3/frame_hooks.h);
-    // serves one export. Null: the attachment points as tags (chooseTags) unless attachmentTags is off.
+    // serves one export at a time. Null: the attachment points as tags (chooseTags) unless
+    // attachmentTags is off.
     std::shared_ptr<GameReadyFrameHooks> frameHooks;
     bool attachmentTags = true;
-    // Beside sequences: a fixed number of frames for that entry (0 or missing: the usual 15 per second).
+    // Beside sequences: a fixed number of frames for that entry (0 or missing: sampled at
+    // framesPerSecond); the frame budget may still thin them.
     std::vector<int32_t> sequenceFrameCounts;
 };
 
@@ -73,6 +93,13 @@ struct GameReadySurface {
     std::string shader;  // the name written into the surface; empty for none
 };
 
+// One fitting of the output to the engine's budget, said in one line.
+struct GameReadyAdjustment {
+    enum class Kind { Frames, Zone, Memory, Scale, Surfaces };
+    Kind kind = Kind::Frames;
+    std::string text;
+};
+
 struct GameReadyReport {
     bool ok = false;  // the image was built (and, by exportGameReadyMd3, the MD3 written)
     // Why nothing was written, one or two sentences fit for a message box; empty on success.
@@ -83,6 +110,9 @@ struct GameReadyReport {
     // clamped coordinates with the largest scale that avoids them, triangles left out, ...).
     std::vector<std::string> warnings;
 
+    // What was changed to fit the budget, one line each.
+    std::vector<GameReadyAdjustment> adjustments;
+
     int32_t surfaceCount = 0;
     int32_t frameCount = 0;
     int32_t vertexCount = 0;     // over all surfaces, seam and visibility duplicates included
@@ -90,6 +120,7 @@ struct GameReadyReport {
     uint64_t fileSize = 0;
     int32_t clampedValues = 0;   // coordinates that did not fit 16 bits and were clamped
     double largestUnclampedScale = 0;  // the largest --scale that clamps nothing (0 when no vertex)
+    double scale = 1;  // the scale the positions were written at
     std::vector<GameReadySequenceFrames> sequences;
     std::vector<GameReadySurface> surfaces;
     std::vector<std::string> tags;  // the names of the tags every frame carries, in file order

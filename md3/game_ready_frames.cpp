@@ -8,8 +8,8 @@
 
 namespace tess::md3 {
 
-double exactFrameCount(int32_t start, int32_t end) {
-    return (static_cast<double>(end) - static_cast<double>(start)) * kFramesPerSecond * 0.001;
+double exactFrameCount(int32_t start, int32_t end, double framesPerSecond) {
+    return (static_cast<double>(end) - static_cast<double>(start)) * framesPerSecond * 0.001;
 }
 
 int32_t sampleTime(int32_t start, int32_t end, int64_t frameCount, int64_t frame) {
@@ -23,7 +23,7 @@ int32_t sampleTime(int32_t start, int32_t end, int64_t frameCount, int64_t frame
     return static_cast<int32_t>(t);
 }
 
-int16_t Quantiser::operator()(float value) {
+int16_t Quantiser::outside(float value) {
     if (!std::isfinite(value)) {
         ++nonFinite;
         return std::isnan(value) ? 0 : value > 0 ? 32767 : -32768;

@@ -2,10 +2,12 @@
 // The values of the game-ready export's vertex frames: when frames are sampled, how positions are
 // scaled and quantised, and how normals follow their bone.
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "math/d3dx_types.h"
+#include "md3/md3_format.h"
 
 namespace tess::md3 {
 
@@ -19,19 +21,28 @@ struct VertexSample {
     uint16_t normal;
 };
 
-// What posing gave for one exported geoset, every frame one after another.
+// One exported geoset: what the survey of every frame found (which triangles' corners are hidden
+// apart, which frames hide it) and what posing gave for the frame being written.
 struct GeosetFrames {
     int32_t geoset = 0;
     size_t vertexCount = 0;
-    std::vector<VertexSample> samples;  // frame f, vertex v at f * vertexCount + v
-    std::vector<uint8_t> hidden;        // same layout, 1 = hidden; empty when no vertex is ever hidden
     std::vector<int32_t> corners;       // the geoset's usable triangles, three vertex indices each
+    bool trianglesLeftOut = false;      // a frame hook kept only some of them (a player's part)
+    // From the survey: per triangle of corners, 1 when its corners are not hidden in the same frames;
+    // per frame, whether none (0), all (1) or some (2) of the vertices are hidden. Both empty when no
+    // vertex is ever hidden.
+    std::vector<uint8_t> mixed;
+    std::vector<uint8_t> visibility;
+    // The frame being written: vertex v at v; hidden empty when no vertex is ever hidden.
+    std::vector<VertexSample> samples;
+    std::vector<uint8_t> hidden;
 };
 
 // The plain export's sampling: F = duration x 15 / 1000 (truncated later, at least one frame
 // here); frame j at j / (F - 1) x duration + start, rounded to float, then truncated to whole
 // milliseconds; a single frame samples the start.
-double exactFrameCount(int32_t start, int32_t end);
+// Another rate samples the same way with its own count.
+double exactFrameCount(int32_t start, int32_t end, double framesPerSecond = kFramesPerSecond);
 int32_t sampleTime(int32_t start, int32_t end, int64_t frameCount, int64_t frame);
 
 // Positions times the scale times 64, truncated toward zero and clamped to 16 bits (never
@@ -42,7 +53,20 @@ struct Quantiser {
     int32_t nonFinite = 0;  // infinities and NaNs that posing produced: NaN gives 0
     double maxPositive = 0, maxNegative = 0;  // of the finite values, unscaled
 
-    int16_t operator()(float value);
+    int16_t operator()(float value) {
+        // Inside the field, the common case, without a branch for the rare ones.
+        const double q = std::trunc(static_cast<double>(value) * scale * kXyzScale);
+        if (q <= 32767 && q >= -32768) {
+            const double v = value;
+            maxPositive = v > maxPositive ? v : maxPositive;
+            maxNegative = -v > maxNegative ? -v : maxNegative;
+            return static_cast<int16_t>(q);
+        }
+        return outside(value);
+    }
+
+private:
+    int16_t outside(float value);
 };
 
 // The largest scale, to four significant digits and rounded down, that clamps none of the values

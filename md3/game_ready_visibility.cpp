@@ -6,22 +6,29 @@
 
 namespace tess::md3 {
 
-SeparatedMesh separateMixedTriangles(const GeosetFrames& frames, size_t frameCount) {
+void surveyVisibility(GeosetFrames& frames, size_t frame, size_t frameCount) {
+    if (frames.hidden.empty()) return;
+    if (frames.mixed.empty()) frames.mixed.assign(frames.corners.size() / 3, 0);
+    if (frames.visibility.empty()) frames.visibility.assign(frameCount, 0);
+    const uint8_t* h = frames.hidden.data();
+    size_t hidden = 0;
+    for (size_t v = 0; v < frames.vertexCount; ++v) hidden += h[v];
+    frames.visibility[frame] = hidden == 0 ? 0 : hidden == frames.vertexCount ? 1 : 2;
+    for (size_t t = 0; t < frames.mixed.size(); ++t) {
+        const int32_t* c = &frames.corners[3 * t];
+        frames.mixed[t] |= h[c[0]] != h[c[1]] || h[c[0]] != h[c[2]];
+    }
+}
+
+SeparatedMesh separateMixedTriangles(const GeosetFrames& frames) {
     SeparatedMesh mesh;
     mesh.vertexSource.resize(frames.vertexCount);
     std::iota(mesh.vertexSource.begin(), mesh.vertexSource.end(), 0);
     mesh.owners.assign(frames.vertexCount, -1);
     mesh.triangles = frames.corners;
-    if (frames.hidden.empty()) return mesh;
-    const size_t triangleCount = frames.corners.size() / 3;
-    for (size_t t = 0; t < triangleCount; ++t) {
+    for (size_t t = 0; t < frames.mixed.size(); ++t) {
         const int32_t* c = &frames.corners[3 * t];
-        bool mixed = false;
-        for (size_t f = 0; f < frameCount && !mixed; ++f) {
-            const uint8_t* h = frames.hidden.data() + f * frames.vertexCount;
-            mixed = h[c[0]] != h[c[1]] || h[c[0]] != h[c[2]];
-        }
-        if (!mixed) continue;
+        if (!frames.mixed[t]) continue;
         for (size_t k = 0; k < 3; ++k) {
             mesh.triangles[3 * t + k] = static_cast<int32_t>(mesh.vertexSource.size());
             mesh.vertexSource.push_back(c[k]);
@@ -32,17 +39,17 @@ SeparatedMesh separateMixedTriangles(const GeosetFrames& frames, size_t frameCou
 }
 
 void FrameVertices::evaluate(std::span<const int32_t> vertices, std::span<const int32_t> owners,
-                             std::span<const int32_t> triangles, const GeosetFrames& frames, size_t frame,
+                             std::span<const int32_t> triangles, const GeosetFrames& frames,
                              std::vector<VertexSample>& out) {
     const size_t n = vertices.size();
     out.resize(n);
-    const VertexSample* samples = frames.samples.data() + frame * frames.vertexCount;
+    const VertexSample* samples = frames.samples.data();
     for (size_t i = 0; i < n; ++i) out[i] = samples[static_cast<size_t>(vertices[i])];
     if (frames.hidden.empty()) return;
 
     // A shared vertex is hidden when its alpha says so; a corner of its own when its triangle has
     // any hidden corner. Then every triangle with a hidden corner has only hidden corners.
-    const uint8_t* hidden = frames.hidden.data() + frame * frames.vertexCount;
+    const uint8_t* hidden = frames.hidden.data();
     hidden_.assign(n, 0);
     bool any = false;
     for (size_t i = 0; i < n; ++i) {

@@ -17,18 +17,21 @@ struct SeparatedMesh {
     std::vector<int32_t> owners;        // for a corner of its own, its triangle (index into corners / 3); else -1
     std::vector<int32_t> triangles;     // three vertex indices per triangle of frames.corners
 };
-SeparatedMesh separateMixedTriangles(const GeosetFrames& frames, size_t frameCount);
+SeparatedMesh separateMixedTriangles(const GeosetFrames& frames);
 
-// One surface's vertices in one frame as they are written: each hidden vertex moves to the centre
-// of the hidden triangles connected to it, so every hidden triangle has no area and the visible
-// ones keep their places.
+// The survey's part for one frame: marks the triangles whose corners this frame hides apart, and
+// the frame's visibility (frames.hidden holds the frame's hidden vertices; nothing when empty).
+void surveyVisibility(GeosetFrames& frames, size_t frame, size_t frameCount);
+
+// One surface's vertices in the frame being written (frames.samples and frames.hidden): each hidden
+// vertex moves to the centre of the hidden triangles connected to it, so every hidden triangle has
+// no area and the visible ones keep their places.
 class FrameVertices {
 public:
     // vertices and owners as SeparatedMesh gives them (for one surface's part of it), triangles in
     // the surface's own indices.
     void evaluate(std::span<const int32_t> vertices, std::span<const int32_t> owners,
-                  std::span<const int32_t> triangles, const GeosetFrames& frames, size_t frame,
-                  std::vector<VertexSample>& out);
+                  std::span<const int32_t> triangles, const GeosetFrames& frames, std::vector<VertexSample>& out);
 
 private:
     size_t find(size_t i);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 
+#include "md3/md3_check_engine.h"
 #include "md3/md3_format.h"
 
 namespace tess {
@@ -18,8 +19,11 @@ using md3::readName;
 struct Checker {
     std::span<const uint8_t> file;
     Md3CheckReport report;
+    md3::EngineFigures engine;
 
-    void add(Md3Severity severity, std::string message) { report.findings.push_back({severity, std::move(message)}); }
+    void add(Md3Severity severity, const char* code, std::string message, std::vector<Md3Figure> figures = {}) {
+        report.findings.push_back({severity, std::move(message), code, std::move(figures)});
+    }
 
     // True when [offset, offset + length) lies inside the file.
     bool inFile(int64_t offset, int64_t length) const {
@@ -52,22 +56,22 @@ const char* severityName(Md3Severity severity) {
 }
 
 Md3CheckReport checkMd3(std::span<const uint8_t> file) {
-    Checker c{file, {}};
+    Checker c{file, {}, {}};
     using S = Md3Severity;
     const int64_t size = static_cast<int64_t>(file.size());
 
     if (size < md3::kHeaderSize) {
-        c.add(S::Fatal, "The file has " + std::to_string(size) + " bytes, fewer than an MD3 header's 108.");
+        c.add(S::Fatal, "short-file", "The file has " + std::to_string(size) + " bytes, fewer than an MD3 header's 108.");
         return c.report;
     }
     const md3::Header header = md3::readHeader(file);
     if (header.ident != md3::kIdent) {
-        c.add(S::Fatal, "The file does not start with \"IDP3\": it is not an MD3 file.");
+        c.add(S::Fatal, "not-md3", "The file does not start with \"IDP3\": it is not an MD3 file.");
         return c.report;
     }
     const int32_t version = header.version;
     if (version != md3::kVersion)
-        c.add(S::Fatal, "The file has version " + std::to_string(version) + "; the engine loads version 15 only.");
+        c.add(S::Fatal, "wrong-version", "The file has version " + std::to_string(version) + "; the engine loads version 15 only.");
 
     const int32_t numFrames = header.frames, numTags = header.tags, numSurfaces = header.surfaces;
     const int32_t ofsFrames = header.ofsFrames, ofsTags = header.ofsTags, ofsSurfaces = header.ofsSurfaces;
@@ -76,35 +80,35 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
     c.report.tagCount = numTags;
     c.report.surfaceCount = numSurfaces;
 
-    if (numFrames < 1) c.add(S::Fatal, "The model has no frames (numFrames is " + std::to_string(numFrames) + ").");
+    if (numFrames < 1) c.add(S::Fatal, "no-frames", "The model has no frames (numFrames is " + std::to_string(numFrames) + ").");
     if (numFrames > md3::kMaxFrames)
-        c.add(S::Warning, "The model has " + std::to_string(numFrames) + " frames; the format holds at most 1024.");
-    if (numSurfaces < 0) c.add(S::Fatal, "The surface count " + std::to_string(numSurfaces) + " is negative.");
+        c.add(S::Warning, "too-many-frames", "The model has " + std::to_string(numFrames) + " frames; the format holds at most 1024.");
+    if (numSurfaces < 0) c.add(S::Fatal, "negative-count", "The surface count " + std::to_string(numSurfaces) + " is negative.");
     if (numSurfaces > md3::kMaxSurfaces)
-        c.add(S::Warning, "The model has " + std::to_string(numSurfaces) + " surfaces; skins hold at most 32.");
-    if (numTags < 0) c.add(S::Fatal, "The tag count " + std::to_string(numTags) + " is negative.");
+        c.add(S::Warning, "too-many-surfaces", "The model has " + std::to_string(numSurfaces) + " surfaces; skins hold at most 32.");
+    if (numTags < 0) c.add(S::Fatal, "negative-count", "The tag count " + std::to_string(numTags) + " is negative.");
     if (numTags > md3::kMaxTags)
-        c.add(S::Warning, "The model has " + std::to_string(numTags) + " tags; the format holds at most 16.");
+        c.add(S::Warning, "too-many-tags", "The model has " + std::to_string(numTags) + " tags; the format holds at most 16.");
     // The engine copies ofsEnd bytes of the file and follows the offsets inside that copy.
     if (ofsEnd < static_cast<int32_t>(md3::kHeaderSize) || ofsEnd > size) {
-        c.add(S::Fatal, "The header's end offset " + std::to_string(ofsEnd) + " lies outside the file of " +
+        c.add(S::Fatal, "end-outside-file", "The header's end offset " + std::to_string(ofsEnd) + " lies outside the file of " +
                             std::to_string(size) + " bytes.");
         return c.report;
     }
     if (ofsEnd < size)
-        c.add(S::Warning, std::to_string(size - ofsEnd) + " bytes after the header's end offset are ignored.");
+        c.add(S::Warning, "bytes-after-end", std::to_string(size - ofsEnd) + " bytes after the header's end offset are ignored.");
     const std::span<const uint8_t> image = file.first(static_cast<size_t>(ofsEnd));
     c.file = image;
     const int64_t frames = std::max(numFrames, 0);
 
     bool framesReadable = false;
     if (!c.inFile(ofsFrames, blockSize(frames, md3::kFrameSize)))
-        c.add(S::Fatal, "The frame records (" + std::to_string(frames) + " from offset " + std::to_string(ofsFrames) +
+        c.add(S::Fatal, "frames-outside-file", "The frame records (" + std::to_string(frames) + " from offset " + std::to_string(ofsFrames) +
                             ") reach outside the file.");
     else
         framesReadable = frames > 0;
     if (numTags > 0 && !c.inFile(ofsTags, blockSize(frames, numTags, md3::kTagSize)))
-        c.add(S::Fatal, "The tags (" + std::to_string(numTags) + " per frame from offset " + std::to_string(ofsTags) +
+        c.add(S::Fatal, "tags-outside-file", "The tags (" + std::to_string(numTags) + " per frame from offset " + std::to_string(ofsTags) +
                             ") reach outside the file.");
 
     std::vector<md3::Frame> frameRecords;
@@ -119,7 +123,7 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
     int64_t at = ofsSurfaces;
     for (int32_t s = 0; s < numSurfaces; ++s) {
         if (!c.inFile(at, md3::kSurfaceHeaderSize)) {
-            c.add(S::Fatal, "Surface " + std::to_string(s) + " (offset " + std::to_string(at) +
+            c.add(S::Fatal, "surface-outside-file", "Surface " + std::to_string(s) + " (offset " + std::to_string(at) +
                                 ") lies outside the file.");
             break;
         }
@@ -127,9 +131,9 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
         const md3::SurfaceHeader surface = md3::readSurfaceHeader(image, u);
         const std::string& name = surface.name;
         const std::string label = "Surface " + std::to_string(s) + " " + quoted(name);
-        if (surface.ident != md3::kIdent) c.add(S::Warning, label + " does not start with \"IDP3\".");
+        if (surface.ident != md3::kIdent) c.add(S::Warning, "surface-ident", label + " does not start with \"IDP3\".");
         if (image[u + md3::kIdentSize + md3::kNameSize - 1] != 0)
-            c.add(S::Wrong, label + ": the name fills all 64 bytes without an end.");
+            c.add(S::Wrong, "name-without-end", label + ": the name fills all 64 bytes without an end.");
         const int32_t sFrames = surface.frames, numShaders = surface.shaders;
         const int32_t numVerts = surface.vertices, numTriangles = surface.triangles;
         const int32_t ofsTri = surface.ofsTriangles, ofsShd = surface.ofsShaders;
@@ -137,33 +141,33 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
         const int32_t sEnd = surface.ofsEnd;
 
         if (numVerts < 0 || numTriangles < 0 || numShaders < 0 || sFrames < 0) {
-            c.add(S::Fatal, label + " has a negative count.");
+            c.add(S::Fatal, "negative-count", label + " has a negative count.");
             break;
         }
         if (numVerts > md3::kMaxVertices)
-            c.add(S::Fatal, label + " has " + std::to_string(numVerts) + " vertices; the engine refuses more than 999.");
+            c.add(S::Fatal, "too-many-vertices", label + " has " + std::to_string(numVerts) + " vertices; the engine refuses more than 999.");
         if (numTriangles > md3::kMaxTriangles)
-            c.add(S::Fatal,
+            c.add(S::Fatal, "too-many-triangles",
                   label + " has " + std::to_string(numTriangles) + " triangles; the engine refuses more than 1999.");
         if (numShaders > md3::kMaxShaders)
-            c.add(S::Wrong, label + " has " + std::to_string(numShaders) + " shaders; the format holds at most 256.");
+            c.add(S::Wrong, "too-many-shaders", label + " has " + std::to_string(numShaders) + " shaders; the format holds at most 256.");
         if (sFrames < numFrames)
-            c.add(S::Fatal, label + " has " + std::to_string(sFrames) + " frames of the model's " +
+            c.add(S::Fatal, "surface-frames-short", label + " has " + std::to_string(sFrames) + " frames of the model's " +
                                 std::to_string(numFrames) + ": the engine would read past its vertices.");
         else if (sFrames > numFrames)
-            c.add(S::Warning, label + " has " + std::to_string(sFrames) + " frames, more than the model's " +
+            c.add(S::Warning, "surface-frames-long", label + " has " + std::to_string(sFrames) + " frames, more than the model's " +
                                   std::to_string(numFrames) + ".");
         if (sEnd < static_cast<int32_t>(md3::kSurfaceHeaderSize) || !c.inFile(at, sEnd)) {
-            c.add(S::Fatal, label + ": its end offset " + std::to_string(sEnd) + " lies outside the file.");
+            c.add(S::Fatal, "surface-end-outside-file", label + ": its end offset " + std::to_string(sEnd) + " lies outside the file.");
             break;
         }
 
         const auto block = [&](const char* what, int32_t offset, int64_t length) {
             if (!c.inFile(at + offset, length)) {
-                c.add(S::Fatal, label + ": the " + what + " reach outside the file.");
+                c.add(S::Fatal, "block-outside-file", label + ": the " + what + " reach outside the file.");
                 return false;
             }
-            if (offset < 0 || offset + length > sEnd) c.add(S::Wrong, label + ": the " + what + " reach outside the surface.");
+            if (offset < 0 || offset + length > sEnd) c.add(S::Wrong, "block-outside-surface", label + ": the " + what + " reach outside the surface.");
             return true;
         };
         const bool trianglesOk = block("triangles", ofsTri, blockSize(numTriangles, md3::kTriangleSize));
@@ -173,10 +177,11 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
 
         c.report.vertexCount += numVerts;
         c.report.triangleCount += numTriangles;
+        c.engine.checked.push_back({label, numVerts, numTriangles, sFrames, numShaders});
 
         const std::string engineName = md3::engineSurfaceName(name);
         if (auto [it, added] = engineNames.emplace(engineName, name); !added)
-            c.add(S::Wrong, label + " and surface " + quoted(it->second) + " both become " + quoted(engineName) +
+            c.add(S::Wrong, "surface-names-clash", label + " and surface " + quoted(it->second) + " both become " + quoted(engineName) +
                                 " in the engine: a skin cannot tell them apart.");
 
         if (trianglesOk) {
@@ -186,16 +191,16 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
                 if (index < 0 || index >= numVerts) ++bad;
             }
             if (bad)
-                c.add(S::Wrong, label + ": " + std::to_string(bad) + " triangle corners refer to vertices it does not have.");
+                c.add(S::Wrong, "triangle-index-outside", label + ": " + std::to_string(bad) + " triangle corners refer to vertices it does not have.");
         }
         if (shadersOk) {
             for (int32_t k = 0; k < numShaders; ++k) {
                 const uint64_t sh = static_cast<uint64_t>(at + ofsShd + int64_t{k} * md3::kShaderSize);
                 const std::string shader = readName(image, sh, md3::kNameSize);
                 if (image[sh + md3::kNameSize - 1] != 0)
-                    c.add(S::Wrong, label + ": shader " + std::to_string(k) + " fills all 64 bytes without an end.");
+                    c.add(S::Wrong, "shader-without-end", label + ": shader " + std::to_string(k) + " fills all 64 bytes without an end.");
                 else if (isAbsolute(shader))
-                    c.add(S::Wrong, label + ": shader " + quoted(shader) +
+                    c.add(S::Wrong, "absolute-shader", label + ": shader " + quoted(shader) +
                                         " is an absolute path; the engine looks shaders up by game path.");
             }
         }
@@ -207,6 +212,12 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
                 for (int32_t v = 0; v < numVerts; ++v) {
                     const uint64_t p = static_cast<uint64_t>(at + ofsXyz + (f * numVerts + v) * md3::kVertexSize);
                     anyNormal = anyNormal || image[p + 6] != 0 || image[p + 7] != 0;
+                    c.engine.anyPosition = true;
+                    for (int k = 0; k < 3; ++k) {
+                        const int16_t x = readI16(image, p + 2 * static_cast<uint64_t>(k));
+                        c.engine.lowest[k] = std::min<int32_t>(c.engine.lowest[k], x);
+                        c.engine.highest[k] = std::max<int32_t>(c.engine.highest[k], x);
+                    }
                     if (!r || frameOutside[static_cast<size_t>(f)]) continue;
                     double d2 = 0;
                     bool outside = false;
@@ -247,7 +258,7 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
                     tilted = length > 0 && std::fabs(nz) < 0.9 * length;
                 }
                 if (tilted)
-                    c.add(S::Wrong, label + ": every normal is zero, so the engine lights it as if every normal pointed up.");
+                    c.add(S::Wrong, "zero-normals", label + ": every normal is zero, so the engine lights it as if every normal pointed up.");
             }
         }
 
@@ -256,9 +267,17 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
 
     const int64_t outsideFrames = std::count(frameOutside.begin(), frameOutside.end(), uint8_t{1});
     if (outsideFrames)
-        c.add(S::Wrong, std::to_string(outsideFrames) + " of " + std::to_string(frames) +
+        c.add(S::Wrong, "bounds-miss-vertices", std::to_string(outsideFrames) + " of " + std::to_string(frames) +
                             " frames have bounds or a radius that do not hold their vertices; the engine culls by "
                             "them, so the model vanishes near the edges of the screen.");
+    // What the engine's memory makes of a file it can read.
+    if (!c.report.has(S::Fatal)) {
+        c.engine.fileSize = ofsEnd;
+        c.engine.frames = frames;
+        c.engine.tags = std::max(numTags, 0);
+        c.engine.surfaces = numSurfaces;
+        md3::addEngineFindings(c.engine, c.report);
+    }
     c.report.findings.shrink_to_fit();
     return c.report;
 }

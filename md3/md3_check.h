@@ -15,9 +15,17 @@ enum class Md3Severity {
     Warning,  // beyond what skins or the format's tools hold, or otherwise suspect
 };
 
+// A figure a finding rests on, by name ("vertexFrames", "limit", ...).
+struct Md3Figure {
+    std::string name;
+    int64_t value = 0;
+};
+
 struct Md3Finding {
     Md3Severity severity = Md3Severity::Warning;
     std::string message;
+    std::string code;  // what kind of finding, stable for scripts: "too-many-vertices", "zone-limit", ...
+    std::vector<Md3Figure> figures;
 };
 
 struct Md3CheckReport {
@@ -29,6 +37,11 @@ struct Md3CheckReport {
     // Over the surfaces that could be read.
     int64_t vertexCount = 0;
     int64_t triangleCount = 0;
+    // What a player's engine would take for the file (0 when it refuses it on its structure): the
+    // hunk per renderer while loading, and the largest surface's vertex-frames (opengl2's zone).
+    int64_t hunkBytesOpengl1 = 0;
+    int64_t hunkBytesOpengl2 = 0;
+    int64_t largestVertexFrames = 0;
 
     bool has(Md3Severity severity) const;
     bool loads() const { return !has(Md3Severity::Fatal); }

@@ -194,23 +194,56 @@ void decodeNormal(uint16_t encoded, float out[3]) {
     out[2] = static_cast<float>(t.cosine[lng]);
 }
 
+namespace {
+
+// atan2 to about 1e-5 radians, a few hundred times finer than the encoding's step (2 pi / 256):
+// the nearest-neighbour search below absorbs the rare rounding it moves across a step's middle.
+float roughAtan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float hi = std::max(ax, ay), lo = std::min(ax, ay);
+    if (!(hi > 0)) return 0;
+    const float a = lo / hi, s = a * a;
+    float r = a * (0.99997726f + s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
+    if (ay > ax) r = 1.57079633f - r;
+    if (x < 0) r = 3.14159265f - r;
+    return y < 0 ? -r : r;
+}
+
+struct FloatAngles {
+    std::array<float, 256> sine{}, cosine{};
+    FloatAngles() {
+        for (size_t i = 0; i < 256; ++i) sine[i] = static_cast<float>(angles().sine[i]), cosine[i] = static_cast<float>(angles().cosine[i]);
+    }
+};
+
+const FloatAngles& floatAngles() {
+    static const FloatAngles table;
+    return table;
+}
+
+}  // namespace
+
 uint16_t encodeNormal(double x, double y, double z) {
     const double length = std::sqrt(x * x + y * y + z * z);
     if (!(length > 0) || !std::isfinite(length)) return 0;
-    x /= length, y /= length, z /= length;
-    constexpr double kStepsPerRadian = 128.0 / std::numbers::pi;
-    const int lng = static_cast<int>(std::lround(std::acos(std::clamp(z, -1.0, 1.0)) * kStepsPerRadian));
-    const int lat = static_cast<int>(std::lround(std::atan2(y, x) * kStepsPerRadian));
+    const auto fx = static_cast<float>(x / length), fy = static_cast<float>(y / length), fz = static_cast<float>(z / length);
+    constexpr float kStepsPerRadian = static_cast<float>(128.0 / std::numbers::pi);
+    // The polar angle as atan2(sin, cos), which the same approximation serves.
+    const float sz = std::sqrt(std::max(0.0f, fx * fx + fy * fy));
+    const int lng = static_cast<int>(std::lround(roughAtan2(sz, fz) * kStepsPerRadian));
+    const int lat = static_cast<int>(std::lround(roughAtan2(fy, fx) * kStepsPerRadian));
 
     // Rounding each angle on its own is not always the nearest direction (the latitude's step
     // shrinks towards the poles), so the neighbours are compared too.
-    const AngleTable& t = angles();
+    const FloatAngles& t = floatAngles();
     uint16_t best = 0;
-    double bestDot = -2;
+    float bestDot = -2;
     for (int dLat = -1; dLat <= 1; ++dLat) {
+        const size_t a = static_cast<size_t>((lat + dLat) & 0xFF);
+        const float cx = fx * t.cosine[a] + fy * t.sine[a];
         for (int dLng = -1; dLng <= 1; ++dLng) {
-            const size_t a = static_cast<size_t>((lat + dLat) & 0xFF), b = static_cast<size_t>((lng + dLng) & 0xFF);
-            const double dot = x * t.cosine[a] * t.sine[b] + y * t.sine[a] * t.sine[b] + z * t.cosine[b];
+            const size_t b = static_cast<size_t>((lng + dLng) & 0xFF);
+            const float dot = cx * t.sine[b] + fz * t.cosine[b];
             if (dot > bestDot) {
                 bestDot = dot;
                 best = static_cast<uint16_t>(a << 8 | b);

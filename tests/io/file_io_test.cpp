@@ -148,6 +148,33 @@ TEST_F(AtomicFileWriterTest, ANamedPipeIsWrittenInPlace) {
     expectOnly({"pipe"});
 }
 
+// A regular file is filled at given places in any order; a pipe takes bytes only as they come.
+TEST_F(AtomicFileWriterTest, PositionedWritesFillAFileInAnyOrder) {
+    const fs::path out = dir / "placed.md3";
+    put(out, "old");
+    {
+        AtomicFileWriter writer(out.string());
+        ASSERT_TRUE(writer.positioned());
+        const std::string tail = "world", head = "hello ";
+        EXPECT_TRUE(writer.writeAt(6, {reinterpret_cast<const uint8_t*>(tail.data()), tail.size()}));
+        EXPECT_TRUE(writer.writeAt(0, {reinterpret_cast<const uint8_t*>(head.data()), head.size()}));
+        EXPECT_EQ(contents(out), "old") << "replaced only on commit";
+        ASSERT_EQ(writer.commit(), S_OK);
+    }
+    EXPECT_EQ(contents(out), "hello world");
+    expectOnly({"placed.md3"});
+
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread reader([&] { (void)contents(pipe); });
+    {
+        AtomicFileWriter writer(pipe.string());
+        EXPECT_FALSE(writer.positioned());
+        EXPECT_FALSE(writer.writeAt(0, {}));
+    }
+    reader.join();
+}
+
 TEST_F(AtomicFileWriterTest, AFolderIsNoDestination) {
     fs::create_directory(dir / "folder.md3");
     EXPECT_EQ(writeAll(dir / "folder.md3", "x"), E_FAIL);

@@ -1,7 +1,9 @@
 #include "md3/md3_check.h"
+#include "md3/md3_check_engine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -199,6 +201,76 @@ TEST(Md3Check, AnyCorruptionIsSafeToCheck) {
         }
         (void)checkMd3(std::span<const uint8_t>(good).first(i));
     }
+}
+
+const Md3Finding* finding(const Md3CheckReport& r, const std::string& code) {
+    for (const Md3Finding& f : r.findings)
+        if (f.code == code) return &f;
+    return nullptr;
+}
+
+// Files at the edges of what a player's engine loads: opengl2's zone per surface (files built
+// here), and the hunk per renderer (the figures of the files the engine was asked about, see
+// tools/engine/budget_edges.sh). The checker must call each as the engine did.
+TEST(Md3Check, PredictsTheEngineAtItsEdges) {
+    struct Case {
+        const char* what;
+        Md3Desc desc;
+        bool loads;
+        const char* code;  // the finding that says why, "" for none
+    } const cases[] = {
+        {"999 x 820 vertex-frames load, close to the edge", {.frames = 820, .surfaces = {{.vertices = 999, .triangles = 997}}},
+         true, "zone-margin"},
+        {"999 x 830 end the engine", {.frames = 830, .surfaces = {{.vertices = 999, .triangles = 997}}}, false, "zone-limit"},
+        {"100 x 8200 load", {.frames = 8200, .surfaces = {{.vertices = 100, .triangles = 98}}}, true, "zone-margin"},
+        {"100 x 8400 end the engine", {.frames = 8400, .surfaces = {{.vertices = 100, .triangles = 98}}}, false, "zone-limit"},
+        {"999 x 600 fit the margin", {.frames = 600, .surfaces = {{.vertices = 999, .triangles = 997}}}, true, ""},
+        {"no surfaces", {.frames = 1, .surfaces = {}}, true, "no-surfaces"},
+    };
+    for (const Case& c : cases) {
+        const Md3CheckReport r = checkMd3(buildMd3(c.desc));
+        EXPECT_EQ(r.loads(), c.loads) << c.what << "\n" << describe(r);
+        if (*c.code) {
+            const Md3Finding* f = finding(r, c.code);
+            ASSERT_NE(f, nullptr) << c.what << "\n" << describe(r);
+            EXPECT_FALSE(f->figures.empty());
+        } else {
+            EXPECT_EQ(finding(r, "zone-margin"), nullptr) << c.what;
+        }
+    }
+
+    // The hunk: 8 (opengl1) or 6 (opengl2) surfaces of 999 vertices and 997 triangles, F frames.
+    struct HunkCase {
+        int64_t surfaces, frames;
+        bool opengl1, opengl2;  // loaded
+    } const hunk[] = {{8, 965, true, false}, {8, 970, false, false}, {6, 540, true, true}, {6, 545, true, false},
+                      {2, 600, true, true}};
+    for (const HunkCase& h : hunk) {
+        md3::EngineFigures figures;
+        figures.frames = h.frames;
+        figures.surfaces = h.surfaces;
+        figures.fileSize = 108 + 56 * h.frames + h.surfaces * (108 + 68 + 12 * 997 + 8 * 999 + 8 * 999 * h.frames);
+        for (int64_t s = 0; s < h.surfaces; ++s) figures.checked.push_back({"s", 999, 997, h.frames, 1});
+        Md3CheckReport report;
+        md3::addEngineFindings(figures, report);
+        const std::vector<Md3Finding>& found = report.findings;
+        EXPECT_GT(report.hunkBytesOpengl2, report.hunkBytesOpengl1) << "28 bytes per vertex-frame beside the file's 8";
+        const auto has = [&](const char* code) {
+            return std::any_of(found.begin(), found.end(), [&](const Md3Finding& f) { return f.code == code; });
+        };
+        EXPECT_EQ(has("hunk-opengl1"), !h.opengl1) << h.surfaces << " x " << h.frames;
+        EXPECT_EQ(has("hunk-opengl2"), !h.opengl2) << h.surfaces << " x " << h.frames;
+        EXPECT_EQ(has("hunk-share"), h.opengl1 && h.opengl2) << "over the 32 MB share, loaded";
+    }
+
+    // A model scaled to a speck.
+    Md3Desc tiny;
+    const Md3CheckReport speck = checkMd3(buildMd3(tiny));
+    EXPECT_EQ(finding(speck, "collapsed-scale"), nullptr) << "7 units across";
+    std::vector<uint8_t> bytes = buildMd3(tiny);
+    for (size_t i = bytes.size() - 2 * 3 * 8; i < bytes.size(); i += 8) std::fill_n(bytes.begin() + static_cast<long>(i), 6, 0);
+    const Md3CheckReport flat = checkMd3(bytes);
+    EXPECT_NE(finding(flat, "collapsed-scale"), nullptr) << describe(flat);
 }
 
 }  // namespace

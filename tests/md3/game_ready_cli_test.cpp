@@ -56,11 +56,18 @@ protected:
 
 TEST_F(GameReadyCli, ConvertsChecksAndWritesFrameTables) {
     const std::string md3 = (dir / "unit.md3").string();
+    // --check of a model converts it in memory: nothing is written.
     Result r = test::runCli({model, "--game-ready", "--sequences", "all", "--scale", "0.5", "--check"});
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_NE(r.out.find(model + ": 1 surface, 26 frames"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the engine loads this file"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::directory_iterator(dir) != fs::directory_iterator() && !fs::exists(md3) &&
+                !fs::exists(dir / "unit.animation.cfg"));
+
+    r = test::runCli({model, "--game-ready", "--sequences", "all", "--scale", "0.5"});
     ASSERT_EQ(r.code, cli::kExitOk) << r.err;
     EXPECT_NE(r.out.find("Wrote " + md3 + " (game-ready): 1 surface, 26 frames in 4 sequences"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("the engine loads this file"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(dir / "unit.animation.cfg"));
     EXPECT_TRUE(fs::exists(dir / "unit.md3.framegroups"));
     const test::ParsedMd3 parsed = test::parseMd3(read(md3));
@@ -71,6 +78,8 @@ TEST_F(GameReadyCli, ConvertsChecksAndWritesFrameTables) {
     r = test::runCli({model, "-o", plain, "--check"});
     EXPECT_EQ(r.code, cli::kExitCheckFailed) << r.out << r.err;
     EXPECT_NE(r.out.find("every normal is zero"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(plain));
+    ASSERT_EQ(test::runCli({model, "-o", plain}).code, cli::kExitOk);
     r = test::runCli({plain, "--check"});
     EXPECT_EQ(r.code, cli::kExitCheckFailed);
     r = test::runCli({md3, "--check"});
@@ -112,8 +121,14 @@ TEST_F(GameReadyCli, SequenceListsAndWarnings) {
     }();
     EXPECT_NE(cfg.find("0\t3\t0\t10\t// Death\n3\t15\t15\t14\t// Stand\n18\t7\t7\t12\t// Walk\n"), std::string::npos)
         << cfg;
-    // The vertex at 700 units does not fit in any of the 25 frames; the warning names the scale
-    // that avoids clamping.
+    // The vertex at 700 units does not fit: the model is scaled down to fit, and that is said.
+    EXPECT_NE(r.out.find("Fitted: Positions reach 700 units from the origin at scale 1, beyond the 512 an MD3 holds; "
+                         "the whole model was scaled by 0.7314 instead. (--scale S or --height H sets the scale)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "");
+    // An exact scale is kept, and what it clamps is a warning naming the scale that avoids it.
+    r = test::runCli({model, "--game-ready", "-o", md3, "--sequences", "Death, 0-1", "--scale", "1"});
     EXPECT_NE(r.err.find("warning: 25 coordinate values lie outside the 16-bit range (about 512 units either way) and "
                          "were clamped; a scale of 0.7314 or less avoids that\n"),
               std::string::npos)
@@ -147,6 +162,107 @@ TEST_F(GameReadyCli, SequenceListsAndWarnings) {
         EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "refused.md3"));
     }
+}
+
+// A tiny crafted file claiming a sequence of 10^9 ms: refused before anything is written in either
+// mode, with the figure, unless the cap is lifted; the game-ready budget thins it by default.
+TEST_F(GameReadyCli, FrameCapRefusesACraftedFileBeforeWriting) {
+    test::GeosetDesc g;
+    g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    g.indices = {0, 1, 2};
+    const std::vector<uint8_t> bytes =
+        test::MdxBuilder().sequences({{.name = "Forever", .start = 0, .end = 1000000000}}).geosets({g}).build();
+    ASSERT_LT(bytes.size(), 2000u);
+    const std::string crafted = (dir / "crafted.mdx").string();
+    std::ofstream(crafted, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    const std::string out = (dir / "crafted.md3").string();
+    const auto filesBeside = [&] { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); };
+    const auto before = filesBeside();
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* text;
+    } const cases[] = {
+        {{}, cli::kExitCannotWrite, "15000000 frames, more than the limit of 100000"},
+        {{"--check"}, cli::kExitCannotWrite, "15000000 frames, more than the limit of 100000"},
+        {{"--max-frames", "1000"}, cli::kExitCannotWrite, "more than the limit of 1000 "},
+        {{"--game-ready", "--frame-budget", "200000"}, cli::kExitCannotWrite, "200000 frames, more than the limit of 100000"},
+        {{"--game-ready", "--frame-budget", "200000", "--check"}, cli::kExitCannotWrite, "(--max-frames N lifts the limit)"},
+        {{"--game-ready", "--check"}, cli::kExitOk, ""},  // thinned to the budget, checked in memory
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {crafted, "-o", out});
+        const Result r = test::runCli(args);
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+        EXPECT_EQ(filesBeside(), before) << "nothing written for " << r.out << r.err;
+    }
+    const Result r = test::runCli({crafted, "-o", out, "--game-ready"});
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_NE(r.out.find("1 surface, 1024 frames in 1 sequence"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Fitted: 15000000 frames at 15 fps pass the frame budget of 1024; thinned to 1024, the longest "
+                         "sequences first: \"Forever\" 15000000 -> 1024 (0.00102 fps). (--frame-budget N or --fps N "
+                         "changes it)\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// --check --json: one object per file with the findings' severity, code, message and figures.
+TEST_F(GameReadyCli, CheckPrintsJson) {
+    const std::string plain = (dir / "plain.md3").string();
+    ASSERT_EQ(test::runCli({model, "-o", plain}).code, cli::kExitOk);
+    Result r = test::runCli({plain, "--check", "--json"});
+    EXPECT_EQ(r.code, cli::kExitCheckFailed);
+    EXPECT_EQ(r.out.rfind("{\"file\": \"" + plain + "\", \"loads\": true, \"clean\": false, \"verdict\": \"the engine "
+                          "loads this file but gets some of it wrong\", \"frames\": 15, \"surfaces\": 1, \"tags\": 0, "
+                          "\"vertices\": 4, \"triangles\": 2, \"hunkBytesOpengl1\": 3424, \"hunkBytesOpengl2\": 5104, "
+                          "\"largestVertexFrames\": 60, \"findings\": [\n  {\"severity\": \"wrong\", \"code\": "
+                          "\"zero-normals\", ",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\"code\": \"bounds-miss-vertices\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.back(), '\n');
+
+    // The same for a model converted in memory, with the budget's figures.
+    r = test::runCli({model, "--game-ready", "--check", "--json", "--sequences", "all"});
+    EXPECT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_NE(r.out.find("\"loads\": true, \"clean\": true"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Fitted"), std::string::npos) << "JSON alone on the output";
+
+    r = test::runCli({model, "--json"});
+    EXPECT_EQ(r.code, cli::kExitUsage);
+    EXPECT_NE(r.err.find("needs --info or --check"), std::string::npos) << r.err;
+}
+
+// The budget's options reach the export, and what they refuse is a usage error.
+TEST_F(GameReadyCli, BudgetOptions) {
+    const std::string md3 = (dir / "budget.md3").string();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* out;  // on the output, or on the error stream for a refusal
+    } const cases[] = {
+        {{"--frame-budget", "10", "--fps", "30"}, cli::kExitOk, "Fitted: 52 frames at 30 fps pass the frame budget of 10"},
+        {{"--height", "0.5"}, cli::kExitOk, "1 surface, 26 frames"},  // 1 unit tall: halved, nothing to fit
+        {{"--memory-budget", "0.004"}, cli::kExitOk, "more than the memory budget of 0.004 MB"},
+        {{"--fps", "0"}, cli::kExitUsage, "--fps"},
+        {{"--frame-budget", "0"}, cli::kExitUsage, "--frame-budget"},
+        {{"--height", "2", "--scale", "1"}, cli::kExitUsage, "excludes"},
+        {{"--max-frames", "20"}, cli::kExitCannotWrite, "26 frames, more than the limit of 20"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {model, "--game-ready", "--sequences", "all", "-o", md3});
+        const Result r = test::runCli(args);
+        EXPECT_EQ(r.code, c.code) << args[6] << "\n" << r.out << r.err;
+        EXPECT_NE((c.code == cli::kExitOk ? r.out : r.err).find(c.out), std::string::npos) << r.out << r.err;
+    }
+    const test::ParsedMd3 halved = test::parseMd3(read(md3));  // the last written: --memory-budget
+    EXPECT_LT(halved.frameCount, 26);
 }
 
 }  // namespace

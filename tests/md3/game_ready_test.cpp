@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <numbers>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "game_ready_support.h"
 #include "md3/frame_table.h"
@@ -337,33 +339,53 @@ TEST(GameReady, HiddenVerticesCollapseTheirTriangles) {
     EXPECT_EQ(unbaked.surfaces[0].vertexCount, 8);
 }
 
-TEST(GameReady, ScaleAndClamping) {
+// Positions never clamp unless a scale is given exactly: the whole model is scaled down to the
+// largest scale that fits, and that is said.
+TEST(GameReady, ScaleFitsTheFieldUnlessGivenExactly) {
     test::GeosetDesc g;
     g.vertices = {{600, 0, 0}, {0, -700, 0}, {0, 0, 1}};
     g.indices = {0, 1, 2};
     const std::vector<uint8_t> bytes = MdxBuilder().sequences({{.name = "S", .start = 0, .end = 100}}).geosets({g}).build();
     const auto model = test::load(bytes);
 
-    const GameReadyImage unscaled = buildGameReadyMd3(model, {});
-    ASSERT_TRUE(unscaled.report.ok);
-    EXPECT_EQ(unscaled.report.clampedValues, 2);
     // min(32768 / (64 x 600), 32769 / (64 x 700)) = 0.73145..., rounded down to four digits.
-    EXPECT_DOUBLE_EQ(unscaled.report.largestUnclampedScale, 0.7314);
-    EXPECT_NE(warnings(unscaled.report).find("0.7314"), std::string::npos) << warnings(unscaled.report);
-    const ParsedMd3 md3 = test::parseMd3(unscaled.md3);
-    EXPECT_EQ(md3.surfaces[0].at(0, 0)[0], 32767) << "clamped, not wrapped";
-    EXPECT_EQ(md3.surfaces[0].at(0, 1)[1], -32768);
+    const GameReadyImage fitted = buildGameReadyMd3(model, {});
+    ASSERT_TRUE(fitted.report.ok);
+    EXPECT_EQ(fitted.report.clampedValues, 0);
+    EXPECT_DOUBLE_EQ(fitted.report.scale, 0.7314);
+    ASSERT_EQ(fitted.report.adjustments.size(), 1u);
+    EXPECT_EQ(fitted.report.adjustments[0].kind, GameReadyAdjustment::Kind::Scale);
+    EXPECT_NE(fitted.report.adjustments[0].text.find("scaled by 0.7314"), std::string::npos)
+        << fitted.report.adjustments[0].text;
+    EXPECT_TRUE(fitted.report.warnings.empty()) << warnings(fitted.report);
+    const ParsedMd3 md3 = test::parseMd3(fitted.md3);
+    EXPECT_EQ(md3.surfaces[0].at(0, 0)[0], static_cast<int16_t>(600 * 0.7314 * 64));
+    EXPECT_EQ(md3.surfaces[0].at(0, 1)[1], static_cast<int16_t>(-700 * 0.7314 * 64));
 
     struct Case {
         double scale;
+        bool fit;
+        double height;
         int32_t clamped;
-        int16_t z;  // of vertex 2, at (0, 0, 1)
-    } const cases[] = {{0.7314, 0, 46}, {0.7316, 1, 46}, {0.5, 0, 32}, {2, 2, 128}};
+        double written;  // the scale the report gives
+        int16_t z;       // of vertex 2, at (0, 0, 1)
+    } const cases[] = {
+        {0.7314, false, 0, 0, 0.7314, 46},
+        {0.7316, false, 0, 1, 0.7316, 46},  // exact: clamped, with the warning naming the scale
+        {0.5, true, 0, 0, 0.5, 32},         // fits already: kept
+        {2, false, 0, 2, 2, 128},
+        {1, true, 0.5, 0, 0.5, 32},         // the bind pose is 1 unit tall
+        {1, true, 2, 0, 0.7314, 46},        // 2 units tall would clamp: fitted below it
+    };
     for (const Case& c : cases) {
         GameReadyOptions o;
         o.scale = c.scale;
+        o.fitScale = c.fit;
+        o.height = c.height;
         const GameReadyImage image = buildGameReadyMd3(model, o);
+        ASSERT_TRUE(image.report.ok) << c.scale;
         EXPECT_EQ(image.report.clampedValues, c.clamped) << c.scale;
+        EXPECT_DOUBLE_EQ(image.report.scale, c.written) << c.scale << " " << c.height;
         EXPECT_EQ(test::parseMd3(image.md3).surfaces[0].at(0, 2)[2], c.z) << c.scale;
         EXPECT_EQ(image.report.warnings.empty(), c.clamped == 0) << c.scale << warnings(image.report);
     }
@@ -572,6 +594,17 @@ TEST(GameReady, ExportWritesTheFileAndItsFrameTables) {
     EXPECT_EQ(missing.fileError->path, unwritable);
     EXPECT_EQ(missing.error, "cannot write " + unwritable + ": No such file or directory");
 
+    // A destination that cannot seek (a named pipe) takes the same bytes, in order.
+    const std::string pipe = (dir.path / "pipe.md3").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string piped;
+    std::thread reader([&] { piped = slurp(pipe); });
+    GameReadyOptions noTables;
+    noTables.writeFrameTables = false;
+    EXPECT_TRUE(exportGameReadyMd3(model, noTables, pipe).ok);
+    reader.join();
+    EXPECT_EQ(piped, std::string(image.md3.begin(), image.md3.end()));
+
     GameReadyOptions bad;
     bad.shader = "/abs/skin.tga";
     const std::string refused = (dir.path / "refused.md3").string();
@@ -583,14 +616,27 @@ TEST(GameReady, HostileValuesAreRefusedOrContained) {
     // Documents as the reader could have made them from such files.
     MdxDocument model = *test::load(sequencesModel());
 
-    // 64 million frames of three vertices would pass 2 GiB: refused before anything is allocated.
+    // 64 million frames: the budget thins them to 1024; with the budget lifted, the frame cap
+    // refuses them, and with that lifted too, the 2 GiB the offsets address. Always before anything
+    // is allocated.
     model.sequences[0].start = std::numeric_limits<int32_t>::min();
     model.sequences[0].end = std::numeric_limits<int32_t>::max();
     GameReadyOptions first;
     first.sequences = {0};
-    const GameReadyImage huge = buildGameReadyMd3(std::make_shared<const MdxDocument>(model), first);
+    const auto hostile = std::make_shared<const MdxDocument>(model);
+    const GameReadyImage thinned = buildGameReadyMd3(hostile, first);
+    ASSERT_TRUE(thinned.report.ok) << thinned.report.error;
+    EXPECT_EQ(thinned.report.frameCount, 1024);
+    first.frameBudget = int64_t{1} << 40;
+    const GameReadyImage capped = buildGameReadyMd3(hostile, first);
+    EXPECT_FALSE(capped.report.ok);
+    EXPECT_NE(capped.report.error.find("64424509 frames, more than the limit of 100000"), std::string::npos)
+        << capped.report.error;
+    first.maxFrames = first.frameBudget;
+    const GameReadyImage huge = buildGameReadyMd3(hostile, first);
     EXPECT_FALSE(huge.report.ok);
     EXPECT_NE(huge.report.error.find("2 GiB"), std::string::npos) << huge.report.error;
+    first = {};
 
     // Positions that are no numbers are written inside the field and reported on their own.
     Geoset& g = model.geosets[0];
@@ -619,18 +665,24 @@ TEST(GameReady, GeneratedModelsAlwaysGiveLoadableFiles) {
         const auto model = test::makeRandomDocument(seed, o);
         GameReadyOptions options;
         options.scale = 0.25;
-        const GameReadyImage image = buildGameReadyMd3(model, options);
-        ASSERT_TRUE(image.report.ok) << "seed " << seed << ": " << image.report.error;
-        const Md3CheckReport check = checkMd3(image.md3);
-        EXPECT_TRUE(check.loads()) << "seed " << seed << "\n" << findings(check);
-        for (const Md3Finding& f : check.findings)
-            EXPECT_NE(f.severity, Md3Severity::Wrong) << "seed " << seed << ": " << f.message;
         int64_t triangles = 0;
         for (const Geoset& g : model->geosets) {
             const size_t v = g.bindVertices.size();
             for (size_t i = 0; i + 3 <= g.indices.size(); i += 3)
                 triangles += g.indices[i] < v && g.indices[i + 1] < v && g.indices[i + 2] < v;
         }
+        const GameReadyImage image = buildGameReadyMd3(model, options);
+        if (triangles == 0) {
+            // Nothing to draw is refused, never written as an empty model.
+            EXPECT_FALSE(image.report.ok) << "seed " << seed;
+            EXPECT_NE(image.report.error.find("nothing to draw"), std::string::npos) << image.report.error;
+            continue;
+        }
+        ASSERT_TRUE(image.report.ok) << "seed " << seed << ": " << image.report.error;
+        const Md3CheckReport check = checkMd3(image.md3);
+        EXPECT_TRUE(check.loads()) << "seed " << seed << "\n" << findings(check);
+        for (const Md3Finding& f : check.findings)
+            EXPECT_NE(f.severity, Md3Severity::Wrong) << "seed " << seed << ": " << f.message;
         EXPECT_EQ(image.report.triangleCount, triangles) << "seed " << seed;
     }
 }

@@ -314,15 +314,24 @@ TEST_F(Md3Files, FailedExportLeavesTheDestinationAsItWas) {
     LoadedModel m(boxFile({{.name = "Forever", .start = 0, .end = 2000000000}}));
     const fs::path out = dir / "box.md3";
     std::ofstream(out) << "old";
-    const ExportSummary s = exportMd3(m.state, out.string(), 0, "", std::vector<uint8_t>{1});
+    constexpr int64_t kNoCap = std::numeric_limits<int64_t>::max();
+    const ExportSummary s = exportMd3(m.state, out.string(), 0, "", std::vector<uint8_t>{1}, {}, kNoCap);
     EXPECT_FALSE(s.ok);
     EXPECT_FALSE(s.error.empty());
     EXPECT_EQ(contents(out), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-    const ExportSummary missingDir = exportMd3(m.state, (dir / "no" / "such.md3").string(), 0, "", std::vector<uint8_t>{1});
+    const ExportSummary missingDir =
+        exportMd3(m.state, (dir / "no" / "such.md3").string(), 0, "", std::vector<uint8_t>{1}, {}, kNoCap);
     EXPECT_FALSE(missingDir.ok);
     EXPECT_NE(missingDir.error.find("cannot write"), std::string::npos);
+
+    // The frame cap refuses before the output (or its temporary file) is created.
+    const ExportSummary capped = exportMd3(m.state, (dir / "capped.md3").string(), 0, "", std::vector<uint8_t>{1});
+    EXPECT_FALSE(capped.ok);
+    EXPECT_EQ(capped.refusedFrames, 30000000);
+    EXPECT_NE(capped.error.find("30000000 frames, more than the limit of 100000"), std::string::npos) << capped.error;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(Md3Files, ExportRefusesASequenceTheModelDoesNotHave) {

@@ -1,0 +1,18 @@
+#pragma once
+// Printing one file's MD3 check, as text or as JSON: the one function every --check path calls per
+// file.
+#include <iosfwd>
+#include <string>
+
+#include "md3/md3_check.h"
+
+namespace tess::cli {
+
+// Prints the findings about the file named label and returns the exit code the check earns:
+// kExitOk when nothing is refused or wrong (warnings allowed), kExitCheckFailed otherwise. JSON is
+// one object: {"file", "loads", "clean", "verdict", "frames", "surfaces", "tags", "vertices",
+// "triangles", "hunkBytesOpengl1", "hunkBytesOpengl2", "largestVertexFrames",
+// "findings": [{"severity", "code", "message", "figures": {name: value}}]}.
+int printCheck(const std::string& label, const Md3CheckReport& report, bool json, std::ostream& out);
+
+}  // namespace tess::cli

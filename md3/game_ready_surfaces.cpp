@@ -1,0 +1,125 @@
+#include "md3/game_ready_surfaces.h"
+
+#include <map>
+#include <utility>
+
+#include "md3/game_ready_split.h"
+#include "md3/game_ready_visibility.h"
+#include "md3/md3_format.h"
+
+namespace tess::md3 {
+namespace {
+
+}  // namespace
+
+size_t Surface::vertexCount() const {
+    size_t n = 0;
+    for (const SurfacePiece& p : pieces) n += p.vertices.size();
+    return n;
+}
+
+size_t Surface::triangleCount() const {
+    size_t n = 0;
+    for (const SurfacePiece& p : pieces) n += p.triangles.size() / 3;
+    return n;
+}
+
+void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources, const GameReadyFrameHooks* hooks,
+                    std::vector<std::string>& warnings) {
+    for (GeosetFrames& source : sources) {
+        const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
+        const size_t indexTotal = geoset.indices.size();
+        std::vector<int32_t>& corners = source.corners;
+        corners.clear();
+        corners.reserve(indexTotal / 3 * 3);
+        size_t dropped = 0;
+        source.trianglesLeftOut = false;
+        for (size_t t = 0; t + 3 <= indexTotal; t += 3) {
+            const uint16_t a = geoset.indices[t], b = geoset.indices[t + 1], c = geoset.indices[t + 2];
+            if (a >= source.vertexCount || b >= source.vertexCount || c >= source.vertexCount) {
+                ++dropped;
+                continue;
+            }
+            if (hooks && !hooks->keepTriangle(source.geoset, t / 3)) {
+                source.trianglesLeftOut = true;
+                continue;
+            }
+            corners.insert(corners.end(), {a, b, c});
+        }
+        if (dropped)
+            warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
+                               " refer to vertices the geoset does not have and were left out.");
+    }
+}
+
+std::vector<Surface> buildSurfaces(const std::vector<GeosetFrames>& sources) {
+    std::vector<Surface> surfaces;
+    for (size_t si = 0; si < sources.size(); ++si) {
+        const GeosetFrames& source = sources[si];
+        if (source.corners.empty()) continue;
+        const SeparatedMesh mesh = separateMixedTriangles(source);
+        std::vector<MeshPart> parts =
+            splitMesh(static_cast<int32_t>(mesh.vertexSource.size()), mesh.triangles, kMaxVertices, kMaxTriangles);
+        if (source.trianglesLeftOut)
+            for (MeshPart& part : parts) dropUnusedVertices(part);
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const MeshPart& part = parts[p];
+            Surface& surface = surfaces.emplace_back();
+            surface.name = "mesh" + std::to_string(source.geoset);
+            if (parts.size() > 1) surface.name.append(1, 'p').append(std::to_string(p + 1));
+            SurfacePiece& piece = surface.pieces.emplace_back();
+            piece.source = si;
+            piece.vertices.reserve(part.vertices.size());
+            piece.owners.reserve(part.vertices.size());
+            for (int32_t v : part.vertices) {
+                piece.vertices.push_back(mesh.vertexSource[static_cast<size_t>(v)]);
+                piece.owners.push_back(mesh.owners[static_cast<size_t>(v)]);
+            }
+            piece.triangles = part.triangles;
+        }
+    }
+    return surfaces;
+}
+
+size_t mergeSurfaces(std::vector<Surface>& surfaces, const std::vector<GeosetFrames>& sources, size_t maxSurfaces) {
+    if (surfaces.size() <= maxSurfaces) return 0;
+    // Surfaces of one shader and one visibility, by the first piece's source (every piece of a
+    // surface shares it: pieces are only ever packed with their like). A geoset that is never
+    // hidden has no visibility list, as alike as can be.
+    std::map<std::pair<std::string, std::vector<uint8_t>>, std::vector<size_t>> groups;
+    for (size_t s = 0; s < surfaces.size(); ++s)
+        groups[{surfaces[s].shader, sources[surfaces[s].pieces.front().source].visibility}].push_back(s);
+
+    std::vector<uint8_t> removed(surfaces.size(), 0);
+    size_t remaining = surfaces.size();
+    for (auto& [key, members] : groups) {
+        // First fit, in file order: each surface joins the earliest open one it fits beside.
+        std::vector<size_t> open;
+        for (size_t s : members) {
+            if (remaining <= maxSurfaces) break;
+            const size_t v = surfaces[s].vertexCount(), t = surfaces[s].triangleCount();
+            bool placed = false;
+            for (size_t target : open) {
+                Surface& into = surfaces[target];
+                if (into.vertexCount() + v > static_cast<size_t>(kMaxVertices) ||
+                    into.triangleCount() + t > static_cast<size_t>(kMaxTriangles))
+                    continue;
+                for (SurfacePiece& p : surfaces[s].pieces) into.pieces.push_back(std::move(p));
+                removed[s] = 1;
+                --remaining;
+                placed = true;
+                break;
+            }
+            if (!placed) open.push_back(s);
+        }
+    }
+    std::vector<Surface> kept;
+    kept.reserve(remaining);
+    for (size_t s = 0; s < surfaces.size(); ++s)
+        if (!removed[s]) kept.push_back(std::move(surfaces[s]));
+    const size_t merged = surfaces.size() - kept.size();
+    surfaces = std::move(kept);
+    return merged;
+}
+
+}  // namespace tess::md3

@@ -1,0 +1,43 @@
+#pragma once
+// Laying out and writing the game-ready MD3. The layout is computed before the first byte, so every
+// record has a known place: the header, the frame records, the surfaces' fixed parts (header,
+// shader, triangles, texture coordinates), and then, frame by frame, the frame record and each
+// surface's vertex frame written at their places. A frame's vertices are evaluated once and held
+// only while that frame is written.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "md3/game_ready_frames.h"
+#include "md3/game_ready_surfaces.h"
+#include "md3/game_ready_visibility.h"
+#include "md3/md3_format.h"
+#include "md3/positioned_output.h"
+#include "model/mdx_document.h"
+
+namespace tess::md3 {
+
+// Where each part of the file goes.
+struct GameReadyLayout {
+    int64_t frames = 0;
+    int64_t ofsFrames = kHeaderSize;
+    int64_t ofsTags = 0;      // the tag block, tagsPerFrame records per frame, frame after frame
+    int64_t tagsPerFrame = 0;
+    int64_t ofsSurfaces = 0;
+    std::vector<int64_t> surfaceAt;  // each surface's offset in the file
+    std::vector<SurfaceLayout> surfaces;
+    int64_t size = 0;  // saturating: test with addressable()
+};
+GameReadyLayout layoutGameReady(const std::vector<Surface>& surfaces, int64_t frames, int64_t tagsPerFrame = 0);
+
+// Writes the whole file to out: layout.size bytes, once layout.size is known to be addressable.
+// Before each frame f (in order) nextFrame(f) fills the sources' frame buffers; frameName(f) is
+// the frame's name (its sequence's). Once a frame is posed, frameTag(f, i) gives its layout.tagsPerFrame tags.
+void writeGameReady(const MdxDocument& model, std::vector<GeosetFrames>& sources, const std::vector<Surface>& surfaces,
+                    const GameReadyLayout& layout, const std::string& modelName,
+                    const std::function<void(int64_t)>& nextFrame, const std::function<std::string(int64_t)>& frameName,
+                    const std::function<Tag(int64_t, int64_t)>& frameTag, PositionedOutput& out);
+
+}  // namespace tess::md3
