@@ -67,7 +67,6 @@ struct Options {
     std::string player;               // with package: write the model as the player NAME
     std::string splitBones;           // with player: HEAD,CHEST, the bones the parts are cut below
     std::vector<std::string> anims;   // with player: GAME_ANIM=SEQUENCE
-    bool scaleGiven = false;          // --scale was given (a player is otherwise sized to its height)
 };
 
 // Parses the command line. Returns an exit code when the program should end at once (--help,

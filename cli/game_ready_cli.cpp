@@ -197,10 +197,23 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
                     const std::string& output, std::ostream& out, std::ostream& err) {
     GameReadyOptions o;
     if (const int exit = gameReadyOptions(*document, options, sequence, selected, o, err); exit != kExitOk) return exit;
+    const bool toStdout = output == "-";
+    // Without --shader, each surface names its material's shader as the package would, and a skin
+    // beside the MD3 says so too.
+    std::optional<PackageShaderNames> names;
+    if (options.shader.empty() && !document->materials.empty()) {
+        PackageOptions p;
+        p.name = toStdout ? options.model : output;
+        p.modelPath = options.model;
+        p.textureRoots = options.textureRoots;
+        p.team = options.team;
+        p.gameReady = o;
+        names = packageShaderNames(*document, p);
+        o.geosetShaders = names->geosetShaders;
+    }
 
     PoseProgress progress(options, err, 0);
     o.framePosed = [&progress](int64_t posed, int64_t total) { progress.update(posed, total); };
-    const bool toStdout = output == "-";
     GameReadyReport r;
     if (toStdout) {
         // Standard output takes the MD3 alone: frame tables need a file to stand beside.
@@ -224,6 +237,18 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     recordOutput(options, output);
     for (const std::string& path : r.frameTablePaths) recordOutput(options, path);
     recordFigures(options, r, r.fileSize);
+    std::optional<Error> skinFailure;
+    std::string skinPath;
+    if (names && !toStdout) {
+        skinPath = (std::filesystem::path(output).parent_path() / (packageName(output) + "_default.skin")).string();
+        const std::string skin = skinText(r.surfaces);
+        skinFailure = writeWholeFile(skinPath, {reinterpret_cast<const uint8_t*>(skin.data()), skin.size()});
+        if (!skinFailure) recordOutput(options, skinPath);
+        r.warnings.insert(r.warnings.end(), names->warnings.begin(), names->warnings.end());
+        if (names->needsScript)
+            r.warnings.push_back("some materials need the shader script that --package writes; without it the engine "
+                                 "draws those surfaces with its default shader");
+    }
     std::ostream& status = toStdout ? err : out;
     if (!options.quiet) {
         status << "Wrote " << (toStdout ? "standard output" : output) << " (game-ready): " << r.surfaceCount
@@ -232,11 +257,13 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
                << r.fileSize << " bytes\n";
         printTags(r, status);
         for (const std::string& path : r.frameTablePaths) status << "Wrote " << path << "\n";
+        if (!skinPath.empty() && !skinFailure) status << "Wrote " << skinPath << "\n";
         printAdjustments(r, status);
     }
     warnAll(options, r, err);
     for (const Error& failure : r.frameTableErrors) error(err) << failure.message() << "\n";
-    return r.frameTableErrors.empty() ? kExitOk : kExitCannotWrite;
+    if (skinFailure) error(err) << skinFailure->message() << "\n";
+    return r.frameTableErrors.empty() && !skinFailure ? kExitOk : kExitCannotWrite;
 }
 
 int checkGameReadyImage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,

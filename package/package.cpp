@@ -68,8 +68,9 @@ std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), te
 
 class Builder {
 public:
-    Builder(const MdxDocument& model, const PackageOptions& options, std::string folder)
-        : model_(model), options_(options), folder_(std::move(folder)) {}
+    // namesOnly: the shader names alone, with no image read, decoded or encoded.
+    Builder(const MdxDocument& model, const PackageOptions& options, std::string folder, bool namesOnly = false)
+        : model_(model), options_(options), folder_(std::move(folder)), namesOnly_(namesOnly) {}
 
     // The game path of the texture's TGA as a layer of that constant alpha draws it, converting it
     // on first use. The engine has no constant stage alpha that every blend honours, so an alpha
@@ -83,7 +84,7 @@ public:
         const std::string suffix = "_a" + std::to_string(level);
         const std::string stem = uniqueStem(stems_[index].substr(0, kMaxStem - suffix.size()) + suffix, index);
         const std::string path = folder_ + stem + ".tga";
-        images_.push_back({path, encodeTga(withAlphaScaled(pixels_[index], key.second))});
+        if (!namesOnly_) images_.push_back({path, encodeTga(withAlphaScaled(pixels_[index], key.second))});
         return baked_[key] = path;
     }
 
@@ -91,7 +92,7 @@ public:
         const std::string path = folder_ + "placeholder.tga";
         if (!placeholderAdded_) {
             placeholderAdded_ = true;
-            images_.push_back({path, encodeTga(placeholderImage())});
+            if (!namesOnly_) images_.push_back({path, encodeTga(placeholderImage())});
         }
         return path;
     }
@@ -161,6 +162,12 @@ private:
             texture.replaceableId ? replaceableTexturePath(texture.replaceableId, options_.team) : texture.path;
         stems_[index] = uniqueStem(safeName(fileStem(stored), kMaxStem), index);
         const std::string label = "Texture " + std::to_string(index) + (stored.empty() ? "" : " (" + stored + ")");
+        paths_[index] = folder_ + stems_[index] + ".tga";
+        if (namesOnly_) {
+            if (!std::holds_alternative<TextureFound>(where.lookup))
+                warnings_.push_back(label + " was not found; the skin names " + paths_[index] + " for it.");
+            return paths_[index];
+        }
         std::optional<RgbaImage> image;
         StandIn standIn = where.standIn;
         if (const auto* found = std::get_if<TextureFound>(&where.lookup)) {
@@ -176,7 +183,6 @@ private:
             warnings_.push_back(label + " was not found; " + standInName(standIn) + " stands in for it.");
         }
         pixels_[index] = image ? std::move(*image) : standInImage(standIn, options_.team);
-        paths_[index] = folder_ + stems_[index] + ".tga";
         images_.push_back({paths_[index], encodeTga(pixels_[index])});
         return paths_[index];
     }
@@ -202,6 +208,7 @@ private:
     std::vector<std::string> materialNames_;
     std::set<std::string> usedStems_ = {"placeholder"};
     bool placeholderAdded_ = false;
+    const bool namesOnly_;
 };
 
 }  // namespace
@@ -209,6 +216,29 @@ private:
 std::string packageName(std::string_view outputName) {
     std::string name = safeName(fileStem(outputName), kMaxPackageName);
     return name.empty() ? "model" : name;
+}
+
+std::string skinText(const std::vector<GameReadySurface>& surfaces) {
+    std::string skin;
+    for (const GameReadySurface& surface : surfaces) {
+        std::string name = surface.name;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        skin += name + "," + surface.shader + "\n";
+    }
+    return skin;
+}
+
+PackageShaderNames packageShaderNames(const MdxDocument& model, const PackageOptions& options) {
+    const std::string name = packageName(options.name);
+    Builder builder(model, options, options.folder.empty() ? "models/" + name + "/" : options.folder, true);
+    PackageShaderNames names;
+    names.geosetShaders.assign(model.geosets.size(), {});
+    const std::vector<uint8_t>& selected = options.gameReady.geosetSelected;
+    for (size_t g = 0; g < model.geosets.size(); ++g)
+        if (selected.empty() || (g < selected.size() && selected[g])) names.geosetShaders[g] = builder.geoset(g);
+    names.warnings = std::move(builder.warnings_);
+    names.needsScript = !builder.script_.empty();
+    return names;
 }
 
 Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options) {
@@ -237,13 +267,7 @@ Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const P
         package.files.push_back({animationCfgPath(md3Path), bytesOf(image.animationCfg)});
         package.files.push_back({frameGroupsPath(md3Path), bytesOf(image.frameGroups)});
     }
-    std::string skin;
-    for (const GameReadySurface& surface : package.report.surfaces) {
-        std::string name = surface.name;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        skin += name + "," + surface.shader + "\n";
-    }
-    package.files.push_back({folder + stem + "_default.skin", bytesOf(skin)});
+    package.files.push_back({folder + stem + "_default.skin", bytesOf(skinText(package.report.surfaces))});
     if (!builder.script_.empty()) package.files.push_back({"scripts/" + package.name + ".shader", bytesOf(builder.script_)});
     for (PackageFile& file : builder.images_) package.files.push_back(std::move(file));
     return package;

@@ -54,6 +54,19 @@ std::string packageName(std::string_view outputName);
 
 Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options);
 
+// The shader names the package would give each exported geoset (by geoset index; empty for one not
+// exported), found without reading any image: for a game-ready MD3 written on its own, whose
+// textures and shader script the user puts in place. Missing textures are among the warnings.
+struct PackageShaderNames {
+    std::vector<std::string> geosetShaders;
+    std::vector<std::string> warnings;
+    bool needsScript = false;  // some material is more than one plain image: it needs the package's script
+};
+PackageShaderNames packageShaderNames(const MdxDocument& model, const PackageOptions& options);
+
+// The skin's text: one "surfacename,shader" line per surface, names lowercased as the engine keeps them.
+std::string skinText(const std::vector<GameReadySurface>& surfaces);
+
 // Writes each file under the folder, making the folders it needs; a file replaces an existing one
 // only once complete. Nothing when all was written, else the first failure.
 std::optional<Error> writePackageFolder(const std::vector<PackageFile>& files, const std::string& folder);

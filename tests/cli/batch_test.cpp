@@ -163,8 +163,8 @@ TEST_F(Batch, CheckTakesSeveralFilesAndFolders) {
 
     r = runCli({"--check", "--json", (dir / "md3/ready.md3").string(), (dir / "md3/sub/plain.MD3").string()});
     EXPECT_EQ(r.code, cli::kExitCheckFailed);
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(^\[\n\{"file": "[^"]*ready\.md3", "loads": true, "clean": true, .*\},\n)"
-                                                    R"(\{"file": "[^"]*plain\.MD3", "loads": true, "clean": false, .*\}\n\]\n$)")))
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(^\[\n\{"file": "[^"]*ready\.md3", "loads": true, "clean": true, [\s\S]*\},\n)"
+                                                    R"(\{"file": "[^"]*plain\.MD3", "loads": true, "clean": false, [\s\S]*\}\n\]\n$)")))
         << r.out;
 }
 

@@ -112,7 +112,8 @@ TEST_F(CliErrors, StrictFailsOnLostData) {
         {{model, "-o", out}, cli::kExitOk, cli::kExitOk},
         {{model, "-o", out, "--shader", std::string(70, 's')}, cli::kExitOk, cli::kExitOk},  // no data lost
         {{far, "-o", out}, cli::kExitOk, cli::kExitStrict},
-        {{far, "-o", out, "--game-ready"}, cli::kExitOk, cli::kExitStrict},
+        {{far, "-o", out, "--game-ready"}, cli::kExitOk, cli::kExitOk},  // scaled to fit, nothing lost
+        {{far, "-o", out, "--game-ready", "--scale", "1"}, cli::kExitOk, cli::kExitStrict},
         {{cut, "-o", out}, cli::kExitOk, cli::kExitStrict},
         {{model, "-o", out, "--geosets", "0", "--sequence", "0"}, cli::kExitOk, cli::kExitOk},
     };

@@ -266,4 +266,43 @@ TEST_F(GameReadyCli, BudgetOptions) {
 }
 
 }  // namespace
+// Without --package, the surfaces still name their materials' shaders, and a skin beside the MD3
+// lists them; --shader names one shader for every surface and writes no skin.
+TEST_F(GameReadyCli, MaterialsNameTheShadersAndTheSkinBesideTheMd3) {
+    test::GeosetDesc g;
+    g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}};
+    g.normals.assign(3, {0, 0, 1});
+    g.indices = {0, 1, 2};
+    g.matrixGroups = {{0}};
+    test::GeosetDesc glow = g;
+    glow.materialId = 1;
+    const std::vector<uint8_t> bytes = test::MdxBuilder()
+                                           .model("Unit")
+                                           .sequences({{.name = "Stand", .start = 0, .end = 1000}})
+                                           .textures({{.path = "Textures\\Skin.blp"}})
+                                           .materials({{.layers = {{.filterMode = 0}}}, {.layers = {{.filterMode = 3}}}})
+                                           .geosets({g, glow})
+                                           .bones({{.name = "Root", .objectId = 0}})
+                                           .pivots({{0, 0, 0}})
+                                           .build();
+    const std::string unit = (dir / "Skinned.mdx").string();
+    std::ofstream(unit, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    Result r = test::runCli({unit, "--game-ready"});
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    std::ifstream skin(dir / "skinned_default.skin");
+    const std::string text{std::istreambuf_iterator<char>(skin), {}};
+    EXPECT_EQ(text, "mesh0,models/skinned/skin.tga\nmesh1,models/skinned/mat1\n");
+    EXPECT_NE(r.err.find("texture 0 (Textures\\Skin.blp) was not found"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("need the shader script"), std::string::npos) << r.err;
+    const test::ParsedMd3 parsed = test::parseMd3(read(dir / "Skinned.md3"));
+    ASSERT_EQ(parsed.surfaces.size(), 2u);
+    EXPECT_EQ(parsed.surfaces[1].shaders, std::vector<std::string>{"models/skinned/mat1"});
+
+    fs::remove(dir / "skinned_default.skin");
+    r = test::runCli({unit, "--game-ready", "--shader", "models/any/one.tga"});
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "skinned_default.skin"));
+}
+
 }  // namespace tess
