@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/texture_image.h"
+#include "io/file_io.h"
 #include "tests/support/blp_writer.h"
 #include "tests/support/mdx_builder.h"
 
@@ -53,13 +54,6 @@ std::vector<uint8_t> facingMdx() {
         .build();
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,8 +64,8 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!writeFile(folder + "/facing.mdx", facingMdx()) ||
-        !writeFile(folder + "/Facing.blp", writeBlpPalette(texture(), {.alphaBits = 0}))) {
+    if (tess::writeWholeFile(folder + "/facing.mdx", facingMdx()) ||
+        tess::writeWholeFile(folder + "/Facing.blp", writeBlpPalette(texture(), {.alphaBits = 0}))) {
         std::fprintf(stderr, "make-facing-model: cannot write into %s\n", folder.c_str());
         return 1;
     }

@@ -10,17 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "io/file_io.h"
 #include "tests/support/blp_writer.h"
 #include "tests/support/humanoid_model.h"
 
 namespace {
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
 
 }  // namespace
 
@@ -38,7 +32,7 @@ int main(int argc, char** argv) {
         const std::string path = folder + "/" + name;
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        if (!writeFile(path, bytes)) {
+        if (tess::writeWholeFile(path, bytes)) {
             std::fprintf(stderr, "make-sample-humanoid: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -17,29 +17,17 @@
 #include <vector>
 
 #include "image/texture_image.h"
+#include "io/file_io.h"
 #include "tests/support/blp_writer.h"
 #include "tests/support/mdx_builder.h"
+#include "tests/support/steady_trig.h"
 
 using namespace tess::test;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// Taylor series after reduction to [-pi/2, pi/2]; plenty for a model, and deterministic.
-double sine(double x) {
-    while (x > kPi) x -= 2 * kPi;
-    while (x < -kPi) x += 2 * kPi;
-    if (x > kPi / 2) x = kPi - x;
-    if (x < -kPi / 2) x = -kPi - x;
-    double term = x, sum = x;
-    for (int n = 1; n < 12; ++n) {
-        term = -term * x * x / ((2 * n) * (2 * n + 1));
-        sum += term;
-    }
-    return sum;
-}
-double cosine(double x) { return sine(x + kPi / 2); }
+double sine(double x) { return steadySine(x); }
+double cosine(double x) { return steadyCosine(x); }
 double radians(double degrees) { return degrees * kPi / 180; }
 float f(double v) { return static_cast<float>(v); }
 
@@ -428,13 +416,6 @@ tess::RgbaImage teamColour() {
     return image;
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -454,7 +435,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : files) {
         std::string path = folder + "/" + name;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        if (!writeFile(path, bytes)) {
+        if (tess::writeWholeFile(path, bytes)) {
             std::fprintf(stderr, "make-sample-model: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -1,30 +1,16 @@
 #include "tests/support/humanoid_model.h"
 
 #include "tests/support/mdx_builder.h"
+#include "tests/support/steady_trig.h"
 
 namespace tess::test {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// Taylor series after reduction to [-pi/2, pi/2]: deterministic where a library's last bit may not be.
-double sine(double x) {
-    while (x > kPi) x -= 2 * kPi;
-    while (x < -kPi) x += 2 * kPi;
-    if (x > kPi / 2) x = kPi - x;
-    if (x < -kPi / 2) x = -kPi - x;
-    double term = x, sum = x;
-    for (int n = 1; n < 12; ++n) {
-        term = -term * x * x / ((2 * n) * (2 * n + 1));
-        sum += term;
-    }
-    return sum;
-}
 float f(double v) { return static_cast<float>(v); }
 
 // A turn of `degrees` about the unit axis (x, y, z).
 Vec4 turn(double x, double y, double z, double degrees) {
-    const double h = degrees * kPi / 360, s = sine(h), c = sine(h + kPi / 2);
+    const double h = degrees * kPi / 360, s = steadySine(h), c = steadyCosine(h);
     return {f(x * s), f(y * s), f(z * s), f(c)};
 }
 
