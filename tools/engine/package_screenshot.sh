@@ -14,61 +14,17 @@
 set -euo pipefail
 [ $# -eq 3 ] || { sed -n '9,13p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 PACKAGE=$(readlink -f "$1") NAME=$2 OUT=$3
-ENGINE=${ENGINE:-/usr/lib/ioquake3/ioquake3}
-BASEPATH=${BASEPATH:-/usr/lib/openarena}
-MAP=${MAP:-aggressor}
-RENDERER=${RENDERER:-opengl2}
-CONVERT=${CONVERT:-build/release/tessaline-convert}
 FRAMES=${FRAMES:-30}
-[ -x "$ENGINE" ] && [ -d "$BASEPATH/baseoa" ] || { echo "no engine or data: apt-get install openarena" >&2; exit 2; }
+source "$(dirname "$0")/engine_session.sh"
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/q3shot.XXXXXX")
-XPID= EPID=
-cleanup() {
-  [ -n "$EPID" ] && kill -9 "$EPID" 2>/dev/null
-  [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-mkdir -p "$WORK/home/baseoa"
-if [ -d "$PACKAGE" ]; then
-  cp -r "$PACKAGE"/. "$WORK/home/baseoa/"
-else
-  cp "$PACKAGE" "$WORK/home/baseoa/zzz-$NAME.pk3"
-fi
-cat >"$WORK/home/baseoa/shot.cfg" <<CFG
-cg_drawGun 0
+engine_prepare "$PACKAGE" "$NAME"
+engine_start
+engine_run_config "cg_drawGun 0
 cg_draw2D 0
 testmodel models/$NAME/$NAME.md3
 wait $FRAMES
 screenshot
 wait 5
-quit
-CFG
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XPID=$!
-for _ in $(seq 200); do grep -q '^[0-9][0-9]*$' "$WORK/display" 2>/dev/null && break; sleep 0.05; done
-
-: >"$WORK/engine.log"
-mkfifo "$WORK/in"
-exec {wfd}<>"$WORK/in"
-DISPLAY=:$(cat "$WORK/display") LIBGL_ALWAYS_SOFTWARE=1 HOME=$WORK/home "$ENGINE" \
-  +set fs_basepath "$BASEPATH" +set fs_homepath "$WORK/home" +set com_basegame baseoa \
-  +set cl_renderer "$RENDERER" +set com_introplayed 1 +set net_enabled 0 +set sv_pure 0 +set s_initsound 0 \
-  +set r_mode -1 +set r_customwidth 640 +set r_customheight 480 +set r_fullscreen 0 \
-  +devmap "$MAP" <"$WORK/in" >"$WORK/engine.log" 2>&1 &
-EPID=$!
-deadline=$((SECONDS + 90))
-until grep -q 'entered the game' "$WORK/engine.log" || [ $SECONDS -ge $deadline ] || ! kill -0 "$EPID" 2>/dev/null; do sleep 0.1; done
-grep -q 'entered the game' "$WORK/engine.log" || { tail -20 "$WORK/engine.log" >&2; exit 1; }
-echo "exec shot.cfg" >&$wfd
-deadline=$((SECONDS + 60))
-while kill -0 "$EPID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-EPID=
+quit"
 grep -E "Can't register|WARNING: .*($NAME|models/)" "$WORK/engine.log" >&2 || true
-shot=$(find "$WORK/home" -name 'shot*.tga' | head -1)
-[ -n "$shot" ] || { echo "the engine wrote no screenshot" >&2; tail -20 "$WORK/engine.log" >&2; exit 1; }
-"$CONVERT" --texture "$shot" -o "$OUT" >/dev/null
-echo "wrote $OUT"
+engine_screenshot "$OUT"
