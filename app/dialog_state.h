@@ -90,6 +90,8 @@ public:
     // The open model's textures, for texture mode 3; without them that mode leaves the binding as
     // any unknown mode does.
     std::unique_ptr<ModelTextures> m_pModelTextures;
+    std::string m_szModelPath;  // the open model's file; empty without one
+    int32_t m_nTeam = 0;        // team colour of the model's textures, 0 to 11
     float m_fZoom = 1.0f;
     int32_t m_nSequence = 0;
     int32_t m_nSequenceStart = 0;  // ms, copies of the model's sequence interval

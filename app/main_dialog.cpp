@@ -238,12 +238,9 @@ void CMainDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
-        QWidget* focus = focusWidget();
-        if (auto* button = qobject_cast<QPushButton*>(focus)) {
-            button->click();
-        } else if (focus != m_speedEdit) {
-            OnOK();
-        }
+        // Enter clicks the button that has the focus; anywhere else (a list, the speed edit) it must
+        // not close the program, which a slip of the finger would otherwise do.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -295,6 +292,8 @@ void CMainDialog::setLabel(int id, const QString& text) {
 }
 
 void CMainDialog::startPreviewTimer() { m_timer.start(); }
+
+void CMainDialog::modelOpened() {}
 
 // --- colour swatch ------------------------------------------------------------------------------
 

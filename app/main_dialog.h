@@ -98,8 +98,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
+    // Opens the model at path as "Open MDX File" does after its chooser.
+    void openModelFile(const QString& path);
+
 private:
     void connectCommands();
+    // The model went away or a new one came: what the viewer's own controls show follows it.
+    void modelOpened();
+    // Shows why a file gives no model and leaves the window without one.
+    void refuseModel(const QString& text);
+    // The shader name the plain export writes: the chosen slot's path when it holds a texture.
+    std::string chosenTextureShader() const;
+    // The box after a written export: the export's own text, then the check of the written file.
+    void showExportResult(const std::string& outputPath, const std::string& text, bool warned);
     void loadTexture(int32_t slotIndex, int labelId);
     void startPreviewTimer();
     // Shows the box and ends the program with a failure status.

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QListWidget>
 
+#include "app/export_messages.h"
 #include "app/main_dialog.h"
+#include "io/file_io.h"
 #include "md3/export.h"
 #include "md3/game_ready.h"
 #include "app/messages.h"
@@ -45,9 +47,30 @@ std::string gameShaderPath(const std::string& texturePath) {
     return QFile::encodeName(parts.isEmpty() ? path : parts.back()).toStdString();
 }
 
+std::string CMainDialog::chosenTextureShader() const {
+    // A slot whose file gave no texture names nothing: its path would send the engine looking for
+    // an image that is not there.
+    if (m_nTextureMode == 1 && m_pTexture1) return m_szTexturePath1;
+    if (m_nTextureMode == 2 && m_pTexture2) return m_szTexturePath2;
+    return {};
+}
+
+void CMainDialog::showExportResult(const std::string& outputPath, const std::string& text, bool warned) {
+    const std::string name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(outputPath))).fileName().toStdString();
+    std::string shown = text;
+    if (const auto bytes = readWholeFile(outputPath)) shown += "\n\n" + checkVerdictText(checkMd3(*bytes), name);
+    m_ui.messageBox(this, QString::fromStdString(shown), QString::fromUtf8(messages::kExportDoneCaption),
+                    warned ? MessageIcon::Exclamation : MessageIcon::Information);
+}
+
 void CMainDialog::OnConvertToMd3() {
     if (!m_pModel) {
         m_ui.messageBox(this, QString::fromUtf8(messages::kLoadModelFirst),
+                        QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
+        return;
+    }
+    if (selectedSurfaceCount(m_pModel->document().geosets.size(), m_pGeosetSelected) == 0) {
+        m_ui.messageBox(this, QString::fromUtf8(messages::kNoSurfaceSelected),
                         QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
         return;
     }
@@ -56,10 +79,9 @@ void CMainDialog::OnConvertToMd3() {
 
     m_timer.stop();
 
-    const std::string shaderText = m_nTextureMode == 1   ? m_szTexturePath1
-                                   : m_nTextureMode == 2 ? m_szTexturePath2
-                                                         : std::string();
+    const std::string shaderText = chosenTextureShader();
     const std::string outputPath = QFile::encodeName(md3DestinationPath(choice->path)).toStdString();
+    const std::string outputName = QFile::encodeName(QFileInfo(md3DestinationPath(choice->path)).fileName()).toStdString();
     // -1 when the model has no sequences: the export then writes the bind pose.
     const int32_t sequenceIndex = m_animationList->currentRow();
 
@@ -74,19 +96,22 @@ void CMainDialog::OnConvertToMd3() {
             const bool useBoxText = report.fileError.has_value() || report.error.empty();
             m_ui.messageBox(this, QString::fromUtf8(useBoxText ? messages::kExportFailed : report.error.c_str()),
                             QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
-        } else if (!report.warnings.empty()) {
-            QStringList lines;
-            for (const std::string& warning : report.warnings) lines << QString::fromStdString(warning);
-            m_ui.messageBox(this, lines.join(u'\n'), QStringLiteral("Tessaline"), MessageIcon::Exclamation);
+        } else {
+            showExportResult(outputPath, gameReadyExportText(report, outputName), !report.warnings.empty());
         }
     } else {
         // The export poses a copy of the preview's state, so the preview goes on where it was.
         AnimationState exportState = m_pModel->animation;
         const ExportSummary summary =
             exportMd3(exportState, outputPath, sequenceIndex, shaderText, m_pGeosetSelected);
-        if (!summary.ok)
+        if (!summary.ok) {
             m_ui.messageBox(this, QString::fromUtf8(messages::kExportFailed),
                             QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
+        } else {
+            const bool warned = shaderText.size() >= 64 || summary.staticBindPose || summary.frames == 0 ||
+                                summary.clampedValues > 0 || summary.droppedTriangles > 0;
+            showExportResult(outputPath, plainExportText(summary, outputName, shaderText.size()), warned);
+        }
     }
 
     startPreviewTimer();

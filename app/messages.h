@@ -14,5 +14,10 @@ inline constexpr const char* kExportFailed =
     "Failed to export the model.\n\nMake sure you have access to the destination file.";
 inline constexpr const char* kExportErrorCaption = "Error Exporting";
 inline constexpr const char* kErrorLoading = "Error Loading...";
+inline constexpr const char* kLoadingWarningCaption = "Loading Warning";
+inline constexpr const char* kNoGeosets = " has no geosets; there is nothing to show or convert.";
+inline constexpr const char* kNoSurfaceSelected =
+    "No geoset is selected, so the MD3 would have no surface. Select the geosets to export in the list.";
+inline constexpr const char* kExportDoneCaption = "Export Finished";
 
 }  // namespace tess::messages

@@ -45,8 +45,10 @@ std::optional<FileChoice> QtUiServices::chooseSaveFile(QWidget* parent, const QS
 }
 
 void QtUiServices::messageBox(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) {
-    QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning, caption, text,
-                    QMessageBox::Ok, parent);
+    const QMessageBox::Icon shown = icon == MessageIcon::Stop          ? QMessageBox::Critical
+                                    : icon == MessageIcon::Exclamation ? QMessageBox::Warning
+                                                                       : QMessageBox::Information;
+    QMessageBox box(shown, caption, text, QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -13,7 +13,7 @@ class QWidget;
 
 namespace tess::app {
 
-enum class MessageIcon { Stop, Exclamation };
+enum class MessageIcon { Stop, Exclamation, Information };
 
 struct FileChoice {
     QString path;

@@ -10,6 +10,7 @@
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
 #include "md3/export.h"
+#include "model/load_report_text.h"
 #include "model/mdx_document.h"
 
 namespace tess::cli {
@@ -26,30 +27,11 @@ std::optional<MdxLoad> loadModel(const std::string& path, std::ostream& err) {
         return std::nullopt;
     }
     MdxLoad load = readMdxDocument(*image);
-    const LoadReport& r = load.report;
-    switch (r.header) {
-        case HeaderCheck::Valid: break;
-        case HeaderCheck::NotMdx:
-            if (r.magicFound) {
-                error(err) << path << " starts like an MDX file, but has no VERS chunk to say its version\n";
-            } else {
-                error(err) << path << " is not an MDX file (it does not start with MDLX)\n";
-            }
-            return std::nullopt;
-        case HeaderCheck::UnsupportedVersion:
-            error(err) << path << " is MDX version " << r.version << "; only version 800 is supported";
-            if (r.version >= 900 && r.version <= 1100) err << " (versions 900 to 1100 are the newer format)";
-            err << "\n";
-            return std::nullopt;
+    if (const std::optional<std::string> why = loadRefusal(load.report, path)) {
+        error(err) << *why << "\n";
+        return std::nullopt;
     }
-    if (r.chunksFoundBySize)
-        warning(err) << path << " keeps its chunks in an unusual order; they were found by their sizes\n";
-    if (r.truncated)
-        warning(err) << path << " ends early (what starts at byte " << r.truncatedAt
-                     << " runs past its end); what could be read is kept\n";
-    if (r.countsCut)
-        warning(err) << path << " has counts larger than its records hold (the first at byte " << r.countCutAt
-                     << "); they were cut\n";
+    for (const std::string& line : loadWarnings(load.report, path)) warning(err) << line << "\n";
     return load;
 }
 
