@@ -43,6 +43,24 @@ std::string gameReadyExportText(const GameReadyReport& r, const std::string& nam
     return out.str();
 }
 
+std::string packageExportText(const Package& package, const std::string& destination) {
+    const GameReadyReport& r = package.report;
+    std::ostringstream out;
+    out << "Wrote " << destination << " (game package \"" << package.name << "\"): " << package.files.size()
+        << plural(static_cast<int64_t>(package.files.size()), " file; ", " files; ") << r.surfaceCount
+        << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount << plural(r.frameCount, " frame", " frames")
+        << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence", " sequences");
+    for (const PackageFile& file : package.files) out << "\n  " << file.path << " (" << file.bytes.size() << " bytes)";
+    for (const std::string& w : r.warnings) out << "\n" << w;
+    return out.str();
+}
+
+const PackageFile* packageMd3(const Package& package) {
+    for (const PackageFile& file : package.files)
+        if (file.path.size() > 4 && file.path.ends_with(".md3")) return &file;
+    return nullptr;
+}
+
 std::string checkVerdictText(const Md3CheckReport& r, const std::string& name) {
     std::ostringstream out;
     out << name << ": " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount

@@ -8,6 +8,7 @@
 #include "md3/export.h"
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
+#include "package/package.h"
 
 namespace tess {
 
@@ -18,6 +19,10 @@ int32_t selectedSurfaceCount(size_t geosetCount, std::span<const uint8_t> geoset
 std::string plainExportText(const ExportSummary& summary, const std::string& name, size_t shaderLength);
 // The same for a game-ready MD3 (frames in sequences, the frame tables, the export's warnings).
 std::string gameReadyExportText(const GameReadyReport& report, const std::string& name);
+// The same for a game package written to destination, with its files.
+std::string packageExportText(const Package& package, const std::string& destination);
+// The package's MD3, for the check; null when it has none.
+const PackageFile* packageMd3(const Package& package);
 // The check's figures and verdict on the written bytes, with its findings.
 std::string checkVerdictText(const Md3CheckReport& report, const std::string& name);
 

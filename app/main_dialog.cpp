@@ -75,15 +75,27 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
       m_ui(ui) {
     // A window of its own on the task bar, with a close box but no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     m_hIcon = appIcon();
 
-    createControls(*this, kMainDialogTemplate, [this](QWidget* p) -> QWidget* {
+    const std::vector<QWidget*> controls = createControls(*this, kMainDialogTemplate, [this](QWidget* p) -> QWidget* {
         auto* preview = new PreviewWidget(p);
         preview->setDeviceSource([this] { return m_pDevice.get(); });
         return preview;
     });
     m_textureGroup = findChild<QButtonGroup*>(QStringLiteral("IDC_NO_TEXTURE_GROUP"));
+    // The template's controls keep their places; the viewer's go below them, and the window may
+    // grow from there.
+    const DialogBaseUnits units = dialogBaseUnits(font());
+    QWidget* lastTabStop = nullptr;
+    for (QWidget* w : controls)
+        if (w->focusPolicy() != Qt::NoFocus) lastTabStop = w;
+    m_viewer = createViewerControls(*this, *m_textureGroup, units, lastTabStop);
+    const QSize first = mapDialogRect(QRect(QPoint(0, 0), kViewerDialogSize), units).size();
+    setMinimumSize(first);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(first);
+    m_layout.capture(*this);
     m_speedEdit = static_cast<QLineEdit*>(GetDlgItem(IDC_SPEED));
     m_swatch = static_cast<ColorSwatch*>(GetDlgItem(IDC_COLOR_SWATCH));
     // The speed edit keeps Enter for itself, and reports losing the focus to another control.
@@ -92,6 +104,7 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
     m_timer.setInterval(kPreviewTimerMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(0); });
     connectCommands();
+    connectViewerCommands();
 
     // The attachments and the start values, as the framework's dialog initialisation does; the
     // preview device needs the window on screen and follows in OnInitDialog.
@@ -219,6 +232,11 @@ void CMainDialog::showEvent(QShowEvent* event) {
     if (!m_bInitialised) OnInitDialog();
 }
 
+void CMainDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_layout.apply(size());
+}
+
 void CMainDialog::OnSysCommand(unsigned nID, intptr_t) {
     if ((nID & 0xFFF0u) == static_cast<unsigned>(IDM_ABOUTBOX)) OnAbout();
 }
@@ -292,8 +310,6 @@ void CMainDialog::setLabel(int id, const QString& text) {
 }
 
 void CMainDialog::startPreviewTimer() { m_timer.start(); }
-
-void CMainDialog::modelOpened() {}
 
 // --- colour swatch ------------------------------------------------------------------------------
 

@@ -10,8 +10,10 @@
 #include <QTimer>
 
 #include "app/qt_list_box.h"
+#include "app/viewer_controls.h"
 #include "app/ui_services.h"
 #include "app/dialog_state.h"
+#include "md3/game_ready.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -37,6 +39,8 @@ std::optional<int32_t> parseDialogInteger(const QString& text);
 // The export's destination for the name chosen in the save chooser: ".md3" added when it has no
 // extension.
 QString md3DestinationPath(const QString& chosen);
+// The same for a zipped game package: ".pk3".
+QString pk3DestinationPath(const QString& chosen);
 // The shader name the game-ready export writes for a texture file: its game path from the last
 // "models" or "textures" folder on, else its file name.
 std::string gameShaderPath(const std::string& texturePath);
@@ -62,6 +66,8 @@ public:
     void OnOpenMdxFile();
     void OnUnloadModel();
     void OnNoTexture();
+    void OnUseModelTextures();
+    void OnTeamChanged(int team);
     void OnUseTexture1();
     void OnUseTexture2();
     void OnAnimationSelChange();
@@ -94,6 +100,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
@@ -103,12 +110,19 @@ protected:
 
 private:
     void connectCommands();
+    void connectViewerCommands();
+    // Makes the model's textures for the current team; none without a model or device.
+    void makeModelTextures();
     // The model went away or a new one came: what the viewer's own controls show follows it.
     void modelOpened();
     // Shows why a file gives no model and leaves the window without one.
     void refuseModel(const QString& text);
     // The shader name the plain export writes: the chosen slot's path when it holds a texture.
     std::string chosenTextureShader() const;
+    // The game-ready export's options as the window's choices give them.
+    GameReadyOptions gameReadyOptions() const;
+    // Writes the game package of the window's choices as a zip or a folder and tells the result.
+    void exportPackage(const QString& destination, bool zip);
     // The box after a written export: the export's own text, then the check of the written file.
     void showExportResult(const std::string& outputPath, const std::string& text, bool warned);
     void loadTexture(int32_t slotIndex, int labelId);
@@ -123,6 +137,8 @@ private:
     QtListBox m_animationListBox;
     QButtonGroup* m_textureGroup = nullptr;
     QLineEdit* m_speedEdit = nullptr;
+    ViewerControls m_viewer;
+    GrowingLayout m_layout;
     ColorSwatch* m_swatch = nullptr;
     bool m_bInitialised = false;
     bool m_bClosing = false;

@@ -74,10 +74,7 @@ void CMainDialog::openModelFile(const QString& path) {
     fillModelLists(model->document(), m_geosetListBox, m_animationListBox);
     m_pModel = std::move(model);
     m_szModelPath = QFile::encodeName(path).toStdString();
-    // Looked for beside the model and in the folders above it.
-    if (m_pDevice)
-        m_pModelTextures = std::make_unique<ModelTextures>(*m_pDevice, m_pModel->document(), m_szModelPath,
-                                                           std::vector<std::string>{}, m_nTeam);
+    makeModelTextures();
 
     m_nSequence = 0;
     {

@@ -1,6 +1,6 @@
 // "Convert To MD3": the destination, the writer's arguments from the window, the preview paused
 // while the file is written. The second entry of the chooser's type list writes the game-ready
-// variant of the same choices.
+// variant of the same choices, the third and fourth the game package as a zip or a folder.
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -10,18 +10,21 @@
 #include "io/file_io.h"
 #include "md3/export.h"
 #include "md3/game_ready.h"
+#include "package/package.h"
 #include "app/messages.h"
 
 namespace tess::app {
 
 namespace {
 
-enum SaveFilter { kPlainMd3 = 0, kGameReadyMd3 = 1 };
+enum SaveFilter { kPlainMd3 = 0, kGameReadyMd3 = 1, kPackageZip = 2, kPackageFolder = 3 };
 
 const QStringList& md3Filters() {
     static const QStringList filters = {
         QStringLiteral("Quake III MD3 (*.md3 *.MD3)"),
         QStringLiteral("Quake III MD3, game-ready (*.md3 *.MD3)"),
+        QStringLiteral("Game package, zipped (*.pk3 *.PK3)"),
+        QStringLiteral("Game package folder (*)"),
     };
     return filters;
 }
@@ -31,6 +34,10 @@ const QStringList& md3Filters() {
 QString md3DestinationPath(const QString& chosen) {
     // A name typed without an extension gets the format's.
     return QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".md3") : chosen;
+}
+
+QString pk3DestinationPath(const QString& chosen) {
+    return QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".pk3") : chosen;
 }
 
 std::string gameShaderPath(const std::string& texturePath) {
@@ -63,6 +70,41 @@ void CMainDialog::showExportResult(const std::string& outputPath, const std::str
                     warned ? MessageIcon::Exclamation : MessageIcon::Information);
 }
 
+GameReadyOptions CMainDialog::gameReadyOptions() const {
+    GameReadyOptions options;
+    // None when the model has no sequences: the export then writes the bind pose.
+    const int32_t sequenceIndex = m_animationList->currentRow();
+    if (sequenceIndex >= 0) options.sequences = {sequenceIndex};
+    options.geosetSelected = m_pGeosetSelected;
+    options.modelName = md3ModelName(m_pModel->document());
+    options.shader = gameShaderPath(chosenTextureShader());
+    return options;
+}
+
+void CMainDialog::exportPackage(const QString& destination, bool zip) {
+    PackageOptions options;
+    options.gameReady = gameReadyOptions();
+    options.name = QFile::encodeName(QFileInfo(destination).fileName()).toStdString();
+    options.modelPath = m_szModelPath;
+    options.team = m_nTeam;
+    const Package package = buildPackage(m_pModel->animation.sharedDocument(), options);
+    if (!package.report.ok) {
+        m_ui.messageBox(this, QString::fromStdString(package.report.error),
+                        QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
+        return;
+    }
+    const std::string path = QFile::encodeName(destination).toStdString();
+    if (const std::optional<Error> why = zip ? writePackageZip(package.files, path) : writePackageFolder(package.files, path)) {
+        m_ui.messageBox(this, QString::fromStdString(why->message()), QString::fromUtf8(messages::kExportErrorCaption),
+                        MessageIcon::Stop);
+        return;
+    }
+    std::string text = packageExportText(package, QFile::encodeName(QFileInfo(destination).fileName()).toStdString());
+    if (const PackageFile* md3 = packageMd3(package)) text += "\n\n" + checkVerdictText(checkMd3(md3->bytes), md3->path);
+    m_ui.messageBox(this, QString::fromStdString(text), QString::fromUtf8(messages::kExportDoneCaption),
+                    package.report.warnings.empty() ? MessageIcon::Information : MessageIcon::Exclamation);
+}
+
 void CMainDialog::OnConvertToMd3() {
     if (!m_pModel) {
         m_ui.messageBox(this, QString::fromUtf8(messages::kLoadModelFirst),
@@ -79,6 +121,12 @@ void CMainDialog::OnConvertToMd3() {
 
     m_timer.stop();
 
+    if (choice->filterIndex == kPackageZip || choice->filterIndex == kPackageFolder) {
+        exportPackage(choice->filterIndex == kPackageZip ? pk3DestinationPath(choice->path) : choice->path,
+                      choice->filterIndex == kPackageZip);
+        startPreviewTimer();
+        return;
+    }
     const std::string shaderText = chosenTextureShader();
     const std::string outputPath = QFile::encodeName(md3DestinationPath(choice->path)).toStdString();
     const std::string outputName = QFile::encodeName(QFileInfo(md3DestinationPath(choice->path)).fileName()).toStdString();
@@ -86,11 +134,7 @@ void CMainDialog::OnConvertToMd3() {
     const int32_t sequenceIndex = m_animationList->currentRow();
 
     if (choice->filterIndex == kGameReadyMd3) {
-        GameReadyOptions options;
-        if (sequenceIndex >= 0) options.sequences = {sequenceIndex};
-        options.geosetSelected = m_pGeosetSelected;
-        options.modelName = md3ModelName(m_pModel->document());
-        options.shader = gameShaderPath(shaderText);
+        const GameReadyOptions options = gameReadyOptions();
         const GameReadyReport report = exportGameReadyMd3(m_pModel->animation.sharedDocument(), options, outputPath);
         if (!report.ok) {
             const bool useBoxText = report.fileError.has_value() || report.error.empty();

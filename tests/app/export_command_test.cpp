@@ -56,7 +56,8 @@ TEST_F(ExportCommand, WritesTheSameBytesAsTheSharedExport) {
     // Cancelling writes nothing and keeps the preview running.
     click(IDC_CONVERT_MD3);
     EXPECT_EQ(ui.saveFilters.back(),
-              (QStringList{"Quake III MD3 (*.md3 *.MD3)", "Quake III MD3, game-ready (*.md3 *.MD3)"}));
+              (QStringList{"Quake III MD3 (*.md3 *.MD3)", "Quake III MD3, game-ready (*.md3 *.MD3)",
+                           "Game package, zipped (*.pk3 *.PK3)", "Game package folder (*)"}));
     EXPECT_TRUE(dlg->isPreviewTimerRunning());
 
     // No texture chosen: no shader even though texture 1 is loaded.

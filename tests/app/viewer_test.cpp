@@ -1,0 +1,122 @@
+// The viewer's additions around the template: the model's own textures and team colour, and the
+// game package written from the window.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "app/messages.h"
+#include "app/resource.h"
+#include "io/file_io.h"
+#include "materials/team_colour.h"
+#include "preview/model_textures.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/mdx_builder.h"
+
+namespace tess::app::test {
+namespace {
+
+using tess::test::GeosetDesc;
+using tess::test::MdxBuilder;
+
+GeosetDesc square(float size) {
+    return {.vertices = {{0, 0, 0}, {size, 0, 0}, {size, 0, size}, {0, 0, size}},
+            .normals = {{0, -1, 0}, {0, -1, 0}, {0, -1, 0}, {0, -1, 0}},
+            .uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+            .indices = {0, 1, 2, 0, 2, 3},
+            .vertexGroups = {0, 0, 0, 0},
+            .matrixGroups = {{0}}};
+}
+
+// A skin found beside the model under its game path, and team colour beneath it.
+std::vector<uint8_t> texturedModel() {
+    return MdxBuilder()
+        .model("Painted")
+        .sequences({{.name = "Stand", .start = 0, .end = 1000}})
+        .materials({{.layers = {{.filterMode = 0, .textureId = 1}, {.filterMode = 2, .textureId = 0}}}})
+        .textures({{.path = "Textures\\Skin.bmp"}, {.replaceableId = 1}})
+        .geosets({square(10)})
+        .bones({{.name = "Root", .objectId = 0}})
+        .pivots({{0, 0, 0}})
+        .build();
+}
+
+class Viewer : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(QDir(dir.path()).mkpath("Textures"));
+        writeFile("Textures/Skin.bmp", bmp32({{0, 0, 255, 128}}));
+        modelPath = writeFile("painted.mdx", texturedModel());
+    }
+    std::vector<uint8_t> bytesOf(const QString& path) const {
+        return readWholeFile(QFile::encodeName(path).toStdString()).value_or(std::vector<uint8_t>{});
+    }
+    QString modelPath;
+};
+
+TEST_F(Viewer, ModelTexturesAreChosenWhenFoundAndFollowTheTeam) {
+    createWindow();
+    // A model without textures of its own keeps the choice made.
+    openModel(writeFile("box.mdx", twoGeosetModel()));
+    EXPECT_EQ(dlg->m_nTextureMode, 0);
+    EXPECT_TRUE(button(IDC_NO_TEXTURE)->isChecked());
+
+    openModel(modelPath);
+    ASSERT_NE(dlg->m_pModelTextures, nullptr);
+    EXPECT_EQ(dlg->m_nTextureMode, 3);
+    EXPECT_TRUE(button(IDC_USE_MODEL_TEXTURES)->isChecked());
+    auto teamPixels = [&] {
+        return static_cast<const HeadlessTexture*>(dlg->m_pModelTextures->texture(1))->rgba();
+    };
+    EXPECT_EQ(teamPixels(), teamColourImage(0).pixels);
+
+    auto* team = qobject_cast<QSpinBox*>(dlg->GetDlgItem(IDC_TEAM));
+    ASSERT_NE(team, nullptr);
+    EXPECT_EQ(team->maximum(), 11);
+    team->setValue(6);
+    EXPECT_EQ(dlg->m_nTeam, 6);
+    EXPECT_EQ(teamPixels(), teamColourImage(6).pixels);
+    headlessDevice()->clearRecord();
+    dlg->OnTimer(0);
+    EXPECT_EQ(headlessDevice()->draws.size(), 2u) << "both layers are drawn";
+
+    // The template's choices still work beside it, and the fourth comes back on a click.
+    click(IDC_NO_TEXTURE);
+    EXPECT_EQ(dlg->m_nTextureMode, 0);
+    click(IDC_USE_MODEL_TEXTURES);
+    EXPECT_EQ(dlg->m_nTextureMode, 3);
+}
+
+TEST_F(Viewer, GameReadyExportWritesTheCommandLinesPackage) {
+    createWindow();
+    openModel(modelPath);
+    qobject_cast<QSpinBox*>(dlg->GetDlgItem(IDC_TEAM))->setValue(2);
+    ui.answerSave(dir.filePath("out"), 2);
+    click(IDC_CONVERT_MD3);
+    EXPECT_EQ(ui.saveFilters.back().size(), 4);
+    ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.startsWith("Wrote out.pk3 (game package \"out\"): ")) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains("models/out/out.md3")) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains("The engine loads this file")) << ui.boxes[0].text.toStdString();
+    ASSERT_TRUE(QFile::exists(dir.filePath("out.pk3")));
+
+    ui.answerSave(dir.filePath("folder"), 3);
+    click(IDC_CONVERT_MD3);
+    EXPECT_TRUE(QFile::exists(dir.filePath("folder/models/folder/folder.md3")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("folder/models/folder/folder_default.skin")));
+#ifdef TESS_CONVERT_PATH
+    QProcess convert;
+    convert.start(TESS_CONVERT_PATH, {modelPath, "--game-ready", "--package", dir.filePath("cli.pk3"), "-o",
+                                      dir.filePath("out.md3"), "--team", "2"});
+    ASSERT_TRUE(convert.waitForFinished(30000));
+    EXPECT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    EXPECT_EQ(bytesOf(dir.filePath("cli.pk3")), bytesOf(dir.filePath("out.pk3")));
+#endif
+}
+
+}  // namespace
+}  // namespace tess::app::test
