@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/preview_camera.h"
 #include "preview/model_textures.h"
 #include "preview/preview_model.h"
 #include "preview/device.h"
@@ -104,6 +105,15 @@ public:
     bool m_bAnimateCamera = false;
     bool m_bReplaceTransparent = false;
     bool m_bGeosetVisibility = true;
+
+    // Frames the open model from its bounds over all sequences and resets the zoom to 1; without a
+    // model the camera keeps what it framed last.
+    void FrameModel();
+    // The camera's view and projection for this frame's world, on the preview window's aspect.
+    CameraMatrices cameraMatrices(const D3DXMATRIX& world) const;
+
+    // The viewer's camera; until it frames a model the classic fixed camera is used.
+    PreviewCamera m_camera;
 
     // The window InitD3D rendered into; null before.
     IPreviewSurface* previewWindow() const { return window_; }

@@ -128,11 +128,17 @@ HRESULT MainDialogState::RenderPreview() {
     const float roll = m_bAnimateCamera ? static_cast<float>(static_cast<double>(timeGetTime()) * 0.001) : kFixedRoll;
     D3DXMATRIX world, view, projection;
     D3DXMatrixRotationYawPitchRoll(&world, 0.0f, -kHalfPi, roll);
-    const D3DXVECTOR3 eye{0.0f, 150.0f * m_fZoom, -300.0f * m_fZoom};
-    const D3DXVECTOR3 target{0.0f, 50.0f, 0.0f};
-    const D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
-    D3DXMatrixLookAtLH(&view, &eye, &target, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, kQuarterPi, 1.0f, 1.0f, 50000.0f);
+    if (m_camera.framed()) {
+        const CameraMatrices camera = cameraMatrices(world);
+        view = camera.view;
+        projection = camera.projection;
+    } else {
+        const D3DXVECTOR3 eye{0.0f, 150.0f * m_fZoom, -300.0f * m_fZoom};
+        const D3DXVECTOR3 target{0.0f, 50.0f, 0.0f};
+        const D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
+        D3DXMatrixLookAtLH(&view, &eye, &target, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, kQuarterPi, 1.0f, 1.0f, 50000.0f);
+    }
     d.setTransform(TransformType::World, world);
     d.setTransform(TransformType::View, view);
     d.setTransform(TransformType::Projection, projection);
@@ -162,6 +168,19 @@ HRESULT MainDialogState::RenderPreview() {
     d.endScene();
     d.present();
     return S_OK;
+}
+
+void MainDialogState::FrameModel() {
+    if (!m_pModel) return;
+    m_camera.frame(modelBounds(m_pModel->animation.sharedDocument()));
+    m_fZoom = 1.0f;
+}
+
+CameraMatrices MainDialogState::cameraMatrices(const D3DXMATRIX& world) const {
+    const float aspect = window_ != nullptr && window_->pixelHeight() > 0
+                             ? static_cast<float>(window_->pixelWidth()) / static_cast<float>(window_->pixelHeight())
+                             : 1.0f;
+    return m_camera.matrices(world, m_fZoom, aspect);
 }
 
 void MainDialogState::OnTimer(uintptr_t timerId) {

@@ -1,6 +1,9 @@
 // The viewer's additions around the template: the model's own textures and team colour, and the
 // game package written from the window.
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QFile>
 #include <QProcess>
 #include <QRadioButton>
@@ -89,6 +92,38 @@ TEST_F(Viewer, ModelTexturesAreChosenWhenFoundAndFollowTheTeam) {
     EXPECT_EQ(dlg->m_nTextureMode, 0);
     click(IDC_USE_MODEL_TEXTURES);
     EXPECT_EQ(dlg->m_nTextureMode, 3);
+}
+
+// The pointer over the preview moves the camera; a new model starts framed at zoom 1.
+TEST_F(Viewer, ThePointerOrbitsPansAndZoomsAndANewModelIsFramed) {
+    createWindow();
+    openModel(modelPath);
+    QWidget* preview = dlg->GetDlgItem(IDC_PREVIEW);
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, preview->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(preview, &event);
+    };
+    send(QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {90, 60}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {90, 60}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(dlg->m_camera.yaw(), 0.4f, 1e-4);
+    EXPECT_NEAR(dlg->m_camera.pitch(), kCameraStartPitch + 0.1f, 1e-4);
+
+    QWheelEvent wheel({50, 50}, preview->mapToGlobal(QPointF(50, 50)), {}, {0, 240}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(preview, &wheel);
+    EXPECT_NEAR(dlg->m_fZoom, 0.81f, 1e-5);
+    click(IDC_ZOOM_OUT);
+    EXPECT_NEAR(dlg->m_fZoom, 0.91f, 1e-5) << "the zoom buttons step the same factor";
+
+    send(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(dlg->m_fZoom, 1.0f);
+    EXPECT_EQ(dlg->m_camera.yaw(), 0.0f);
+
+    dlg->m_fZoom = 2.5f;
+    openModel(writeFile("box.mdx", twoGeosetModel()));
+    EXPECT_EQ(dlg->m_fZoom, 1.0f);
+    EXPECT_TRUE(dlg->m_camera.framed());
 }
 
 TEST_F(Viewer, GameReadyExportWritesTheCommandLinesPackage) {
