@@ -40,6 +40,9 @@ struct PreviewServices {
 };
 
 inline constexpr int32_t kTextureSlotCount = 2;
+// The preview timer's interval, which the speed is measured against, and the longest tick counted.
+inline constexpr uint32_t kTickMs = 20;
+inline constexpr uint32_t kLongestTickMs = 250;
 
 class MainDialogState {
 public:
@@ -105,6 +108,18 @@ public:
     bool m_bAnimateCamera = false;
     bool m_bReplaceTransparent = false;
     bool m_bGeosetVisibility = true;
+    bool m_bPaused = false;
+
+    // A tick of the window's timer that came elapsedMs after the one before: the time advances by
+    // the speed for every 20 ms that passed (the speed is the animation's milliseconds per 20 ms),
+    // then the frame is drawn as OnTimer draws it. A stall longer than kLongestTickMs counts as that.
+    void Tick(uint32_t elapsedMs);
+    // Playback on or off; while paused the frame is still drawn, at a time that stands still.
+    void SetPaused(bool paused);
+    // Pauses and moves to the export's frame before or after the current one (15 a second).
+    void StepFrame(int32_t frames);
+    // Pauses and shows the selected sequence at timeMs (clamped to its interval).
+    void ScrubTo(int32_t timeMs);
 
     // Frames the open model from its bounds over all sequences and resets the zoom to 1; without a
     // model the camera keeps what it framed last.
@@ -123,6 +138,10 @@ protected:
 
 private:
     uint32_t timeGetTime() const;
+    // The time this frame moves on by: the speed scaled by the tick's real length.
+    int32_t advanceForTick();
+    // Moves to a time of the selected sequence, replacing the cursors when it lies behind.
+    void showTime(int32_t timeMs);
     void reportFatalError(const char* text, const char* caption) const;
     std::unique_ptr<ITexture>& slotTexture(int32_t slotIndex);
     std::vector<uint8_t>& slotData(int32_t slotIndex);
@@ -132,6 +151,8 @@ private:
     void refreshSlot(int32_t slotIndex);
 
     IPreviewSurface* window_ = nullptr;
+    uint32_t tickMs_ = kTickMs;
+    uint32_t tickRemainder_ = 0;  // speed x milliseconds not yet turned into animation time
 };
 
 }  // namespace tess

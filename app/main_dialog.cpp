@@ -102,7 +102,11 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
     m_speedEdit->installEventFilter(this);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kPreviewTimerMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(0); });
+    // Each tick moves the animation on by the time that really passed since the last one.
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        Tick(static_cast<uint32_t>(m_tickClock.restart()));
+        updateTimeline();
+    });
     connectCommands();
     connectViewerCommands();
 
@@ -309,7 +313,10 @@ void CMainDialog::setLabel(int id, const QString& text) {
     label->setToolTip(text);
 }
 
-void CMainDialog::startPreviewTimer() { m_timer.start(); }
+void CMainDialog::startPreviewTimer() {
+    m_tickClock.start();
+    m_timer.start();
+}
 
 // --- colour swatch ------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QTimer>
 
@@ -68,6 +69,11 @@ public:
     void OnNoTexture();
     void OnUseModelTextures();
     void OnTeamChanged(int team);
+    void OnPlayPause();
+    void OnStepFrame(int32_t frames);
+    void OnScrub(int timeMs);
+    // The timeline's slider, button and readout for the current time and sequence.
+    void updateTimeline();
     void OnUseTexture1();
     void OnUseTexture2();
     void OnAnimationSelChange();
@@ -133,6 +139,7 @@ private:
 
     IUiServices& m_ui;
     QTimer m_timer;  // the preview timer, id 0
+    QElapsedTimer m_tickClock;  // since the last tick
     QtListBox m_geosetListBox;
     QtListBox m_animationListBox;
     QButtonGroup* m_textureGroup = nullptr;

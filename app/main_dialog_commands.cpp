@@ -134,6 +134,7 @@ void CMainDialog::OnAnimationSelChange() {
     m_nSequenceStart = animation.sequenceStart;
     m_nSequenceEnd = animation.sequenceEnd;
     m_nCurrentTime = animation.sequenceStart;
+    updateTimeline();
 }
 
 void CMainDialog::OnGeosetSelChange() {

@@ -1,11 +1,18 @@
-// The viewer's own commands around the template's: the camera under the pointer, the model's
-// textures and team colour.
+// The viewer's own commands around the template's: the camera under the pointer, the timeline,
+// the model's textures and team colour.
+#include <algorithm>
+
+#include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QSpinBox>
 
 #include "app/main_dialog.h"
 #include "app/preview_widget.h"
 #include "app/resource.h"
+#include "app/timeline.h"
 
 namespace tess::app {
 
@@ -23,8 +30,14 @@ void CMainDialog::connectViewerCommands() {
         .wheel = [this](int angleDelta) { m_fZoom = zoomAfterWheel(m_fZoom, angleDelta); },
         .doubleClick = [this] { FrameModel(); },
     });
+    connect(m_viewer.play, &QAbstractButton::clicked, this, [this] { OnPlayPause(); });
+    connect(m_viewer.stepBack, &QAbstractButton::clicked, this, [this] { OnStepFrame(-1); });
+    connect(m_viewer.stepForward, &QAbstractButton::clicked, this, [this] { OnStepFrame(1); });
+    // Only the user's moves arrive: the program's own updates block the slider's signals.
+    connect(m_viewer.timeline, &QSlider::valueChanged, this, [this](int value) { OnScrub(value); });
     connect(m_viewer.modelTextures, &QAbstractButton::clicked, this, [this] { OnUseModelTextures(); });
     connect(m_viewer.team, &QSpinBox::valueChanged, this, [this](int team) { OnTeamChanged(team); });
+    updateTimeline();
 }
 
 void CMainDialog::makeModelTextures() {
@@ -37,6 +50,8 @@ void CMainDialog::makeModelTextures() {
 
 void CMainDialog::modelOpened() {
     FrameModel();
+    SetPaused(false);
+    updateTimeline();
     // A model whose own textures were found is shown with them; otherwise the choice stays.
     if (!m_pModelTextures) return;
     for (TextureSource source : m_pModelTextures->sources()) {
@@ -45,6 +60,43 @@ void CMainDialog::modelOpened() {
         m_viewer.modelTextures->setChecked(true);
         return;
     }
+}
+
+void CMainDialog::OnPlayPause() {
+    SetPaused(!m_bPaused);
+    updateTimeline();
+}
+
+void CMainDialog::OnStepFrame(int32_t frames) {
+    StepFrame(frames);
+    updateTimeline();
+}
+
+void CMainDialog::OnScrub(int timeMs) {
+    ScrubTo(timeMs);
+    updateTimeline();
+}
+
+void CMainDialog::updateTimeline() {
+    const QSignalBlocker quiet(m_viewer.timeline);
+    const bool model = m_pModel != nullptr;
+    m_viewer.timeline->setRange(m_nSequenceStart, std::max(m_nSequenceStart, m_nSequenceEnd));
+    m_viewer.timeline->setValue(m_nCurrentTime);
+    m_viewer.timeline->setEnabled(model);
+    m_viewer.stepBack->setEnabled(model);
+    m_viewer.stepForward->setEnabled(model);
+    m_viewer.play->setText(m_bPaused ? QStringLiteral("Play") : QStringLiteral("Pause"));
+    if (!model) {
+        m_viewer.readout->setText(QString());
+        return;
+    }
+    const int32_t frames = timelineFrameCount(m_nSequenceStart, m_nSequenceEnd);
+    const int32_t frame = timelineFrameAt(m_nCurrentTime, m_nSequenceStart, m_nSequenceEnd);
+    m_viewer.readout->setText(QStringLiteral("%1 ms (%2 into the sequence), frame %3 of %4")
+                                  .arg(m_nCurrentTime)
+                                  .arg(m_nCurrentTime - m_nSequenceStart)
+                                  .arg(frame)
+                                  .arg(frames));
 }
 
 void CMainDialog::OnUseModelTextures() { m_nTextureMode = 3; }

@@ -1,5 +1,6 @@
 // The preview device and the timer-driven render loop: a fixed light and camera, the time advanced by
 // the speed on every tick, the sequence looped once its end is reached.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "math/d3dx_math.h"
 #include "app/dialog_state.h"
 #include "app/messages.h"
+#include "app/timeline.h"
 
 namespace tess {
 
@@ -118,7 +120,7 @@ HRESULT MainDialogState::RenderPreview() {
     IDevice& d = *m_pDevice;
 
     // Signed wrap-around rather than overflow when the preview runs for weeks without a model.
-    m_nCurrentTime = static_cast<int32_t>(static_cast<uint32_t>(m_nCurrentTime) + static_cast<uint32_t>(m_nSpeed));
+    m_nCurrentTime = static_cast<int32_t>(static_cast<uint32_t>(m_nCurrentTime) + static_cast<uint32_t>(advanceForTick()));
 
     const uint32_t clearColor = 0xFF000000u | (uint32_t{colorRefRed(m_crBackground)} << 16) |
                                 (uint32_t{colorRefGreen(m_crBackground)} << 8) | colorRefBlue(m_crBackground);
@@ -183,10 +185,49 @@ CameraMatrices MainDialogState::cameraMatrices(const D3DXMATRIX& world) const {
     return m_camera.matrices(world, m_fZoom, aspect);
 }
 
+int32_t MainDialogState::advanceForTick() {
+    if (m_bPaused) return 0;
+    // A tick of exactly the timer's interval moves on by the speed itself.
+    if (tickMs_ == kTickMs && tickRemainder_ == 0) return m_nSpeed;
+    const int64_t scaled = int64_t{m_nSpeed} * tickMs_ + tickRemainder_;
+    tickRemainder_ = static_cast<uint32_t>(scaled % kTickMs);
+    return static_cast<int32_t>(scaled / kTickMs);
+}
+
+void MainDialogState::Tick(uint32_t elapsedMs) {
+    tickMs_ = std::min(elapsedMs, kLongestTickMs);
+    OnTimer(0);
+    tickMs_ = kTickMs;
+}
+
+void MainDialogState::SetPaused(bool paused) { m_bPaused = paused; }
+
+void MainDialogState::showTime(int32_t timeMs) {
+    const int32_t t = std::clamp(timeMs, m_nSequenceStart, std::max(m_nSequenceStart, m_nSequenceEnd));
+    // Posing only runs forward from where the cursors stand: an earlier time starts them afresh.
+    if (m_pModel && t < m_nCurrentTime) m_pModel->animation.selectSequence(m_nSequence);
+    m_nCurrentTime = t;
+}
+
+void MainDialogState::StepFrame(int32_t frames) {
+    m_bPaused = true;
+    const int32_t current = timelineFrameAt(m_nCurrentTime, m_nSequenceStart, m_nSequenceEnd);
+    const int32_t onFrame = timelineFrameTime(current, m_nSequenceStart, m_nSequenceEnd);
+    // From between two frames, a step back lands on the one before.
+    const int32_t target = frames < 0 && m_nCurrentTime > onFrame ? current + frames + 1 : current + frames;
+    showTime(timelineFrameTime(target, m_nSequenceStart, m_nSequenceEnd));
+}
+
+void MainDialogState::ScrubTo(int32_t timeMs) {
+    m_bPaused = true;
+    showTime(timeMs);
+}
+
 void MainDialogState::OnTimer(uintptr_t timerId) {
     if (timerId != 0) return;
     RenderPreview();
-    if (m_nCurrentTime >= m_nSequenceEnd && m_pModel) {
+    // A paused preview stays where it was put, the end of the sequence included.
+    if (m_nCurrentTime >= m_nSequenceEnd && m_pModel && !m_bPaused) {
         AnimationState& animation = m_pModel->animation;
         animation.selectSequence(m_nSequence);
         m_nSequenceStart = animation.sequenceStart;

@@ -2,6 +2,8 @@
 // game package written from the window.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QSlider>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QFile>
@@ -124,6 +126,44 @@ TEST_F(Viewer, ThePointerOrbitsPansAndZoomsAndANewModelIsFramed) {
     openModel(writeFile("box.mdx", twoGeosetModel()));
     EXPECT_EQ(dlg->m_fZoom, 1.0f);
     EXPECT_TRUE(dlg->m_camera.framed());
+}
+
+TEST_F(Viewer, TheTimelineStepsScrubsAndFollowsTheSequence) {
+    createWindow();
+    auto* slider = qobject_cast<QSlider*>(dlg->GetDlgItem(IDC_TIMELINE));
+    auto* readout = qobject_cast<QLabel*>(dlg->GetDlgItem(IDC_TIME_READOUT));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FALSE(slider->isEnabled()) << "nothing to scrub without a model";
+    openModel(writeFile("box.mdx", twoGeosetModel()));
+    EXPECT_TRUE(slider->isEnabled());
+    EXPECT_EQ(slider->minimum(), 0);
+    EXPECT_EQ(slider->maximum(), 1000);
+    EXPECT_EQ(button(IDC_PLAY)->text(), "Pause");
+
+    click(IDC_STEP_FORWARD);
+    EXPECT_TRUE(dlg->m_bPaused);
+    EXPECT_EQ(dlg->m_nCurrentTime, 71);
+    EXPECT_EQ(slider->value(), 71);
+    EXPECT_EQ(readout->text(), "71 ms (71 into the sequence), frame 1 of 15");
+    EXPECT_EQ(button(IDC_PLAY)->text(), "Play");
+    for (int i = 0; i < 5; ++i) dlg->OnTimer(0);
+    EXPECT_EQ(dlg->m_nCurrentTime, 71) << "paused";
+
+    slider->setValue(500);
+    EXPECT_EQ(dlg->m_nCurrentTime, 500);
+    EXPECT_EQ(readout->text(), "500 ms (500 into the sequence), frame 7 of 15");
+    click(IDC_STEP_BACK);
+    EXPECT_EQ(dlg->m_nCurrentTime, 428);
+
+    // Another sequence gives the slider its interval; Play runs again, by the speed.
+    clickRow(IDC_ANIMATION_LIST, 1);
+    EXPECT_EQ(slider->minimum(), 2000);
+    EXPECT_EQ(slider->maximum(), 3000);
+    EXPECT_EQ(slider->value(), 2000);
+    click(IDC_PLAY);
+    EXPECT_FALSE(dlg->m_bPaused);
+    dlg->OnTimer(0);
+    EXPECT_EQ(dlg->m_nCurrentTime, 2000 + dlg->m_nSpeed);
 }
 
 TEST_F(Viewer, GameReadyExportWritesTheCommandLinesPackage) {
