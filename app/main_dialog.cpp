@@ -96,6 +96,7 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(first);
     m_layout.capture(*this);
+    setAcceptDrops(true);
     m_speedEdit = static_cast<QLineEdit*>(GetDlgItem(IDC_SPEED));
     m_swatch = static_cast<ColorSwatch*>(GetDlgItem(IDC_COLOR_SWATCH));
     // The speed edit keeps Enter for itself, and reports losing the focus to another control.
@@ -227,7 +228,14 @@ bool CMainDialog::OnInitDialog() {
     setWindowIcon(m_hIcon);
     // The first tab stop starts with the focus.
     m_geosetList->setFocus(Qt::TabFocusReason);
-    if (failed(InitD3D(*m_preview))) fatal(messages::kInitD3DFailed, messages::kD3DErrorCaption);
+    if (failed(InitD3D(*m_preview))) {
+        fatal(messages::kInitD3DFailed, messages::kD3DErrorCaption);
+        return true;
+    }
+    if (!m_startupModel.isEmpty()) {
+        m_ui.rememberFolderOf(m_startupModel);
+        openModelFile(m_startupModel);
+    }
     return true;
 }
 

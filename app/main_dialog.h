@@ -90,6 +90,11 @@ public:
     void OnChooseColor();
     void PaintColorSwatch();
 
+    // Opens the model at path as "Open MDX File" does after its chooser.
+    void openModelFile(const QString& path);
+    // A model OnInitDialog opens once the preview has its device.
+    void setStartupModel(const QString& path) { m_startupModel = path; }
+
     // The control with a template id (GetDlgItem), or null.
     QWidget* GetDlgItem(int id) const;
     bool isPreviewTimerRunning() const { return m_timer.isActive(); }
@@ -105,14 +110,13 @@ protected:
     virtual void DoDataExchange(CDataExchange* pDX);
 
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
-
-    // Opens the model at path as "Open MDX File" does after its chooser.
-    void openModelFile(const QString& path);
 
 private:
     void connectCommands();
@@ -132,6 +136,8 @@ private:
     // The box after a written export: the export's own text, then the check of the written file.
     void showExportResult(const std::string& outputPath, const std::string& text, bool warned);
     void loadTexture(int32_t slotIndex, int labelId);
+    // Loads a texture file into the slot as "Load Texture" does after its chooser.
+    void loadTextureFile(int32_t slotIndex, const QString& path);
     void startPreviewTimer();
     // Shows the box and ends the program with a failure status.
     void fatal(const char* text, const char* caption);
@@ -147,6 +153,7 @@ private:
     ViewerControls m_viewer;
     GrowingLayout m_layout;
     ColorSwatch* m_swatch = nullptr;
+    QString m_startupModel;
     bool m_bInitialised = false;
     bool m_bClosing = false;
     bool m_bInExchange = false;

@@ -116,7 +116,10 @@ void CMainDialog::OnConvertToMd3() {
                         QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
         return;
     }
-    const std::optional<FileChoice> choice = m_ui.chooseSaveFile(this, md3Filters(), QStringLiteral("md3"));
+    // The model's own name, as the command line's default output is.
+    const QString suggested =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_szModelPath))).completeBaseName() + QStringLiteral(".md3");
+    const std::optional<FileChoice> choice = m_ui.chooseSaveFile(this, md3Filters(), QStringLiteral("md3"), suggested);
     if (!choice) return;
 
     m_timer.stop();

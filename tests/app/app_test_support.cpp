@@ -37,8 +37,10 @@ std::optional<FileChoice> ScriptedUi::chooseOpenFile(QWidget*, const QStringList
     return nextAnswer(openAnswers);
 }
 
-std::optional<FileChoice> ScriptedUi::chooseSaveFile(QWidget*, const QStringList& filters, const QString&) {
+std::optional<FileChoice> ScriptedUi::chooseSaveFile(QWidget*, const QStringList& filters, const QString&,
+                                                     const QString& suggestedName) {
     saveFilters.push_back(filters);
+    suggestedNames.push_back(suggestedName);
     return nextAnswer(saveAnswers);
 }
 
@@ -143,6 +145,7 @@ void WindowTest::createWindow(bool openGl) {
     PreviewServices services;
     if (!openGl) services.direct3DCreate = direct3DCreate;
     dlg = std::make_unique<CMainDialog>(nullptr, ui, std::move(services));
+    dlg->setStartupModel(startupModel);
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     // The window is not activated: tests run side by side on one display, and activation would

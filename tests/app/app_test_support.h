@@ -43,6 +43,7 @@ public:
 
     std::vector<ShownBox> boxes;
     std::vector<QStringList> openFilters, saveFilters;
+    std::vector<QString> suggestedNames;
     std::vector<QColor> colorInitials;
     std::vector<QString> modalTitles;
     std::optional<int> endStatus;
@@ -51,7 +52,8 @@ public:
     void answerSave(const QString& path, int filterIndex = 0) { saveAnswers.push_back(FileChoice{path, filterIndex}); }
 
     std::optional<FileChoice> chooseOpenFile(QWidget*, const QStringList& filters, const QString&) override;
-    std::optional<FileChoice> chooseSaveFile(QWidget*, const QStringList& filters, const QString&) override;
+    std::optional<FileChoice> chooseSaveFile(QWidget*, const QStringList& filters, const QString&,
+                                             const QString& suggestedName) override;
     void messageBox(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override;
     std::optional<QColor> chooseColor(QWidget*, const QColor& initial) override;
     void runModal(QDialog& dialog) override;
@@ -97,6 +99,8 @@ protected:
     // Replaces the headless Direct3D object's factory before createWindow().
     std::function<std::unique_ptr<IDirect3D>()> direct3DCreate;
     std::unique_ptr<CMainDialog> dlg;
+    // Given to the window as the command line's model before it is shown.
+    QString startupModel;
 };
 
 }  // namespace tess::app::test

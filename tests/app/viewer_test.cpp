@@ -2,6 +2,12 @@
 // game package written from the window.
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QLabel>
 #include <QSlider>
 #include <QMouseEvent>
@@ -164,6 +170,84 @@ TEST_F(Viewer, TheTimelineStepsScrubsAndFollowsTheSequence) {
     EXPECT_FALSE(dlg->m_bPaused);
     dlg->OnTimer(0);
     EXPECT_EQ(dlg->m_nCurrentTime, 2000 + dlg->m_nSpeed);
+}
+
+TEST_F(Viewer, FilesFromTheCommandLineAndDroppedOnTheWindow) {
+    startupModel = modelPath;
+    createWindow();
+    ASSERT_NE(dlg->m_pModel, nullptr) << "opened as soon as the window is up";
+    EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "painted.mdx");
+    EXPECT_TRUE(ui.boxes.empty());
+
+    auto drop = [&](const QStringList& files, QPoint at) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+        data.setUrls(urls);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dlg.get(), &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        if (accepted) QApplication::sendEvent(dlg.get(), &event);
+        return accepted;
+    };
+    EXPECT_FALSE(drop({writeFile("notes.txt", {'h', 'i'})}, {10, 10}));
+    ASSERT_TRUE(drop({writeFile("box.mdx", twoGeosetModel())}, {10, 10}));
+    EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "box.mdx");
+    EXPECT_EQ(rows(IDC_GEOSET_LIST).size(), 2u);
+
+    // An image goes into the slot whose part of the group it lands on, and is shown.
+    const QString skin = dir.filePath("Textures/Skin.bmp");
+    ASSERT_TRUE(drop({skin}, dlg->GetDlgItem(IDC_LOAD_TEXTURE2)->geometry().center()));
+    EXPECT_EQ(label(IDC_TEXTURE2_NAME)->text(), "Skin.bmp");
+    EXPECT_EQ(dlg->m_nTextureMode, 2);
+    EXPECT_TRUE(button(IDC_USE_TEXTURE2)->isChecked());
+    ASSERT_TRUE(drop({skin}, dlg->GetDlgItem(IDC_PREVIEW)->geometry().center()));
+    EXPECT_EQ(label(IDC_TEXTURE1_NAME)->text(), "Skin.bmp");
+    EXPECT_EQ(dlg->m_nTextureMode, 1);
+
+    // The export offers the model's own name.
+    click(IDC_CONVERT_MD3);
+    ASSERT_FALSE(ui.suggestedNames.empty());
+    EXPECT_EQ(ui.suggestedNames.back(), "box.md3");
+}
+
+// The real choosers start where the last file came from, and the save chooser offers its name.
+TEST_F(Viewer, ChoosersStartInTheLastFolderUsed) {
+    QtUiServices services;
+    QString seenFolder, seenFile;
+    auto look = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            seenFolder = chooser->directory().absolutePath();
+            seenFile = chooser->selectedFiles().value(0);
+            chooser->reject();
+        });
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkpath("models/deep"));
+    services.rememberFolderOf(dir.filePath("models/deep/unit.mdx"));
+    look();
+    EXPECT_FALSE(services.chooseOpenFile(nullptr, {QStringLiteral("All (*)")}, QString()));
+    EXPECT_EQ(seenFolder, QDir(dir.filePath("models/deep")).absolutePath());
+    look();
+    EXPECT_FALSE(services.chooseSaveFile(nullptr, {QStringLiteral("All (*)")}, QStringLiteral("md3"),
+                                         QStringLiteral("unit.md3")));
+    EXPECT_EQ(seenFolder, QDir(dir.filePath("models/deep")).absolutePath());
+    EXPECT_TRUE(seenFile.endsWith("/unit.md3")) << seenFile.toStdString();
+}
+
+TEST(DesktopEntry, OpensTheFileItIsGivenAndNamesTheModelType) {
+    QFile entry(QStringLiteral(TESS_SOURCE_DIR "/app/resources/tessaline.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains("\nExec=tessaline %f\n"));
+    EXPECT_TRUE(text.contains("\nMimeType=application/x-mdx;\n"));
+    QFile types(QStringLiteral(TESS_SOURCE_DIR "/app/resources/tessaline-mdx.xml"));
+    ASSERT_TRUE(types.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(types.readAll());
+    EXPECT_TRUE(xml.contains("<mime-type type=\"application/x-mdx\">"));
+    EXPECT_TRUE(xml.contains("<glob pattern=\"*.mdx\"/>"));
 }
 
 TEST_F(Viewer, GameReadyExportWritesTheCommandLinesPackage) {
