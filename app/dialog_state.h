@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ground_grid.h"
 #include "app/preview_camera.h"
 #include "preview/model_textures.h"
 #include "preview/preview_model.h"
@@ -40,6 +41,8 @@ struct PreviewServices {
 };
 
 inline constexpr int32_t kTextureSlotCount = 2;
+// A neutral dark grey, against which light and white models stand out.
+inline constexpr COLORREF kDarkBackground = makeColorRef(0x2B, 0x2D, 0x30);
 // The preview timer's interval, which the speed is measured against, and the longest tick counted.
 inline constexpr uint32_t kTickMs = 20;
 inline constexpr uint32_t kLongestTickMs = 250;
@@ -109,6 +112,10 @@ public:
     bool m_bReplaceTransparent = false;
     bool m_bGeosetVisibility = true;
     bool m_bPaused = false;
+    bool m_bDarkBackground = false;  // clear to kDarkBackground instead of m_crBackground
+    bool m_bGroundGrid = false;      // draw m_pGrid under the model
+    // The grid for the framed model's bounds; made by FrameModel when there is a device.
+    std::unique_ptr<GroundGrid> m_pGrid;
 
     // A tick of the window's timer that came elapsedMs after the one before: the time advances by
     // the speed for every 20 ms that passed (the speed is the animation's milliseconds per 20 ms),

@@ -70,10 +70,16 @@ public:
     void OnUseModelTextures();
     void OnTeamChanged(int team);
     void OnPlayPause();
+    // Selects every geoset of the list, or none, as clicking each row would.
+    void SelectAllGeosets(bool selected);
     void OnStepFrame(int32_t frames);
     void OnScrub(int timeMs);
     // The timeline's slider, button and readout for the current time and sequence.
     void updateTimeline();
+    // The geoset list's menu: select all or none.
+    void showGeosetMenu(const QPoint& globalPos);
+    // Each geoset row's tip: its vertex and triangle counts.
+    void describeGeosets();
     void OnUseTexture1();
     void OnUseTexture2();
     void OnAnimationSelChange();

@@ -2,7 +2,10 @@
 // the model's textures and team colour.
 #include <algorithm>
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -37,7 +40,44 @@ void CMainDialog::connectViewerCommands() {
     connect(m_viewer.timeline, &QSlider::valueChanged, this, [this](int value) { OnScrub(value); });
     connect(m_viewer.modelTextures, &QAbstractButton::clicked, this, [this] { OnUseModelTextures(); });
     connect(m_viewer.team, &QSpinBox::valueChanged, this, [this](int team) { OnTeamChanged(team); });
+    connect(m_viewer.darkBackground, &QAbstractButton::toggled, this, [this](bool on) { m_bDarkBackground = on; });
+    connect(m_viewer.groundGrid, &QAbstractButton::toggled, this, [this](bool on) { m_bGroundGrid = on; });
+    m_geosetList = static_cast<QListWidget*>(GetDlgItem(IDC_GEOSET_LIST));
+    m_geosetList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_geosetList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showGeosetMenu(m_geosetList->viewport()->mapToGlobal(at)); });
     updateTimeline();
+}
+
+void CMainDialog::showGeosetMenu(const QPoint& globalPos) {
+    QMenu menu(this);
+    QAction* all = menu.addAction(QStringLiteral("Select All Geosets"));
+    QAction* none = menu.addAction(QStringLiteral("Select No Geosets"));
+    all->setEnabled(m_geosetList->count() > 0);
+    none->setEnabled(m_geosetList->count() > 0);
+    if (QAction* chosen = m_ui.popupMenu(menu, globalPos)) SelectAllGeosets(chosen == all);
+}
+
+void CMainDialog::SelectAllGeosets(bool selected) {
+    {
+        const QSignalBlocker quiet(m_geosetList);
+        for (int i = 0; i < m_geosetList->count(); ++i) m_geosetList->item(i)->setSelected(selected);
+    }
+    OnGeosetSelChange();
+}
+
+void CMainDialog::describeGeosets() {
+    if (!m_pModel) return;
+    const std::vector<Geoset>& geosets = m_pModel->document().geosets;
+    for (int i = 0; i < m_geosetList->count() && static_cast<size_t>(i) < geosets.size(); ++i) {
+        const Geoset& g = geosets[static_cast<size_t>(i)];
+        const size_t vertices = g.bindVertices.size(), triangles = g.indices.size() / 3;
+        m_geosetList->item(i)->setToolTip(QStringLiteral("%1 %2, %3 %4")
+                                              .arg(vertices)
+                                              .arg(vertices == 1 ? "vertex" : "vertices")
+                                              .arg(triangles)
+                                              .arg(triangles == 1 ? "triangle" : "triangles"));
+    }
 }
 
 void CMainDialog::makeModelTextures() {
@@ -50,6 +90,7 @@ void CMainDialog::makeModelTextures() {
 
 void CMainDialog::modelOpened() {
     FrameModel();
+    describeGeosets();
     SetPaused(false);
     updateTimeline();
     // A model whose own textures were found is shown with them; otherwise the choice stays.

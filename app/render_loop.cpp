@@ -44,6 +44,7 @@ MainDialogState::~MainDialogState() { ReleaseD3D(); }
 
 void MainDialogState::ReleaseD3D() {
     // Everything made on the device goes before it.
+    m_pGrid.reset();
     m_pModelTextures.reset();
     m_pModel.reset();
     m_pTexture1.reset();
@@ -122,8 +123,9 @@ HRESULT MainDialogState::RenderPreview() {
     // Signed wrap-around rather than overflow when the preview runs for weeks without a model.
     m_nCurrentTime = static_cast<int32_t>(static_cast<uint32_t>(m_nCurrentTime) + static_cast<uint32_t>(advanceForTick()));
 
-    const uint32_t clearColor = 0xFF000000u | (uint32_t{colorRefRed(m_crBackground)} << 16) |
-                                (uint32_t{colorRefGreen(m_crBackground)} << 8) | colorRefBlue(m_crBackground);
+    const COLORREF background = m_bDarkBackground ? kDarkBackground : m_crBackground;
+    const uint32_t clearColor = 0xFF000000u | (uint32_t{colorRefRed(background)} << 16) |
+                                (uint32_t{colorRefGreen(background)} << 8) | colorRefBlue(background);
     d.clear(CLEAR_TARGET | CLEAR_ZBUFFER, clearColor, 1.0f, 0);
     d.beginScene();
 
@@ -146,6 +148,8 @@ HRESULT MainDialogState::RenderPreview() {
     d.setTransform(TransformType::Projection, projection);
 
     d.setRenderState(RenderState::CullMode, CULL_NONE);
+    // First, so that what the model blends is laid over it.
+    if (m_bGroundGrid && m_pGrid) m_pGrid->draw();
 
     switch (m_nTextureMode) {
         case 0: d.setTexture(0, nullptr); break;
@@ -174,8 +178,11 @@ HRESULT MainDialogState::RenderPreview() {
 
 void MainDialogState::FrameModel() {
     if (!m_pModel) return;
-    m_camera.frame(modelBounds(m_pModel->animation.sharedDocument()));
+    const ModelBounds bounds = modelBounds(m_pModel->animation.sharedDocument());
+    m_camera.frame(bounds);
     m_fZoom = 1.0f;
+    m_pGrid.reset();
+    if (m_pDevice) m_pGrid = std::make_unique<GroundGrid>(*m_pDevice, bounds);
 }
 
 CameraMatrices MainDialogState::cameraMatrices(const D3DXMATRIX& world) const {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -60,6 +61,8 @@ std::optional<QColor> QtUiServices::chooseColor(QWidget* parent, const QColor& i
     if (chooser.exec() != QDialog::Accepted) return std::nullopt;
     return chooser.selectedColor();
 }
+
+QAction* IUiServices::popupMenu(QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); }
 
 void QtUiServices::runModal(QDialog& dialog) { dialog.exec(); }
 

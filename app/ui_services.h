@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace tess::app {
@@ -38,6 +41,8 @@ public:
     virtual void runModal(QDialog& dialog) = 0;
     // Ends the program with this exit status once control returns to the event loop.
     virtual void endProgram(int status) = 0;
+    // Shows a context menu at the screen position; the action chosen, or null.
+    virtual QAction* popupMenu(QMenu& menu, const QPoint& globalPos);
     // A file came from elsewhere (the command line, a drop): later choosers may start beside it.
     virtual void rememberFolderOf(const QString& path) { (void)path; }
 };

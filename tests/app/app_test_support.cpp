@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QTest>
 
@@ -55,6 +56,18 @@ std::optional<QColor> ScriptedUi::chooseColor(QWidget*, const QColor& initial) {
     auto answer = colorAnswers.front();
     colorAnswers.pop_front();
     return answer;
+}
+
+QAction* ScriptedUi::popupMenu(QMenu& menu, const QPoint&) {
+    QStringList texts;
+    for (QAction* a : menu.actions()) texts << a->text();
+    menus.push_back(texts);
+    if (menuAnswers.empty()) return nullptr;
+    const QString answer = menuAnswers.front();
+    menuAnswers.pop_front();
+    for (QAction* a : menu.actions())
+        if (a->text() == answer && a->isEnabled()) return a;
+    return nullptr;
 }
 
 void ScriptedUi::runModal(QDialog& dialog) {

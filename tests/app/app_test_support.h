@@ -58,6 +58,10 @@ public:
     std::optional<QColor> chooseColor(QWidget*, const QColor& initial) override;
     void runModal(QDialog& dialog) override;
     void endProgram(int status) override { endStatus = status; }
+    // Chooses the action with the next answer's text; an empty queue closes the menu.
+    QAction* popupMenu(QMenu& menu, const QPoint& globalPos) override;
+    std::deque<QString> menuAnswers;
+    std::vector<QStringList> menus;  // the texts of every menu shown
 };
 
 // The models the tests open: two geosets and two sequences, and a smaller one to replace it.

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QLabel>
+#include <QListWidget>
 #include <QSlider>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "app/ground_grid.h"
 #include "app/messages.h"
 #include "app/resource.h"
 #include "io/file_io.h"
@@ -248,6 +250,60 @@ TEST(DesktopEntry, OpensTheFileItIsGivenAndNamesTheModelType) {
     const QString xml = QString::fromUtf8(types.readAll());
     EXPECT_TRUE(xml.contains("<mime-type type=\"application/x-mdx\">"));
     EXPECT_TRUE(xml.contains("<glob pattern=\"*.mdx\"/>"));
+}
+
+TEST_F(Viewer, GeosetMenuDarkBackgroundAndGrid) {
+    createWindow();
+    openModel(writeFile("box.mdx", twoGeosetModel()));
+    QListWidget* geosets = list(IDC_GEOSET_LIST);
+    EXPECT_EQ(geosets->item(0)->toolTip(), "3 vertices, 1 triangle");
+
+    ui.menuAnswers = {"Select No Geosets", "Select All Geosets"};
+    emit geosets->customContextMenuRequested({5, 5});
+    ASSERT_EQ(ui.menus.size(), 1u);
+    EXPECT_EQ(ui.menus[0], (QStringList{"Select All Geosets", "Select No Geosets"}));
+    EXPECT_TRUE(selectedRows(IDC_GEOSET_LIST).empty());
+    EXPECT_EQ(dlg->m_pGeosetSelected, (std::vector<uint8_t>{0, 0}));
+    emit geosets->customContextMenuRequested({5, 5});
+    EXPECT_EQ(selectedRows(IDC_GEOSET_LIST), (std::vector<int>{0, 1}));
+    EXPECT_EQ(dlg->m_pGeosetSelected, (std::vector<uint8_t>{1, 1}));
+
+    // The dark background replaces the window's colour; the grid adds one draw under the model.
+    headlessDevice()->clearRecord();
+    dlg->OnTimer(0);
+    const size_t modelDraws = headlessDevice()->draws.size();
+    EXPECT_NE(headlessDevice()->clears.back().color, 0xFF2B2D30u);
+    click(IDC_DARK_BACKGROUND);
+    click(IDC_GROUND_GRID);
+    headlessDevice()->clearRecord();
+    dlg->OnTimer(0);
+    EXPECT_EQ(headlessDevice()->clears.back().color, 0xFF2B2D30u);
+    EXPECT_EQ(headlessDevice()->draws.size(), modelDraws + 1);
+    click(IDC_DARK_BACKGROUND);
+    click(IDC_GROUND_GRID);
+    EXPECT_FALSE(dlg->m_bDarkBackground);
+    EXPECT_FALSE(dlg->m_bGroundGrid);
+}
+
+TEST(GroundGrid, RoundStepsOverTheModelsFootprint) {
+    struct Case {
+        float size;
+        float step;
+    };
+    for (const Case& c : {Case{1, 0.2f}, {100, 20}, {10000, 2000}, {64, 10}}) {
+        ModelBounds bounds{.min = {0, 0, 0}, .max = {c.size, c.size / 2, c.size}, .empty = false};
+        const GridGeometry g = groundGridGeometry(bounds);
+        EXPECT_FLOAT_EQ(g.step, c.step) << c.size;
+        EXPECT_EQ(g.ground, 0.0f);
+        float minX = 1e30f, maxX = -1e30f;
+        for (const PreviewVertex& v : g.vertices) minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+        EXPECT_LE(minX, 0.0f) << c.size;
+        EXPECT_GE(maxX, c.size) << c.size;
+        EXPECT_LT(g.vertices.size(), 200u);
+    }
+    // A model hovering above its origin gets the grid at its lowest point.
+    const GridGeometry raised = groundGridGeometry({.min = {0, 0, 50}, .max = {10, 10, 60}, .empty = false});
+    EXPECT_EQ(raised.ground, 50.0f);
 }
 
 TEST_F(Viewer, GameReadyExportWritesTheCommandLinesPackage) {
