@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QThread>
 
 #include "app/about_dialog.h"
 #include "app/artwork.h"
@@ -107,6 +108,7 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
     connect(&m_timer, &QTimer::timeout, this, [this] {
         Tick(static_cast<uint32_t>(m_tickClock.restart()));
         updateTimeline();
+        updateExportProgress();
     });
     connectCommands();
     connectViewerCommands();
@@ -119,6 +121,14 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
 
 CMainDialog::~CMainDialog() {
     m_timer.stop();
+    // An export still running is abandoned, and what it wrote removed.
+    cancelExport();
+    if (m_exportThread != nullptr) {
+        m_exportThread->wait();
+        delete m_exportThread;
+        m_exportThread = nullptr;
+        m_exportJob->finish();
+    }
     m_preview->setDeviceSource({});
     // The device's objects go while the preview widget and its context still exist.
     ReleaseD3D();

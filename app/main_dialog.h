@@ -14,6 +14,7 @@
 #include "app/viewer_controls.h"
 #include "app/ui_services.h"
 #include "app/dialog_state.h"
+#include "app/export_job.h"
 #include "md3/game_ready.h"
 
 class QButtonGroup;
@@ -21,6 +22,8 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressDialog;
+class QThread;
 
 namespace tess::app {
 
@@ -101,6 +104,11 @@ public:
     // A model OnInitDialog opens once the preview has its device.
     void setStartupModel(const QString& path) { m_startupModel = path; }
 
+    // The game-ready export running on its worker thread, if any; tests wait for it or cancel it.
+    bool exportRunning() const { return m_exportThread != nullptr; }
+    void cancelExport();
+    void waitForExport();
+
     // The control with a template id (GetDlgItem), or null.
     QWidget* GetDlgItem(int id) const;
     bool isPreviewTimerRunning() const { return m_timer.isActive(); }
@@ -137,8 +145,11 @@ private:
     std::string chosenTextureShader() const;
     // The game-ready export's options as the window's choices give them.
     GameReadyOptions gameReadyOptions() const;
-    // Writes the game package of the window's choices as a zip or a folder and tells the result.
-    void exportPackage(const QString& destination, bool zip);
+    // Asks for the game-ready export's options and starts it on its worker thread.
+    void startGameReadyExport(const QString& chosen, ExportKind kind);
+    // The worker is done: the progress goes, the result is told (nothing after a cancel).
+    void exportFinished();
+    void updateExportProgress();
     // The box after a written export: the export's own text, then the check of the written file.
     void showExportResult(const std::string& outputPath, const std::string& text, bool warned);
     void loadTexture(int32_t slotIndex, int labelId);
@@ -157,6 +168,10 @@ private:
     QButtonGroup* m_textureGroup = nullptr;
     QLineEdit* m_speedEdit = nullptr;
     ViewerControls m_viewer;
+    ExportChoices m_exportChoices;  // the options dialog's last answers, offered again
+    std::shared_ptr<ExportJob> m_exportJob;
+    QThread* m_exportThread = nullptr;
+    QProgressDialog* m_exportProgress = nullptr;
     GrowingLayout m_layout;
     ColorSwatch* m_swatch = nullptr;
     QString m_startupModel;

@@ -1,6 +1,6 @@
 // "Convert To MD3": the destination, the writer's arguments from the window, the preview paused
-// while the file is written. The second entry of the chooser's type list writes the game-ready
-// variant of the same choices, the third and fourth the game package as a zip or a folder.
+// while the file is written. The other entries of the chooser's type list start the game-ready
+// export (main_dialog_export_job.cpp): a bare MD3, or the game package as a zip or a folder.
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -81,30 +81,6 @@ GameReadyOptions CMainDialog::gameReadyOptions() const {
     return options;
 }
 
-void CMainDialog::exportPackage(const QString& destination, bool zip) {
-    PackageOptions options;
-    options.gameReady = gameReadyOptions();
-    options.name = QFile::encodeName(QFileInfo(destination).fileName()).toStdString();
-    options.modelPath = m_szModelPath;
-    options.team = m_nTeam;
-    const Package package = buildPackage(m_pModel->animation.sharedDocument(), options);
-    if (!package.report.ok) {
-        m_ui.messageBox(this, QString::fromStdString(package.report.error),
-                        QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
-        return;
-    }
-    const std::string path = QFile::encodeName(destination).toStdString();
-    if (const std::optional<Error> why = zip ? writePackageZip(package.files, path) : writePackageFolder(package.files, path)) {
-        m_ui.messageBox(this, QString::fromStdString(why->message()), QString::fromUtf8(messages::kExportErrorCaption),
-                        MessageIcon::Stop);
-        return;
-    }
-    std::string text = packageExportText(package, QFile::encodeName(QFileInfo(destination).fileName()).toStdString());
-    if (const PackageFile* md3 = packageMd3(package)) text += "\n\n" + checkVerdictText(checkMd3(md3->bytes), md3->path);
-    m_ui.messageBox(this, QString::fromStdString(text), QString::fromUtf8(messages::kExportDoneCaption),
-                    package.report.warnings.empty() ? MessageIcon::Information : MessageIcon::Exclamation);
-}
-
 void CMainDialog::OnConvertToMd3() {
     if (!m_pModel) {
         m_ui.messageBox(this, QString::fromUtf8(messages::kLoadModelFirst),
@@ -122,31 +98,23 @@ void CMainDialog::OnConvertToMd3() {
     const std::optional<FileChoice> choice = m_ui.chooseSaveFile(this, md3Filters(), QStringLiteral("md3"), suggested);
     if (!choice) return;
 
-    m_timer.stop();
-
-    if (choice->filterIndex == kPackageZip || choice->filterIndex == kPackageFolder) {
-        exportPackage(choice->filterIndex == kPackageZip ? pk3DestinationPath(choice->path) : choice->path,
-                      choice->filterIndex == kPackageZip);
-        startPreviewTimer();
+    // The game-ready kinds ask for their options and run off the window's thread.
+    if (choice->filterIndex != kPlainMd3) {
+        const ExportKind kind = choice->filterIndex == kPackageZip     ? ExportKind::PackageZip
+                                : choice->filterIndex == kPackageFolder ? ExportKind::PackageFolder
+                                                                        : ExportKind::BareMd3;
+        startGameReadyExport(choice->path, kind);
         return;
     }
+
+    m_timer.stop();
     const std::string shaderText = chosenTextureShader();
     const std::string outputPath = QFile::encodeName(md3DestinationPath(choice->path)).toStdString();
     const std::string outputName = QFile::encodeName(QFileInfo(md3DestinationPath(choice->path)).fileName()).toStdString();
     // -1 when the model has no sequences: the export then writes the bind pose.
     const int32_t sequenceIndex = m_animationList->currentRow();
 
-    if (choice->filterIndex == kGameReadyMd3) {
-        const GameReadyOptions options = gameReadyOptions();
-        const GameReadyReport report = exportGameReadyMd3(m_pModel->animation.sharedDocument(), options, outputPath);
-        if (!report.ok) {
-            const bool useBoxText = report.fileError.has_value() || report.error.empty();
-            m_ui.messageBox(this, QString::fromUtf8(useBoxText ? messages::kExportFailed : report.error.c_str()),
-                            QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
-        } else {
-            showExportResult(outputPath, gameReadyExportText(report, outputName), !report.warnings.empty());
-        }
-    } else {
+    {
         // The export poses a copy of the preview's state, so the preview goes on where it was.
         AnimationState exportState = m_pModel->animation;
         const ExportSummary summary =

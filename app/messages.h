@@ -19,5 +19,6 @@ inline constexpr const char* kNoGeosets = " has no geosets; there is nothing to 
 inline constexpr const char* kNoSurfaceSelected =
     "No geoset is selected, so the MD3 would have no surface. Select the geosets to export in the list.";
 inline constexpr const char* kExportDoneCaption = "Export Finished";
+inline constexpr const char* kExportRunning = "An export is still running; wait for it to finish or cancel it.";
 
 }  // namespace tess::messages

@@ -185,6 +185,15 @@ QAbstractButton* WindowTest::button(int id) const { return qobject_cast<QAbstrac
 QLabel* WindowTest::label(int id) const { return qobject_cast<QLabel*>(dlg->GetDlgItem(id)); }
 QLineEdit* WindowTest::speedEdit() const { return qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_SPEED)); }
 
+void WindowTest::acceptExportOptions(std::function<void(ExportOptionsDialog&)> adjust) {
+    ui.onModal = [adjust](QDialog& dialog) {
+        auto* options = dynamic_cast<ExportOptionsDialog*>(&dialog);
+        if (options == nullptr) return;
+        if (adjust) adjust(*options);
+        options->accept();
+    };
+}
+
 void WindowTest::clickRow(int id, int row) const {
     QListWidget* l = list(id);
     QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "app/export_options_dialog.h"
 #include "app/main_dialog.h"
 #include "app/ui_services.h"
 #include "preview/headless_device.h"
@@ -92,6 +93,8 @@ protected:
     QAbstractButton* button(int id) const;
     QLabel* label(int id) const;
     QLineEdit* speedEdit() const;
+    // Answers the game-ready export's options dialog with OK, after adjust has changed its fields.
+    void acceptExportOptions(std::function<void(ExportOptionsDialog&)> adjust = {});
     void click(int id) const;
     // Clicks a row the way a user does, so the list's own notification runs.
     void clickRow(int id, int row) const;

@@ -115,8 +115,11 @@ TEST_F(ExportCommand, WritesTheSameBytesAsTheSharedExport) {
 TEST_F(ExportCommand, GameReadyEntryWritesTheGameReadyFile) {
     createWindow();
     openModel(modelPath);
+    acceptExportOptions();
     ui.answerSave(dir.filePath("game.md3"), 1);
     click(IDC_CONVERT_MD3);
+    EXPECT_TRUE(dlg->isPreviewTimerRunning()) << "the preview goes on while the export runs";
+    dlg->waitForExport();
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.startsWith("Wrote game.md3 (game-ready): 2 surfaces, 15 frames in 1 sequence, "))
         << ui.boxes[0].text.toStdString();
@@ -148,6 +151,7 @@ TEST_F(ExportCommand, GameReadyEntryWritesTheGameReadyFile) {
     click(IDC_USE_TEXTURE1);
     ui.answerSave(dir.filePath("refused.md3"), 1);
     click(IDC_CONVERT_MD3);
+    dlg->waitForExport();
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text.toStdString(), checkGameShaderName(longName));
     EXPECT_EQ(ui.boxes[0].caption, messages::kExportErrorCaption);

@@ -310,8 +310,10 @@ TEST_F(Viewer, GameReadyExportWritesTheCommandLinesPackage) {
     createWindow();
     openModel(modelPath);
     qobject_cast<QSpinBox*>(dlg->GetDlgItem(IDC_TEAM))->setValue(2);
+    acceptExportOptions();
     ui.answerSave(dir.filePath("out"), 2);
     click(IDC_CONVERT_MD3);
+    dlg->waitForExport();
     EXPECT_EQ(ui.saveFilters.back().size(), 4);
     ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes[0].text.toStdString();
     EXPECT_TRUE(ui.boxes[0].text.startsWith("Wrote out.pk3 (game package \"out\"): ")) << ui.boxes[0].text.toStdString();
@@ -321,6 +323,7 @@ TEST_F(Viewer, GameReadyExportWritesTheCommandLinesPackage) {
 
     ui.answerSave(dir.filePath("folder"), 3);
     click(IDC_CONVERT_MD3);
+    dlg->waitForExport();
     EXPECT_TRUE(QFile::exists(dir.filePath("folder/models/folder/folder.md3")));
     EXPECT_TRUE(QFile::exists(dir.filePath("folder/models/folder/folder_default.skin")));
 #ifdef TESS_CONVERT_PATH
