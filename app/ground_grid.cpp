@@ -24,7 +24,7 @@ void addStrip(GridGeometry& g, float x0, float y0, float x1, float y1) {
     const auto base = static_cast<uint16_t>(g.vertices.size());
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (const auto& c : corners) g.vertices.push_back({c[0], c[1], g.ground, 0, 0, 1, kLineColour, 0, 0});
-    for (uint16_t i : {0, 1, 2, 0, 2, 3}) g.indices.push_back(static_cast<uint16_t>(base + i));
+    for (int i : {0, 1, 2, 0, 2, 3}) g.indices.push_back(static_cast<uint16_t>(base + i));
 }
 
 }  // namespace
