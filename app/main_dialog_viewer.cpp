@@ -1,5 +1,5 @@
 // The viewer's own commands around the template's: the camera under the pointer, the timeline,
-// the model's textures and team colour.
+// the model's textures and team colour, the geoset list's menu, the background and the grid.
 #include <algorithm>
 
 #include <QCheckBox>

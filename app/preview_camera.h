@@ -42,7 +42,6 @@ private:
     float yaw_ = 0;
     float pitch_ = kCameraStartPitch;
     float panRight_ = 0, panUp_ = 0;  // in model units, along the view's axes
-    float aspectAtFrame_ = 1;
 };
 
 // The wheel's effect on the zoom factor: eighths of a notch as Qt reports them, 10 % per notch,
