@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -50,7 +51,9 @@ ExportOptionsDialog::ExportOptionsDialog(QWidget* parent, const std::vector<std:
     sequenceList->setEnabled(initial.sequences == ExportChoices::Sequences::Checked);
     connect(sequences, &QButtonGroup::idToggled, this, [this](int, bool) {
         sequenceList->setEnabled(sequences->checkedId() == static_cast<int>(ExportChoices::Sequences::Checked));
+        updateOk();
     });
+    connect(sequenceList, &QListWidget::itemChanged, this, [this] { updateOk(); });
     form->addRow(QStringLiteral("Sequences:"), sequenceBox);
 
     kind = new QComboBox(this);
@@ -66,11 +69,19 @@ ExportOptionsDialog::ExportOptionsDialog(QWidget* parent, const std::vector<std:
     form->addRow(QStringLiteral("Team colour:"), team);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    ok = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    updateOk();
+}
+
+void ExportOptionsDialog::updateOk() {
+    // An empty list would mean every sequence to the export: it takes at least one checked row.
+    const ExportChoices c = choices();
+    ok->setEnabled(c.sequences != ExportChoices::Sequences::Checked || !c.checked.empty());
 }
 
 ExportChoices ExportOptionsDialog::choices() const {

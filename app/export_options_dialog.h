@@ -13,6 +13,7 @@ class QButtonGroup;
 class QComboBox;
 class QDoubleSpinBox;
 class QListWidget;
+class QPushButton;
 class QSpinBox;
 
 namespace tess::app {
@@ -29,6 +30,10 @@ public:
     QListWidget* sequenceList = nullptr;
     QComboBox* kind = nullptr;  // indices: the values of ExportKind
     QSpinBox* team = nullptr;
+    QPushButton* ok = nullptr;  // off while "These sequences" has none checked
+
+private:
+    void updateOk();
 };
 
 }  // namespace tess::app

@@ -1,6 +1,8 @@
 // Files dropped on the window: a model opens as from "Open MDX File"; an image goes into the
 // texture slot whose part of the Scene Textures group it lands on (the first one elsewhere) and is
 // shown at once.
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -56,7 +58,7 @@ void CMainDialog::dropEvent(QDropEvent* event) {
             m_ui.rememberFolderOf(file);
             loadTextureFile(secondSlot ? 1 : 0, file);
             m_nTextureMode = secondSlot ? 2 : 1;
-            UpdateData(false);
+            m_textureGroup->button(m_nTextureMode)->setChecked(true);
             used = true;
         }
     }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
@@ -88,7 +89,9 @@ TEST_F(ExportOptions, TheChosenOptionsGiveTheCommandLinesBytes) {
         o.scale->setValue(2);
         o.sequences->button(int(ExportChoices::Sequences::Checked))->setChecked(true);
         EXPECT_TRUE(o.sequenceList->isEnabled());
+        EXPECT_FALSE(o.ok->isEnabled()) << "no sequence checked yet";
         o.sequenceList->item(1)->setCheckState(Qt::Checked);
+        EXPECT_TRUE(o.ok->isEnabled());
         o.kind->setCurrentIndex(int(ExportKind::PackageZip));
         o.team->setValue(3);
     });
