@@ -133,6 +133,8 @@ public:
     void FrameModel();
     // The camera's view and projection for this frame's world, on the preview window's aspect.
     CameraMatrices cameraMatrices(const D3DXMATRIX& world) const;
+    // The preview window's width over its height; 1 without one.
+    float viewAspect() const;
 
     // The viewer's camera; until it frames a model the classic fixed camera is used.
     PreviewCamera m_camera;

@@ -18,9 +18,12 @@ inline constexpr float kCameraStartPitch = 0.32175055f;  // atan(100 / 300)
 
 class PreviewCamera {
 public:
-    // Aims at the bounds' centre from the start direction, from where the whole sphere fits the view
-    // at zoom 1; forgets orbit and pan. Empty bounds frame a sphere of radius 50 about the origin.
-    void frame(const ModelBounds& bounds);
+    // Aims at the bounds' centre from the start direction, from where the whole model fits a view of
+    // that aspect at zoom 1, however the camera animation turns it about its upright axis (the
+    // bounds are taken as the upright cylinder around them); forgets orbit and pan. A view narrower
+    // than the one framed for steps back to keep it whole. Empty bounds frame a cylinder of radius
+    // 50 about the origin.
+    void frame(const ModelBounds& bounds, float aspect);
     bool framed() const { return framed_; }
 
     // A drag of the mouse, in pixels of a view viewHeight pixels high.
@@ -42,6 +45,7 @@ private:
     float yaw_ = 0;
     float pitch_ = kCameraStartPitch;
     float panRight_ = 0, panUp_ = 0;  // in model units, along the view's axes
+    float aspectAtFrame_ = 1;
 };
 
 // The wheel's effect on the zoom factor: eighths of a notch as Qt reports them, 10 % per notch,

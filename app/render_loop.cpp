@@ -179,17 +179,20 @@ HRESULT MainDialogState::RenderPreview() {
 void MainDialogState::FrameModel() {
     if (!m_pModel) return;
     const ModelBounds bounds = modelBounds(m_pModel->animation.sharedDocument());
-    m_camera.frame(bounds);
+    m_camera.frame(bounds, viewAspect());
     m_fZoom = 1.0f;
     m_pGrid.reset();
     if (m_pDevice) m_pGrid = std::make_unique<GroundGrid>(*m_pDevice, bounds);
 }
 
+float MainDialogState::viewAspect() const {
+    return window_ != nullptr && window_->pixelHeight() > 0
+               ? static_cast<float>(window_->pixelWidth()) / static_cast<float>(window_->pixelHeight())
+               : 1.0f;
+}
+
 CameraMatrices MainDialogState::cameraMatrices(const D3DXMATRIX& world) const {
-    const float aspect = window_ != nullptr && window_->pixelHeight() > 0
-                             ? static_cast<float>(window_->pixelWidth()) / static_cast<float>(window_->pixelHeight())
-                             : 1.0f;
-    return m_camera.matrices(world, m_fZoom, aspect);
+    return m_camera.matrices(world, m_fZoom, viewAspect());
 }
 
 int32_t MainDialogState::advanceForTick() {
