@@ -20,11 +20,15 @@ using test::VectorTrack;
 struct Framed {
     HeadlessSurface surface;
     HeadlessDirect3D* d3d = nullptr;
-    MainDialogState state{PreviewServices{.direct3DCreate = [this] {
-        auto made = std::make_unique<HeadlessDirect3D>();
-        d3d = made.get();
-        return made;
-    }}};
+    uint32_t clockMs = 0;
+    MainDialogState state{PreviewServices{.direct3DCreate =
+                                              [this] {
+                                                  auto made = std::make_unique<HeadlessDirect3D>();
+                                                  d3d = made.get();
+                                                  return made;
+                                              },
+                                          .timeGetTime = [this] { return clockMs; },
+                                          .fatalError = {}}};
 
     // The classic preview's size, wider than tall.
     Framed() {
@@ -104,6 +108,25 @@ TEST(PreviewCamera, FramesSmallAndHugeModelsWholeWithinTheView) {
         EXPECT_GT(std::max(e.maxX - e.minX, e.maxY - e.minY), 0.6f);
         // Centred, but for perspective: the near corners of a wide model spread further out.
         EXPECT_NEAR(e.minX + e.maxX, 0.0f, 0.2f);
+    }
+}
+
+// The camera animation turns the model about its upright axis: the framing holds it whole at every
+// turn, off the origin too.
+TEST(PreviewCamera, TheAnimatedCameraKeepsTheModelInView) {
+    Framed f;
+    f.open(boxModel(3000, -2000, 900, 300));
+    f.state.FrameModel();
+    f.state.m_bAnimateCamera = true;
+    for (uint32_t ms = 0; ms < 6400; ms += 400) {
+        f.clockMs = ms;
+        f.state.RenderPreview();
+        const Framed::Extent e = f.projected();
+        EXPECT_TRUE(e.inDepth) << ms;
+        EXPECT_GE(e.minX, -1.0f) << ms;
+        EXPECT_LE(e.maxX, 1.0f) << ms;
+        EXPECT_GE(e.minY, -1.0f) << ms;
+        EXPECT_LE(e.maxY, 1.0f) << ms;
     }
 }
 
