@@ -10,7 +10,6 @@
 #include "io/file_io.h"
 #include "md3/export.h"
 #include "md3/game_ready.h"
-#include "package/package.h"
 #include "app/messages.h"
 
 namespace tess::app {
@@ -114,19 +113,16 @@ void CMainDialog::OnConvertToMd3() {
     // -1 when the model has no sequences: the export then writes the bind pose.
     const int32_t sequenceIndex = m_animationList->currentRow();
 
-    {
-        // The export poses a copy of the preview's state, so the preview goes on where it was.
-        AnimationState exportState = m_pModel->animation;
-        const ExportSummary summary =
-            exportMd3(exportState, outputPath, sequenceIndex, shaderText, m_pGeosetSelected);
-        if (!summary.ok) {
-            m_ui.messageBox(this, QString::fromUtf8(messages::kExportFailed),
-                            QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
-        } else {
-            const bool warned = shaderText.size() >= 64 || summary.staticBindPose || summary.frames == 0 ||
-                                summary.clampedValues > 0 || summary.droppedTriangles > 0;
-            showExportResult(outputPath, plainExportText(summary, outputName, shaderText.size()), warned);
-        }
+    // The export poses a copy of the preview's state, so the preview goes on where it was.
+    AnimationState exportState = m_pModel->animation;
+    const ExportSummary summary = exportMd3(exportState, outputPath, sequenceIndex, shaderText, m_pGeosetSelected);
+    if (!summary.ok) {
+        m_ui.messageBox(this, QString::fromUtf8(messages::kExportFailed), QString::fromUtf8(messages::kExportErrorCaption),
+                        MessageIcon::Stop);
+    } else {
+        const bool warned = shaderText.size() >= 64 || summary.staticBindPose || summary.frames == 0 ||
+                            summary.clampedValues > 0 || summary.droppedTriangles > 0;
+        showExportResult(outputPath, plainExportText(summary, outputName, shaderText.size()), warned);
     }
 
     startPreviewTimer();
