@@ -33,6 +33,7 @@ void CMainDialog::refuseModel(const QString& text) {
     m_animationListBox.resetContent();
     m_geosetListBox.resetContent();
     m_pGeosetSelected.clear();
+    m_szModelPath.clear();
     setLabel(IDC_MODEL_NAME, QStringLiteral("None"));
     m_ui.messageBox(this, text, QString::fromUtf8(messages::kLoadingErrorCaption), MessageIcon::Stop);
 }
