@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ground_grid.h"
+#include "app/preview_camera.h"
 #include "preview/model_textures.h"
 #include "preview/preview_model.h"
 #include "preview/device.h"
@@ -39,6 +41,11 @@ struct PreviewServices {
 };
 
 inline constexpr int32_t kTextureSlotCount = 2;
+// A neutral dark grey, against which light and white models stand out.
+inline constexpr COLORREF kDarkBackground = makeColorRef(0x2B, 0x2D, 0x30);
+// The preview timer's interval, which the speed is measured against, and the longest tick counted.
+inline constexpr uint32_t kTickMs = 20;
+inline constexpr uint32_t kLongestTickMs = 250;
 
 class MainDialogState {
 public:
@@ -90,6 +97,8 @@ public:
     // The open model's textures, for texture mode 3; without them that mode leaves the binding as
     // any unknown mode does.
     std::unique_ptr<ModelTextures> m_pModelTextures;
+    std::string m_szModelPath;  // the open model's file; empty without one
+    int32_t m_nTeam = 0;        // team colour of the model's textures, 0 to 11
     float m_fZoom = 1.0f;
     int32_t m_nSequence = 0;
     int32_t m_nSequenceStart = 0;  // ms, copies of the model's sequence interval
@@ -102,6 +111,33 @@ public:
     bool m_bAnimateCamera = false;
     bool m_bReplaceTransparent = false;
     bool m_bGeosetVisibility = true;
+    bool m_bPaused = false;
+    bool m_bDarkBackground = false;  // clear to kDarkBackground instead of m_crBackground
+    bool m_bGroundGrid = false;      // draw m_pGrid under the model
+    // The grid for the framed model's bounds; made by FrameModel when there is a device.
+    std::unique_ptr<GroundGrid> m_pGrid;
+
+    // A tick of the window's timer that came elapsedMs after the one before: the time advances by
+    // the speed for every 20 ms that passed (the speed is the animation's milliseconds per 20 ms),
+    // then the frame is drawn as OnTimer draws it. A stall longer than kLongestTickMs counts as that.
+    void Tick(uint32_t elapsedMs);
+    // Playback on or off; while paused the frame is still drawn, at a time that stands still.
+    void SetPaused(bool paused);
+    // Pauses and moves to the export's frame before or after the current one (15 a second).
+    void StepFrame(int32_t frames);
+    // Pauses and shows the selected sequence at timeMs (clamped to its interval).
+    void ScrubTo(int32_t timeMs);
+
+    // Frames the open model from its bounds over all sequences and resets the zoom to 1; without a
+    // model the camera keeps what it framed last.
+    void FrameModel();
+    // The camera's view and projection for this frame's world, on the preview window's aspect.
+    CameraMatrices cameraMatrices(const D3DXMATRIX& world) const;
+    // The preview window's width over its height; 1 without one.
+    float viewAspect() const;
+
+    // The viewer's camera; until it frames a model the classic fixed camera is used.
+    PreviewCamera m_camera;
 
     // The window InitD3D rendered into; null before.
     IPreviewSurface* previewWindow() const { return window_; }
@@ -111,6 +147,10 @@ protected:
 
 private:
     uint32_t timeGetTime() const;
+    // The time this frame moves on by: the speed scaled by the tick's real length.
+    int32_t advanceForTick();
+    // Moves to a time of the selected sequence, replacing the cursors when it lies behind.
+    void showTime(int32_t timeMs);
     void reportFatalError(const char* text, const char* caption) const;
     std::unique_ptr<ITexture>& slotTexture(int32_t slotIndex);
     std::vector<uint8_t>& slotData(int32_t slotIndex);
@@ -120,6 +160,8 @@ private:
     void refreshSlot(int32_t slotIndex);
 
     IPreviewSurface* window_ = nullptr;
+    uint32_t tickMs_ = kTickMs;
+    uint32_t tickRemainder_ = 0;  // speed x milliseconds not yet turned into animation time
 };
 
 }  // namespace tess

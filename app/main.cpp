@@ -12,6 +12,13 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(tess::app::appIcon());
 
     tess::app::CMainApp theApp;
+    // "tessaline MODEL.mdx", as the desktop entry starts it for a file; Qt has taken its own options.
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(u'-')) continue;
+        theApp.setStartupModel(arguments[i]);
+        break;
+    }
     theApp.InitInstance();
     return theApp.exitStatus();
 }

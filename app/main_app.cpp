@@ -9,6 +9,7 @@ CMainApp::CMainApp(std::unique_ptr<IUiServices> ui, PreviewServices previewServi
 
 bool CMainApp::InitInstance() {
     CMainDialog dlg(nullptr, *m_ui, m_previewServices);
+    dlg.setStartupModel(m_startupModel);
     dlg.exec();
     m_nExitStatus = dlg.exitStatus();
     return false;

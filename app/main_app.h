@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
 
+#include <QString>
+
 #include "app/ui_services.h"
 #include "app/dialog_state.h"
 
@@ -11,6 +13,8 @@ class CMainApp {
 public:
     explicit CMainApp(std::unique_ptr<IUiServices> ui = std::make_unique<QtUiServices>(),
                       PreviewServices previewServices = {});
+    // A model to open as soon as the window is up (the program's command line).
+    void setStartupModel(const QString& path) { m_startupModel = path; }
     // Runs the main window. Always false: there is no message loop beyond the window's own.
     bool InitInstance();
     // The program's exit status: 0, or non-zero when a failure ended it.
@@ -20,6 +24,7 @@ private:
     std::unique_ptr<IUiServices> m_ui;
     PreviewServices m_previewServices;
     int m_nExitStatus = 0;
+    QString m_startupModel;
 };
 
 }  // namespace tess::app

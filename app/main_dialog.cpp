@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QThread>
 
 #include "app/about_dialog.h"
 #include "app/artwork.h"
@@ -75,23 +76,42 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
       m_ui(ui) {
     // A window of its own on the task bar, with a close box but no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     m_hIcon = appIcon();
 
-    createControls(*this, kMainDialogTemplate, [this](QWidget* p) -> QWidget* {
+    const std::vector<QWidget*> controls = createControls(*this, kMainDialogTemplate, [this](QWidget* p) -> QWidget* {
         auto* preview = new PreviewWidget(p);
         preview->setDeviceSource([this] { return m_pDevice.get(); });
         return preview;
     });
     m_textureGroup = findChild<QButtonGroup*>(QStringLiteral("IDC_NO_TEXTURE_GROUP"));
+    // The template's controls keep their places; the viewer's go below them, and the window may
+    // grow from there.
+    const DialogBaseUnits units = dialogBaseUnits(font());
+    QWidget* lastTabStop = nullptr;
+    for (QWidget* w : controls)
+        if (w->focusPolicy() != Qt::NoFocus) lastTabStop = w;
+    m_viewer = createViewerControls(*this, *m_textureGroup, units, lastTabStop);
+    const QSize first = mapDialogRect(QRect(QPoint(0, 0), kViewerDialogSize), units).size();
+    setMinimumSize(first);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(first);
+    m_layout.capture(*this);
+    setAcceptDrops(true);
     m_speedEdit = static_cast<QLineEdit*>(GetDlgItem(IDC_SPEED));
     m_swatch = static_cast<ColorSwatch*>(GetDlgItem(IDC_COLOR_SWATCH));
     // The speed edit keeps Enter for itself, and reports losing the focus to another control.
     m_speedEdit->installEventFilter(this);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kPreviewTimerMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(0); });
+    // Each tick moves the animation on by the time that really passed since the last one.
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        Tick(static_cast<uint32_t>(m_tickClock.restart()));
+        updateTimeline();
+        updateExportProgress();
+    });
     connectCommands();
+    connectViewerCommands();
 
     // The attachments and the start values, as the framework's dialog initialisation does; the
     // preview device needs the window on screen and follows in OnInitDialog.
@@ -101,6 +121,14 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
 
 CMainDialog::~CMainDialog() {
     m_timer.stop();
+    // An export still running is abandoned, and what it wrote removed.
+    cancelExport();
+    if (m_exportThread != nullptr) {
+        m_exportThread->wait();
+        delete m_exportThread;
+        m_exportThread = nullptr;
+        m_exportJob->finish();
+    }
     m_preview->setDeviceSource({});
     // The device's objects go while the preview widget and its context still exist.
     ReleaseD3D();
@@ -210,13 +238,25 @@ bool CMainDialog::OnInitDialog() {
     setWindowIcon(m_hIcon);
     // The first tab stop starts with the focus.
     m_geosetList->setFocus(Qt::TabFocusReason);
-    if (failed(InitD3D(*m_preview))) fatal(messages::kInitD3DFailed, messages::kD3DErrorCaption);
+    if (failed(InitD3D(*m_preview))) {
+        fatal(messages::kInitD3DFailed, messages::kD3DErrorCaption);
+        return true;
+    }
+    if (!m_startupModel.isEmpty()) {
+        m_ui.rememberFolderOf(m_startupModel);
+        openModelFile(m_startupModel);
+    }
     return true;
 }
 
 void CMainDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!m_bInitialised) OnInitDialog();
+}
+
+void CMainDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_layout.apply(size());
 }
 
 void CMainDialog::OnSysCommand(unsigned nID, intptr_t) {
@@ -238,12 +278,9 @@ void CMainDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
-        QWidget* focus = focusWidget();
-        if (auto* button = qobject_cast<QPushButton*>(focus)) {
-            button->click();
-        } else if (focus != m_speedEdit) {
-            OnOK();
-        }
+        // Enter clicks the button that has the focus; anywhere else (a list, the speed edit) it must
+        // not close the program, which a slip of the finger would otherwise do.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -294,7 +331,10 @@ void CMainDialog::setLabel(int id, const QString& text) {
     label->setToolTip(text);
 }
 
-void CMainDialog::startPreviewTimer() { m_timer.start(); }
+void CMainDialog::startPreviewTimer() {
+    m_tickClock.start();
+    m_timer.start();
+}
 
 // --- colour swatch ------------------------------------------------------------------------------
 

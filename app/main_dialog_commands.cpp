@@ -10,6 +10,7 @@
 #include "app/resource.h"
 #include "app/messages.h"
 #include "app/model_lists.h"
+#include "model/load_report_text.h"
 
 namespace tess::app {
 
@@ -25,18 +26,31 @@ const QStringList& mdxFilters() {
 void CMainDialog::OnOpenMdxFile() {
     const std::optional<FileChoice> choice = m_ui.chooseOpenFile(this, mdxFilters(), QStringLiteral("mdx"));
     if (!choice) return;
+    openModelFile(choice->path);
+}
 
+void CMainDialog::refuseModel(const QString& text) {
+    m_animationListBox.resetContent();
+    m_geosetListBox.resetContent();
+    m_pGeosetSelected.clear();
+    m_szModelPath.clear();
+    setLabel(IDC_MODEL_NAME, QStringLiteral("None"));
+    m_ui.messageBox(this, text, QString::fromUtf8(messages::kLoadingErrorCaption), MessageIcon::Stop);
+}
+
+void CMainDialog::openModelFile(const QString& path) {
+    const QString fileName = QFileInfo(path).fileName();
+    const std::string shownName = QFile::encodeName(fileName).toStdString();
     // Ticks may arrive while a box below is open: they find no model rather than a dying one.
     m_pModelTextures.reset();
     m_pModel.reset();
-    setLabel(IDC_MODEL_NAME, QFileInfo(choice->path).fileName());
+    setLabel(IDC_MODEL_NAME, fileName);
 
     // A list is filled only when the file has a chunk for it; no row of the old model may survive
     // into the new one.
     m_animationListBox.resetContent();
     m_geosetListBox.resetContent();
-    auto model = std::make_unique<MdxModel>(m_pDevice.get(), QFile::encodeName(choice->path).toStdString());
-    if (model->status() == LoadStatus::Loaded) fillModelLists(model->document(), m_geosetListBox, m_animationListBox);
+    auto model = std::make_unique<MdxModel>(m_pDevice.get(), QFile::encodeName(path).toStdString());
     switch (model->status()) {
         case LoadStatus::BufferCreationFailed:
             fatal(messages::kBufferCreateFailed, messages::kD3DErrorCaption);
@@ -44,22 +58,24 @@ void CMainDialog::OnOpenMdxFile() {
         case LoadStatus::OpenFailed:
         case LoadStatus::NoDevice:
             // The program goes on without a model.
-            model.reset();
-            m_animationListBox.resetContent();
-            m_geosetListBox.resetContent();
-            setLabel(IDC_MODEL_NAME, QStringLiteral("None"));
-            m_ui.messageBox(this, QString::fromUtf8(messages::kOpenFailed),
-                            QString::fromUtf8(messages::kLoadingErrorCaption), MessageIcon::Stop);
+            refuseModel(QString::fromUtf8(messages::kOpenFailed));
             return;
         case LoadStatus::Loaded:
             break;
     }
+    // A file the reader refuses, or one it reads to nothing, is not kept: the box says why.
+    if (const std::optional<std::string> why = loadRefusal(model->loadReport(), shownName)) {
+        refuseModel(QString::fromStdString(*why));
+        return;
+    }
+    if (model->document().geosets.empty()) {
+        refuseModel(fileName + QString::fromUtf8(messages::kNoGeosets));
+        return;
+    }
+    fillModelLists(model->document(), m_geosetListBox, m_animationListBox);
     m_pModel = std::move(model);
-    // Looked for beside the model and in the folders above it, for the first team.
-    if (m_pDevice)
-        m_pModelTextures = std::make_unique<ModelTextures>(*m_pDevice, m_pModel->document(),
-                                                           QFile::encodeName(choice->path).toStdString(),
-                                                           std::vector<std::string>{}, 0);
+    m_szModelPath = QFile::encodeName(path).toStdString();
+    makeModelTextures();
 
     m_nSequence = 0;
     {
@@ -85,13 +101,25 @@ void CMainDialog::OnOpenMdxFile() {
     m_nSequenceStart = m_pModel->animation.sequenceStart;
     m_nSequenceEnd = m_pModel->animation.sequenceEnd;
     m_nCurrentTime = m_pModel->animation.sequenceStart;
+    modelOpened();
+
+    const std::vector<LoadWarning> warnings = loadWarnings(m_pModel->loadReport(), shownName);
+    if (!warnings.empty()) {
+        QStringList lines;
+        for (const LoadWarning& warning : warnings) lines << QString::fromStdString(warning.text);
+        m_ui.messageBox(this, lines.join(u'\n'), QString::fromUtf8(messages::kLoadingWarningCaption),
+                        MessageIcon::Exclamation);
+    }
 }
 
 void CMainDialog::OnUnloadModel() {
     m_pModelTextures.reset();
     m_pModel.reset();
+    m_szModelPath.clear();
     m_animationListBox.resetContent();
     m_geosetListBox.resetContent();
+    setLabel(IDC_MODEL_NAME, QStringLiteral("None"));
+    modelOpened();
 }
 
 void CMainDialog::OnNoTexture() { m_nTextureMode = 0; }
@@ -107,6 +135,7 @@ void CMainDialog::OnAnimationSelChange() {
     m_nSequenceStart = animation.sequenceStart;
     m_nSequenceEnd = animation.sequenceEnd;
     m_nCurrentTime = animation.sequenceStart;
+    updateTimeline();
 }
 
 void CMainDialog::OnGeosetSelChange() {

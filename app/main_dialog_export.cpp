@@ -1,11 +1,13 @@
 // "Convert To MD3": the destination, the writer's arguments from the window, the preview paused
-// while the file is written. The second entry of the chooser's type list writes the game-ready
-// variant of the same choices.
+// while the file is written. The other entries of the chooser's type list start the game-ready
+// export (main_dialog_export_job.cpp): a bare MD3, or the game package as a zip or a folder.
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 
+#include "app/export_messages.h"
 #include "app/main_dialog.h"
+#include "io/file_io.h"
 #include "md3/export.h"
 #include "md3/game_ready.h"
 #include "app/messages.h"
@@ -14,12 +16,14 @@ namespace tess::app {
 
 namespace {
 
-enum SaveFilter { kPlainMd3 = 0, kGameReadyMd3 = 1 };
+enum SaveFilter { kPlainMd3 = 0, kGameReadyMd3 = 1, kPackageZip = 2, kPackageFolder = 3 };
 
 const QStringList& md3Filters() {
     static const QStringList filters = {
         QStringLiteral("Quake III MD3 (*.md3 *.MD3)"),
         QStringLiteral("Quake III MD3, game-ready (*.md3 *.MD3)"),
+        QStringLiteral("Game package, zipped (*.pk3 *.PK3)"),
+        QStringLiteral("Game package folder (*)"),
     };
     return filters;
 }
@@ -29,6 +33,10 @@ const QStringList& md3Filters() {
 QString md3DestinationPath(const QString& chosen) {
     // A name typed without an extension gets the format's.
     return QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".md3") : chosen;
+}
+
+QString pk3DestinationPath(const QString& chosen) {
+    return QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".pk3") : chosen;
 }
 
 std::string gameShaderPath(const std::string& texturePath) {
@@ -45,50 +53,76 @@ std::string gameShaderPath(const std::string& texturePath) {
     return QFile::encodeName(parts.isEmpty() ? path : parts.back()).toStdString();
 }
 
+std::string CMainDialog::chosenTextureShader() const {
+    // A slot whose file gave no texture names nothing: its path would send the engine looking for
+    // an image that is not there.
+    if (m_nTextureMode == 1 && m_pTexture1) return m_szTexturePath1;
+    if (m_nTextureMode == 2 && m_pTexture2) return m_szTexturePath2;
+    return {};
+}
+
+void CMainDialog::showExportResult(const std::string& outputPath, const std::string& text, bool warned) {
+    const std::string name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(outputPath))).fileName().toStdString();
+    std::string shown = text;
+    if (const auto bytes = readWholeFile(outputPath)) shown += "\n\n" + checkVerdictText(checkMd3(*bytes), name);
+    m_ui.messageBox(this, QString::fromStdString(shown), QString::fromUtf8(messages::kExportDoneCaption),
+                    warned ? MessageIcon::Exclamation : MessageIcon::Information);
+}
+
+GameReadyOptions CMainDialog::gameReadyOptions() const {
+    GameReadyOptions options;
+    // None when the model has no sequences: the export then writes the bind pose.
+    const int32_t sequenceIndex = m_animationList->currentRow();
+    if (sequenceIndex >= 0) options.sequences = {sequenceIndex};
+    options.geosetSelected = m_pGeosetSelected;
+    options.modelName = md3ModelName(m_pModel->document());
+    options.shader = gameShaderPath(chosenTextureShader());
+    return options;
+}
+
 void CMainDialog::OnConvertToMd3() {
     if (!m_pModel) {
         m_ui.messageBox(this, QString::fromUtf8(messages::kLoadModelFirst),
                         QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
         return;
     }
-    const std::optional<FileChoice> choice = m_ui.chooseSaveFile(this, md3Filters(), QStringLiteral("md3"));
+    if (selectedSurfaceCount(m_pModel->document().geosets.size(), m_pGeosetSelected) == 0) {
+        m_ui.messageBox(this, QString::fromUtf8(messages::kNoSurfaceSelected),
+                        QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
+        return;
+    }
+    // The model's own name, as the command line's default output is.
+    const QString suggested =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_szModelPath))).completeBaseName() + QStringLiteral(".md3");
+    const std::optional<FileChoice> choice = m_ui.chooseSaveFile(this, md3Filters(), QStringLiteral("md3"), suggested);
     if (!choice) return;
 
-    m_timer.stop();
+    // The game-ready kinds ask for their options and run off the window's thread.
+    if (choice->filterIndex != kPlainMd3) {
+        const ExportKind kind = choice->filterIndex == kPackageZip     ? ExportKind::PackageZip
+                                : choice->filterIndex == kPackageFolder ? ExportKind::PackageFolder
+                                                                        : ExportKind::BareMd3;
+        startGameReadyExport(choice->path, kind);
+        return;
+    }
 
-    const std::string shaderText = m_nTextureMode == 1   ? m_szTexturePath1
-                                   : m_nTextureMode == 2 ? m_szTexturePath2
-                                                         : std::string();
+    m_timer.stop();
+    const std::string shaderText = chosenTextureShader();
     const std::string outputPath = QFile::encodeName(md3DestinationPath(choice->path)).toStdString();
+    const std::string outputName = QFile::encodeName(QFileInfo(md3DestinationPath(choice->path)).fileName()).toStdString();
     // -1 when the model has no sequences: the export then writes the bind pose.
     const int32_t sequenceIndex = m_animationList->currentRow();
 
-    if (choice->filterIndex == kGameReadyMd3) {
-        GameReadyOptions options;
-        if (sequenceIndex >= 0) options.sequences = {sequenceIndex};
-        options.geosetSelected = m_pGeosetSelected;
-        options.modelName = md3ModelName(m_pModel->document());
-        options.shader = gameShaderPath(shaderText);
-        const GameReadyReport report = exportGameReadyMd3(m_pModel->animation.sharedDocument(), options, outputPath);
-        if (!report.ok) {
-            const bool useBoxText = report.fileError.has_value() || report.error.empty();
-            m_ui.messageBox(this, QString::fromUtf8(useBoxText ? messages::kExportFailed : report.error.c_str()),
-                            QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
-        } else if (!report.warnings.empty() || !report.frameTableErrors.empty() || !report.adjustments.empty()) {
-            QStringList lines;
-            for (const GameReadyAdjustment& fitted : report.adjustments) lines << QString::fromStdString(fitted.text);
-            for (const std::string& warning : report.warnings) lines << QString::fromStdString(warning);
-            for (const Error& failure : report.frameTableErrors) lines << QString::fromStdString(frameTableWarning(failure));
-            m_ui.messageBox(this, lines.join(u'\n'), QStringLiteral("Tessaline"), MessageIcon::Exclamation);
-        }
+    // The export poses a copy of the preview's state, so the preview goes on where it was.
+    AnimationState exportState = m_pModel->animation;
+    const ExportSummary summary = exportMd3(exportState, outputPath, sequenceIndex, shaderText, m_pGeosetSelected);
+    if (!summary.ok) {
+        m_ui.messageBox(this, QString::fromUtf8(messages::kExportFailed), QString::fromUtf8(messages::kExportErrorCaption),
+                        MessageIcon::Stop);
     } else {
-        // The export poses a copy of the preview's state, so the preview goes on where it was.
-        AnimationState exportState = m_pModel->animation;
-        const ExportSummary summary =
-            exportMd3(exportState, outputPath, sequenceIndex, shaderText, m_pGeosetSelected);
-        if (!summary.ok)
-            m_ui.messageBox(this, QString::fromUtf8(messages::kExportFailed),
-                            QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
+        const bool warned = shaderText.size() >= 64 || summary.staticBindPose || summary.frames == 0 ||
+                            summary.clampedValues > 0 || summary.droppedTriangles > 0;
+        showExportResult(outputPath, plainExportText(summary, outputName, shaderText.size()), warned);
     }
 
     startPreviewTimer();

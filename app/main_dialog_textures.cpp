@@ -10,8 +10,8 @@ namespace {
 
 const QStringList& textureFilters() {
     static const QStringList filters = {
-        QStringLiteral("32-Bit Bitmaps (*.bmp *.BMP)"),
         QStringLiteral("All Images (*.bmp *.BMP *.png *.PNG *.tga *.TGA *.jpg *.JPG *.jpeg *.JPEG *.blp *.BLP)"),
+        QStringLiteral("32-Bit Bitmaps (*.bmp *.BMP)"),
     };
     return filters;
 }
@@ -23,6 +23,11 @@ void CMainDialog::loadTexture(int32_t slotIndex, int labelId) {
     if (!choice) return;
     const std::string label = LoadTexture(slotIndex, QFile::encodeName(choice->path).toStdString());
     setLabel(labelId, QFile::decodeName(QByteArray::fromStdString(label)));
+}
+
+void CMainDialog::loadTextureFile(int32_t slotIndex, const QString& path) {
+    const std::string label = LoadTexture(slotIndex, QFile::encodeName(path).toStdString());
+    setLabel(slotIndex == 0 ? IDC_TEXTURE1_NAME : IDC_TEXTURE2_NAME, QFile::decodeName(QByteArray::fromStdString(label)));
 }
 
 void CMainDialog::OnLoadTexture1() { loadTexture(0, IDC_TEXTURE1_NAME); }

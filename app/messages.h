@@ -14,5 +14,11 @@ inline constexpr const char* kExportFailed =
     "Failed to export the model.\n\nMake sure you have access to the destination file.";
 inline constexpr const char* kExportErrorCaption = "Error Exporting";
 inline constexpr const char* kErrorLoading = "Error Loading...";
+inline constexpr const char* kLoadingWarningCaption = "Loading Warning";
+inline constexpr const char* kNoGeosets = " has no geosets; there is nothing to show or convert.";
+inline constexpr const char* kNoSurfaceSelected =
+    "No geoset is selected, so the MD3 would have no surface. Select the geosets to export in the list.";
+inline constexpr const char* kExportDoneCaption = "Export Finished";
+inline constexpr const char* kExportRunning = "An export is still running; wait for it to finish or cancel it.";
 
 }  // namespace tess::messages

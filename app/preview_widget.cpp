@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QWheelEvent>
 #include <QPainter>
 
 #include "preview/gl/gl_device.h"
@@ -27,6 +30,30 @@ void PreviewWidget::framePresented() {
     framePresented_ = true;
     update();
 }
+
+void PreviewWidget::mousePressEvent(QMouseEvent* event) {
+    lastPointer_ = event->position();
+    event->accept();
+}
+
+void PreviewWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF delta = event->position() - lastPointer_;
+    lastPointer_ = event->position();
+    if (event->buttons() != Qt::NoButton && pointer_.drag) pointer_.drag(event->buttons(), delta);
+    event->accept();
+}
+
+void PreviewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && pointer_.doubleClick) pointer_.doubleClick();
+    event->accept();
+}
+
+void PreviewWidget::wheelEvent(QWheelEvent* event) {
+    if (pointer_.wheel) pointer_.wheel(event->angleDelta().y());
+    event->accept();
+}
+
+void PreviewWidget::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
 
 void PreviewWidget::paintGL() {
     if (!framePresented_) {

@@ -17,6 +17,15 @@ public:
     // The device whose frames the widget shows (null before there is one).
     void setDeviceSource(std::function<IDevice*()> source) { deviceSource_ = std::move(source); }
 
+    // What the pointer does over the preview: a drag with its buttons and movement in pixels, the
+    // wheel in eighths of a degree, a double click, and files dropped on it.
+    struct PointerHandlers {
+        std::function<void(Qt::MouseButtons buttons, QPointF delta)> drag;
+        std::function<void(int angleDelta)> wheel;
+        std::function<void()> doubleClick;
+    };
+    void setPointerHandlers(PointerHandlers handlers) { pointer_ = std::move(handlers); }
+
     int pixelWidth() const override;
     int pixelHeight() const override;
     bool makeCurrent() override;
@@ -25,10 +34,18 @@ public:
 
 protected:
     void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    // The right button pans here; the window's own menu stays outside the preview.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     std::function<IDevice*()> deviceSource_;
     bool framePresented_ = false;
+    PointerHandlers pointer_;
+    QPointF lastPointer_;
 };
 
 }  // namespace tess::app

@@ -1,5 +1,6 @@
 // The preview device and the timer-driven render loop: a fixed light and camera, the time advanced by
 // the speed on every tick, the sequence looped once its end is reached.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "math/d3dx_math.h"
 #include "app/dialog_state.h"
 #include "app/messages.h"
+#include "app/timeline.h"
 
 namespace tess {
 
@@ -42,6 +44,7 @@ MainDialogState::~MainDialogState() { ReleaseD3D(); }
 
 void MainDialogState::ReleaseD3D() {
     // Everything made on the device goes before it.
+    m_pGrid.reset();
     m_pModelTextures.reset();
     m_pModel.reset();
     m_pTexture1.reset();
@@ -118,26 +121,35 @@ HRESULT MainDialogState::RenderPreview() {
     IDevice& d = *m_pDevice;
 
     // Signed wrap-around rather than overflow when the preview runs for weeks without a model.
-    m_nCurrentTime = static_cast<int32_t>(static_cast<uint32_t>(m_nCurrentTime) + static_cast<uint32_t>(m_nSpeed));
+    m_nCurrentTime = static_cast<int32_t>(static_cast<uint32_t>(m_nCurrentTime) + static_cast<uint32_t>(advanceForTick()));
 
-    const uint32_t clearColor = 0xFF000000u | (uint32_t{colorRefRed(m_crBackground)} << 16) |
-                                (uint32_t{colorRefGreen(m_crBackground)} << 8) | colorRefBlue(m_crBackground);
+    const COLORREF background = m_bDarkBackground ? kDarkBackground : m_crBackground;
+    const uint32_t clearColor = 0xFF000000u | (uint32_t{colorRefRed(background)} << 16) |
+                                (uint32_t{colorRefGreen(background)} << 8) | colorRefBlue(background);
     d.clear(CLEAR_TARGET | CLEAR_ZBUFFER, clearColor, 1.0f, 0);
     d.beginScene();
 
     const float roll = m_bAnimateCamera ? static_cast<float>(static_cast<double>(timeGetTime()) * 0.001) : kFixedRoll;
     D3DXMATRIX world, view, projection;
     D3DXMatrixRotationYawPitchRoll(&world, 0.0f, -kHalfPi, roll);
-    const D3DXVECTOR3 eye{0.0f, 150.0f * m_fZoom, -300.0f * m_fZoom};
-    const D3DXVECTOR3 target{0.0f, 50.0f, 0.0f};
-    const D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
-    D3DXMatrixLookAtLH(&view, &eye, &target, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, kQuarterPi, 1.0f, 1.0f, 50000.0f);
+    if (m_camera.framed()) {
+        const CameraMatrices camera = cameraMatrices(world);
+        view = camera.view;
+        projection = camera.projection;
+    } else {
+        const D3DXVECTOR3 eye{0.0f, 150.0f * m_fZoom, -300.0f * m_fZoom};
+        const D3DXVECTOR3 target{0.0f, 50.0f, 0.0f};
+        const D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
+        D3DXMatrixLookAtLH(&view, &eye, &target, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, kQuarterPi, 1.0f, 1.0f, 50000.0f);
+    }
     d.setTransform(TransformType::World, world);
     d.setTransform(TransformType::View, view);
     d.setTransform(TransformType::Projection, projection);
 
     d.setRenderState(RenderState::CullMode, CULL_NONE);
+    // First, so that what the model blends is laid over it.
+    if (m_bGroundGrid && m_pGrid) m_pGrid->draw();
 
     switch (m_nTextureMode) {
         case 0: d.setTexture(0, nullptr); break;
@@ -164,10 +176,68 @@ HRESULT MainDialogState::RenderPreview() {
     return S_OK;
 }
 
+void MainDialogState::FrameModel() {
+    if (!m_pModel) return;
+    const ModelBounds bounds = modelBounds(m_pModel->animation.sharedDocument());
+    m_camera.frame(bounds, viewAspect());
+    m_fZoom = 1.0f;
+    m_pGrid.reset();
+    if (m_pDevice) m_pGrid = std::make_unique<GroundGrid>(*m_pDevice, bounds);
+}
+
+float MainDialogState::viewAspect() const {
+    return window_ != nullptr && window_->pixelHeight() > 0
+               ? static_cast<float>(window_->pixelWidth()) / static_cast<float>(window_->pixelHeight())
+               : 1.0f;
+}
+
+CameraMatrices MainDialogState::cameraMatrices(const D3DXMATRIX& world) const {
+    return m_camera.matrices(world, m_fZoom, viewAspect());
+}
+
+int32_t MainDialogState::advanceForTick() {
+    if (m_bPaused) return 0;
+    // A tick of exactly the timer's interval moves on by the speed itself.
+    if (tickMs_ == kTickMs && tickRemainder_ == 0) return m_nSpeed;
+    const int64_t scaled = int64_t{m_nSpeed} * tickMs_ + tickRemainder_;
+    tickRemainder_ = static_cast<uint32_t>(scaled % kTickMs);
+    return static_cast<int32_t>(scaled / kTickMs);
+}
+
+void MainDialogState::Tick(uint32_t elapsedMs) {
+    tickMs_ = std::min(elapsedMs, kLongestTickMs);
+    OnTimer(0);
+    tickMs_ = kTickMs;
+}
+
+void MainDialogState::SetPaused(bool paused) { m_bPaused = paused; }
+
+void MainDialogState::showTime(int32_t timeMs) {
+    const int32_t t = std::clamp(timeMs, m_nSequenceStart, std::max(m_nSequenceStart, m_nSequenceEnd));
+    // Posing only runs forward from where the cursors stand: an earlier time starts them afresh.
+    if (m_pModel && t < m_nCurrentTime) m_pModel->animation.selectSequence(m_nSequence);
+    m_nCurrentTime = t;
+}
+
+void MainDialogState::StepFrame(int32_t frames) {
+    m_bPaused = true;
+    const int32_t current = timelineFrameAt(m_nCurrentTime, m_nSequenceStart, m_nSequenceEnd);
+    const int32_t onFrame = timelineFrameTime(current, m_nSequenceStart, m_nSequenceEnd);
+    // From between two frames, a step back lands on the one before.
+    const int32_t target = frames < 0 && m_nCurrentTime > onFrame ? current + frames + 1 : current + frames;
+    showTime(timelineFrameTime(target, m_nSequenceStart, m_nSequenceEnd));
+}
+
+void MainDialogState::ScrubTo(int32_t timeMs) {
+    m_bPaused = true;
+    showTime(timeMs);
+}
+
 void MainDialogState::OnTimer(uintptr_t timerId) {
     if (timerId != 0) return;
     RenderPreview();
-    if (m_nCurrentTime >= m_nSequenceEnd && m_pModel) {
+    // A paused preview stays where it was put, the end of the sequence included.
+    if (m_nCurrentTime >= m_nSequenceEnd && m_pModel && !m_bPaused) {
         AnimationState& animation = m_pModel->animation;
         animation.selectSequence(m_nSequence);
         m_nSequenceStart = animation.sequenceStart;

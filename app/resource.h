@@ -40,6 +40,18 @@ inline constexpr int IDC_ZOOM_OUT = 1025;
 inline constexpr int IDC_ABOUT = 1026;
 inline constexpr int IDC_STATIC = -1;
 
+// The viewer's controls around the template's: below the left part, and the timeline under the
+// preview.
+inline constexpr int IDC_USE_MODEL_TEXTURES = 1100;
+inline constexpr int IDC_TEAM = 1101;
+inline constexpr int IDC_DARK_BACKGROUND = 1102;
+inline constexpr int IDC_GROUND_GRID = 1103;
+inline constexpr int IDC_PLAY = 1104;
+inline constexpr int IDC_STEP_BACK = 1105;
+inline constexpr int IDC_STEP_FORWARD = 1106;
+inline constexpr int IDC_TIMELINE = 1107;
+inline constexpr int IDC_TIME_READOUT = 1108;
+
 // The system-menu item's text; a Linux window manager owns the window menu, so the dialog offers
 // it from its context menu instead.
 inline constexpr const char* kAboutMenuText = "&About Tessaline...";

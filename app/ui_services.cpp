@@ -4,27 +4,31 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 
 namespace tess::app {
 
-namespace {
-
-std::optional<FileChoice> runFileDialog(QWidget* parent, const QStringList& filters, const QString& defaultSuffix,
-                                        bool save) {
+std::optional<FileChoice> QtUiServices::runFileDialog(QWidget* parent, const QStringList& filters,
+                                                      const QString& defaultSuffix, bool save,
+                                                      const QString& suggestedName) {
     QFileDialog chooser(parent);
+    if (!lastFolder_.isEmpty()) chooser.setDirectory(lastFolder_);
+    if (!suggestedName.isEmpty()) chooser.selectFile(suggestedName);
     chooser.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     chooser.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     chooser.setOption(QFileDialog::DontConfirmOverwrite, save);
     chooser.setNameFilters(filters);
     chooser.setDefaultSuffix(defaultSuffix);
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+    rememberFolderOf(chooser.selectedFiles().front());
     return FileChoice{chooser.selectedFiles().front(),
                       std::max(0, static_cast<int>(filters.indexOf(chooser.selectedNameFilter())))};
 }
 
-}  // namespace
+void QtUiServices::rememberFolderOf(const QString& path) { lastFolder_ = QFileInfo(path).absolutePath(); }
 
 QtUiServices::QtUiServices() {
     // A folder that cannot exist: reading finds nothing and writing fails quietly, so nothing is
@@ -36,17 +40,19 @@ QtUiServices::QtUiServices() {
 
 std::optional<FileChoice> QtUiServices::chooseOpenFile(QWidget* parent, const QStringList& filters,
                                                        const QString& defaultSuffix) {
-    return runFileDialog(parent, filters, defaultSuffix, false);
+    return runFileDialog(parent, filters, defaultSuffix, false, QString());
 }
 
 std::optional<FileChoice> QtUiServices::chooseSaveFile(QWidget* parent, const QStringList& filters,
-                                                       const QString& defaultSuffix) {
-    return runFileDialog(parent, filters, defaultSuffix, true);
+                                                       const QString& defaultSuffix, const QString& suggestedName) {
+    return runFileDialog(parent, filters, defaultSuffix, true, suggestedName);
 }
 
 void QtUiServices::messageBox(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) {
-    QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning, caption, text,
-                    QMessageBox::Ok, parent);
+    const QMessageBox::Icon shown = icon == MessageIcon::Stop          ? QMessageBox::Critical
+                                    : icon == MessageIcon::Exclamation ? QMessageBox::Warning
+                                                                       : QMessageBox::Information;
+    QMessageBox box(shown, caption, text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -55,6 +61,8 @@ std::optional<QColor> QtUiServices::chooseColor(QWidget* parent, const QColor& i
     if (chooser.exec() != QDialog::Accepted) return std::nullopt;
     return chooser.selectedColor();
 }
+
+QAction* IUiServices::popupMenu(QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); }
 
 void QtUiServices::runModal(QDialog& dialog) { dialog.exec(); }
 

@@ -17,6 +17,7 @@
 #include "io/file_io.h"
 #include "md3/export.h"
 #include "md3/md3_check.h"
+#include "model/load_report_text.h"
 #include "model/mdx_document.h"
 
 namespace tess::cli {
@@ -58,34 +59,15 @@ std::optional<MdxLoad> loadModel(const Options& options, std::ostream& err) {
         return std::nullopt;
     }
     MdxLoad load = readMdxDocument(*image);
-    const LoadReport& r = load.report;
-    switch (r.header) {
-        case HeaderCheck::Valid: break;
-        case HeaderCheck::NotMdx:
-            if (image->empty()) {
-                error(err) << path << " is empty, not an MDX file\n";
-            } else if (r.magicFound) {
-                error(err) << path << " starts like an MDX file, but has no VERS chunk to say its version\n";
-            } else {
-                error(err) << path << " is not an MDX file (it does not start with MDLX)\n";
-            }
-            return std::nullopt;
-        case HeaderCheck::UnsupportedVersion:
-            error(err) << path << " is MDX version " << r.version << "; only version 800 is supported";
-            if (r.version >= 900 && r.version <= 1100) err << " (versions 900 to 1100 are the newer format)";
-            err << "\n";
-            return std::nullopt;
+    if (load.report.header == HeaderCheck::NotMdx && image->empty()) {
+        error(err) << path << " is empty, not an MDX file\n";
+        return std::nullopt;
     }
-    if (r.chunksFoundBySize)
-        warn(options, err, "chunkOrder", false, path + " keeps its chunks in an unusual order; they were found by their sizes");
-    if (r.truncated)
-        warn(options, err, "truncatedInput", true,
-             path + " ends early (what starts at byte " + std::to_string(r.truncatedAt) +
-                 " runs past its end); what could be read is kept");
-    if (r.countsCut)
-        warn(options, err, "countsCut", true,
-             path + " has counts larger than its records hold (the first at byte " + std::to_string(r.countCutAt) +
-                 "); they were cut");
+    if (const std::optional<std::string> why = loadRefusal(load.report, path)) {
+        error(err) << *why << "\n";
+        return std::nullopt;
+    }
+    for (const LoadWarning& w : loadWarnings(load.report, path)) warn(options, err, w.code, w.lostData, w.text);
     return load;
 }
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QTest>
 
@@ -37,8 +38,10 @@ std::optional<FileChoice> ScriptedUi::chooseOpenFile(QWidget*, const QStringList
     return nextAnswer(openAnswers);
 }
 
-std::optional<FileChoice> ScriptedUi::chooseSaveFile(QWidget*, const QStringList& filters, const QString&) {
+std::optional<FileChoice> ScriptedUi::chooseSaveFile(QWidget*, const QStringList& filters, const QString&,
+                                                     const QString& suggestedName) {
     saveFilters.push_back(filters);
+    suggestedNames.push_back(suggestedName);
     return nextAnswer(saveAnswers);
 }
 
@@ -53,6 +56,18 @@ std::optional<QColor> ScriptedUi::chooseColor(QWidget*, const QColor& initial) {
     auto answer = colorAnswers.front();
     colorAnswers.pop_front();
     return answer;
+}
+
+QAction* ScriptedUi::popupMenu(QMenu& menu, const QPoint&) {
+    QStringList texts;
+    for (QAction* a : menu.actions()) texts << a->text();
+    menus.push_back(texts);
+    if (menuAnswers.empty()) return nullptr;
+    const QString answer = menuAnswers.front();
+    menuAnswers.pop_front();
+    for (QAction* a : menu.actions())
+        if (a->text() == answer && a->isEnabled()) return a;
+    return nullptr;
 }
 
 void ScriptedUi::runModal(QDialog& dialog) {
@@ -143,6 +158,7 @@ void WindowTest::createWindow(bool openGl) {
     PreviewServices services;
     if (!openGl) services.direct3DCreate = direct3DCreate;
     dlg = std::make_unique<CMainDialog>(nullptr, ui, std::move(services));
+    dlg->setStartupModel(startupModel);
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     // The window is not activated: tests run side by side on one display, and activation would
@@ -168,6 +184,15 @@ QListWidget* WindowTest::list(int id) const { return qobject_cast<QListWidget*>(
 QAbstractButton* WindowTest::button(int id) const { return qobject_cast<QAbstractButton*>(dlg->GetDlgItem(id)); }
 QLabel* WindowTest::label(int id) const { return qobject_cast<QLabel*>(dlg->GetDlgItem(id)); }
 QLineEdit* WindowTest::speedEdit() const { return qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_SPEED)); }
+
+void WindowTest::acceptExportOptions(std::function<void(ExportOptionsDialog&)> adjust) {
+    ui.onModal = [adjust](QDialog& dialog) {
+        auto* options = dynamic_cast<ExportOptionsDialog*>(&dialog);
+        if (options == nullptr) return;
+        if (adjust) adjust(*options);
+        options->accept();
+    };
+}
 
 void WindowTest::clickRow(int id, int row) const {
     QListWidget* l = list(id);

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "app/export_options_dialog.h"
 #include "app/main_dialog.h"
 #include "app/ui_services.h"
 #include "preview/headless_device.h"
@@ -43,6 +44,7 @@ public:
 
     std::vector<ShownBox> boxes;
     std::vector<QStringList> openFilters, saveFilters;
+    std::vector<QString> suggestedNames;
     std::vector<QColor> colorInitials;
     std::vector<QString> modalTitles;
     std::optional<int> endStatus;
@@ -51,11 +53,16 @@ public:
     void answerSave(const QString& path, int filterIndex = 0) { saveAnswers.push_back(FileChoice{path, filterIndex}); }
 
     std::optional<FileChoice> chooseOpenFile(QWidget*, const QStringList& filters, const QString&) override;
-    std::optional<FileChoice> chooseSaveFile(QWidget*, const QStringList& filters, const QString&) override;
+    std::optional<FileChoice> chooseSaveFile(QWidget*, const QStringList& filters, const QString&,
+                                             const QString& suggestedName) override;
     void messageBox(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override;
     std::optional<QColor> chooseColor(QWidget*, const QColor& initial) override;
     void runModal(QDialog& dialog) override;
     void endProgram(int status) override { endStatus = status; }
+    // Chooses the action with the next answer's text; an empty queue closes the menu.
+    QAction* popupMenu(QMenu& menu, const QPoint& globalPos) override;
+    std::deque<QString> menuAnswers;
+    std::vector<QStringList> menus;  // the texts of every menu shown
 };
 
 // The models the tests open: two geosets and two sequences, and a smaller one to replace it.
@@ -86,6 +93,8 @@ protected:
     QAbstractButton* button(int id) const;
     QLabel* label(int id) const;
     QLineEdit* speedEdit() const;
+    // Answers the game-ready export's options dialog with OK, after adjust has changed its fields.
+    void acceptExportOptions(std::function<void(ExportOptionsDialog&)> adjust = {});
     void click(int id) const;
     // Clicks a row the way a user does, so the list's own notification runs.
     void clickRow(int id, int row) const;
@@ -97,6 +106,8 @@ protected:
     // Replaces the headless Direct3D object's factory before createWindow().
     std::function<std::unique_ptr<IDirect3D>()> direct3DCreate;
     std::unique_ptr<CMainDialog> dlg;
+    // Given to the window as the command line's model before it is shown.
+    QString startupModel;
 };
 
 }  // namespace tess::app::test

@@ -54,7 +54,8 @@ TEST_F(DialogLayout, EveryControlOfTheTemplateWhereItSays) {
     createWindow();
     const DialogBaseUnits units = dialogBaseUnits(dlg->font());
     EXPECT_EQ(dlg->windowTitle(), "Tessaline");
-    EXPECT_EQ(dlg->size(), mapDialogRect(QRect(0, 0, 520, 262), units).size());
+    // The template's size, with the viewer's rows below it.
+    EXPECT_EQ(dlg->size(), mapDialogRect(QRect(0, 0, 520, 300), units).size());
     EXPECT_EQ(dlg->font().pointSizeF(), 8.0);
 
     int groups = 0, labels = 0;
@@ -90,18 +91,51 @@ TEST_F(DialogLayout, EveryControlOfTheTemplateWhereItSays) {
     EXPECT_EQ(list(IDC_ANIMATION_LIST)->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_NE(qobject_cast<QOpenGLWidget*>(dlg->GetDlgItem(IDC_PREVIEW)), nullptr);
 
-    // Exactly 1005 to 1007 form the radio group, and no push button is a default button.
+    // 1005 to 1007 form the radio group with the viewer's model textures as the fourth, and no push
+    // button is a default button.
     auto radios = dlg->findChildren<QRadioButton*>();
-    ASSERT_EQ(radios.size(), 3);
+    ASSERT_EQ(radios.size(), 4);
     QButtonGroup* group = radios[0]->group();
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->buttons().size(), 3);
+    EXPECT_EQ(group->buttons().size(), 4);
     EXPECT_EQ(group->button(0), button(IDC_NO_TEXTURE));
     EXPECT_EQ(group->button(2), button(IDC_USE_TEXTURE2));
+    EXPECT_EQ(group->button(3), button(IDC_USE_MODEL_TEXTURES));
+    // The viewer's controls lie below the template's, overlapping none of them.
+    const QRect templateArea(QPoint(0, 0), mapDialogRect(QRect(0, 0, 520, 262), units).size());
+    for (int id : {IDC_USE_MODEL_TEXTURES, IDC_TEAM, IDC_DARK_BACKGROUND, IDC_GROUND_GRID, IDC_PLAY, IDC_TIMELINE}) {
+        ASSERT_NE(dlg->GetDlgItem(id), nullptr) << id;
+        EXPECT_FALSE(dlg->GetDlgItem(id)->geometry().intersects(templateArea)) << id;
+    }
     for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
         EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
         EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
     }
+}
+
+// A larger window gives its room to the preview: the left part stays, the rows under the preview
+// move down with it.
+TEST_F(DialogLayout, ThePreviewTakesWhatTheWindowGains) {
+    createWindow();
+    const DialogBaseUnits units = dialogBaseUnits(dlg->font());
+    const QSize first = dlg->size();
+    EXPECT_EQ(dlg->minimumSize(), first);
+    dlg->resize(first + QSize(300, 200));
+    QApplication::processEvents();
+    ASSERT_EQ(dlg->size(), first + QSize(300, 200));
+    for (const ControlTemplate& c : kMainDialogTemplate.controls) {
+        if (c.id == IDC_STATIC) continue;
+        const QRect placed = mapDialogRect(c.rect, units);
+        QRect expected = placed;
+        if (c.id == IDC_PREVIEW)
+            expected.setSize(placed.size() + QSize(300, 200));
+        else if (c.rect.y() > 225 && c.rect.x() > 279)
+            expected.translate(0, 200);
+        EXPECT_EQ(dlg->GetDlgItem(c.id)->geometry(), expected) << c.symbol;
+    }
+    const QRect timeline = dlg->GetDlgItem(IDC_TIMELINE)->geometry();
+    EXPECT_GT(timeline.top(), dlg->GetDlgItem(IDC_PREVIEW)->geometry().bottom());
+    EXPECT_EQ(timeline.right(), mapDialogRect(QRect(348, 262, 165, 13), units).right() + 300);
 }
 
 TEST_F(DialogLayout, TabOrderFollowsTheTemplate) {

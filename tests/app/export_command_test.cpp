@@ -56,7 +56,8 @@ TEST_F(ExportCommand, WritesTheSameBytesAsTheSharedExport) {
     // Cancelling writes nothing and keeps the preview running.
     click(IDC_CONVERT_MD3);
     EXPECT_EQ(ui.saveFilters.back(),
-              (QStringList{"Quake III MD3 (*.md3 *.MD3)", "Quake III MD3, game-ready (*.md3 *.MD3)"}));
+              (QStringList{"Quake III MD3 (*.md3 *.MD3)", "Quake III MD3, game-ready (*.md3 *.MD3)",
+                           "Game package, zipped (*.pk3 *.PK3)", "Game package folder (*)"}));
     EXPECT_TRUE(dlg->isPreviewTimerRunning());
 
     // No texture chosen: no shader even though texture 1 is loaded.
@@ -80,7 +81,25 @@ TEST_F(ExportCommand, WritesTheSameBytesAsTheSharedExport) {
     ui.answerSave(dir.filePath("second.md3"));
     click(IDC_CONVERT_MD3);
     EXPECT_EQ(bytesOf(dir.filePath("second.md3")), reference(1, "", {1, 0}));
-    EXPECT_TRUE(ui.boxes.empty());
+
+    // Texture 1 replaced by a file that gives no texture: its path is no shader name either.
+    ui.answerOpen(writeFile("broken.bmp", {'B', 'M', 1, 2, 3}));
+    click(IDC_LOAD_TEXTURE1);
+    click(IDC_USE_TEXTURE1);
+    ui.answerSave(dir.filePath("broken.md3"));
+    click(IDC_CONVERT_MD3);
+    EXPECT_EQ(bytesOf(dir.filePath("broken.md3")), reference(1, "", {1, 0}));
+
+    // Each export said what it wrote and what the engine makes of it.
+    ASSERT_EQ(ui.boxes.size(), 4u);
+    for (const ShownBox& box : ui.boxes) {
+        EXPECT_EQ(box.icon, MessageIcon::Information) << box.text.toStdString();
+        EXPECT_EQ(box.caption, messages::kExportDoneCaption);
+        EXPECT_TRUE(box.text.contains(" 15 frames, ")) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains("\nThe engine loads this file")) << box.text.toStdString();
+    }
+    EXPECT_TRUE(ui.boxes[0].text.startsWith("Wrote plain.md3: 2 surfaces, 15 frames, ")) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[1].text.startsWith("Wrote chosen.md3: 1 surface, ")) << ui.boxes[1].text.toStdString();
 
 #ifdef TESS_CONVERT_PATH
     // The command line writes the same file for the same choices.
@@ -96,9 +115,16 @@ TEST_F(ExportCommand, WritesTheSameBytesAsTheSharedExport) {
 TEST_F(ExportCommand, GameReadyEntryWritesTheGameReadyFile) {
     createWindow();
     openModel(modelPath);
+    acceptExportOptions();
     ui.answerSave(dir.filePath("game.md3"), 1);
     click(IDC_CONVERT_MD3);
-    EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? "" : ui.boxes[0].text.toStdString());
+    EXPECT_TRUE(dlg->isPreviewTimerRunning()) << "the preview goes on while the export runs";
+    dlg->waitForExport();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith("Wrote game.md3 (game-ready): 2 surfaces, 15 frames in 1 sequence, "))
+        << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains("The engine loads this file")) << ui.boxes[0].text.toStdString();
+    ui.boxes.clear();
 
     HeadlessDevice device;
     MdxModel model(&device, QFile::encodeName(modelPath).toStdString());
@@ -125,11 +151,25 @@ TEST_F(ExportCommand, GameReadyEntryWritesTheGameReadyFile) {
     click(IDC_USE_TEXTURE1);
     ui.answerSave(dir.filePath("refused.md3"), 1);
     click(IDC_CONVERT_MD3);
+    dlg->waitForExport();
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text.toStdString(), checkGameShaderName(longName));
     EXPECT_EQ(ui.boxes[0].caption, messages::kExportErrorCaption);
     EXPECT_FALSE(QFile::exists(dir.filePath("refused.md3")));
     EXPECT_TRUE(dlg->isPreviewTimerRunning());
+}
+
+TEST_F(ExportCommand, RefusesAnExportWithoutSurfaces) {
+    createWindow();
+    openModel(modelPath);
+    clickRow(IDC_GEOSET_LIST, 0);
+    clickRow(IDC_GEOSET_LIST, 1);
+    ASSERT_EQ(dlg->m_pGeosetSelected, (std::vector<uint8_t>{0, 0}));
+    click(IDC_CONVERT_MD3);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, messages::kNoSurfaceSelected);
+    EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Stop);
+    EXPECT_TRUE(ui.saveFilters.empty()) << "no destination is asked for";
 }
 
 TEST_F(ExportCommand, FailureIsReportedWithThePreviewPausedThenResumed) {

@@ -9,14 +9,27 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLabel>
+#include <QProcess>
 #include <QTest>
 
 #include "app/resource.h"
 #include "app/messages.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/mdx_builder.h"
 
 namespace tess::app::test {
 namespace {
+
+using tess::test::MdxBuilder;
+
+tess::test::GeosetDesc triangleGeoset() {
+    return {.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}},
+            .normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+            .uvs = {{0, 0}, {1, 0}, {0, 1}},
+            .indices = {0, 1, 2},
+            .vertexGroups = {0, 0, 0},
+            .matrixGroups = {{0}}};
+}
 
 class MainDialogCommands : public WindowTest {
 protected:
@@ -70,7 +83,7 @@ TEST_F(MainDialogCommands, OpenReplaceAndUnload) {
     EXPECT_EQ(dlg->m_pModel, nullptr);
     EXPECT_TRUE(rows(IDC_GEOSET_LIST).empty());
     EXPECT_TRUE(rows(IDC_ANIMATION_LIST).empty());
-    EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "tri.mdx");
+    EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "None");
     EXPECT_TRUE(dlg->isPreviewTimerRunning());
     // An empty scene is still cleared and presented.
     headlessDevice()->clearRecord();
@@ -109,20 +122,84 @@ TEST_F(MainDialogCommands, UserSelectionsDriveTheState) {
     EXPECT_FALSE(dlg->m_bGeosetVisibility);
 }
 
-TEST_F(MainDialogCommands, ModelWithoutSequencesOrGeosetsLeavesNoStaleRows) {
+TEST_F(MainDialogCommands, ModelWithoutSequencesExportsItsBindPose) {
     createWindow();
     openModel(boxPath);
-    openModel(writeFile("empty.mdx", emptyModel()));
+    const QString still = writeFile("still.mdx", MdxBuilder().model("Still").geosets({triangleGeoset()}).build());
+    openModel(still);
     ASSERT_NE(dlg->m_pModel, nullptr);
-    EXPECT_TRUE(rows(IDC_GEOSET_LIST).empty());
-    EXPECT_TRUE(rows(IDC_ANIMATION_LIST).empty());
-    EXPECT_TRUE(dlg->m_pGeosetSelected.empty());
+    EXPECT_EQ(rows(IDC_GEOSET_LIST).size(), 1u);
+    EXPECT_TRUE(rows(IDC_ANIMATION_LIST).empty()) << "no row of the old model survives";
     for (int i = 0; i < 5; ++i) dlg->OnTimer(0);
-    // The export has no sequence to take and writes the bind pose.
-    ui.answerSave(dir.filePath("empty.md3"));
+    ui.answerSave(dir.filePath("still.md3"));
     click(IDC_CONVERT_MD3);
-    EXPECT_TRUE(QFile::exists(dir.filePath("empty.md3")));
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(QFile::exists(dir.filePath("still.md3")));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(ui.boxes[0].text.contains("bind pose was exported as one static frame")) << ui.boxes[0].text.toStdString();
+}
+
+// Every file that gives no model says why, in the command line's words, and leaves no trace of
+// itself or of the model before it.
+TEST_F(MainDialogCommands, RefusedAndEmptyModelsSayWhyAndLeaveNoName) {
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* reason;  // the end of the box's text
+    };
+    const std::string text = "just some text, not a model\n";
+    const Case cases[] = {
+        {"newer.mdx", MdxBuilder().version(1000).model("New").build(),
+         "newer.mdx is MDX version 1000; only version 800 is supported (versions 900 to 1100 are the newer format)"},
+        {"text.mdx", std::vector<uint8_t>(text.begin(), text.end()),
+         "text.mdx is not an MDX file (it does not start with MDLX)"},
+        {"sequence-first.mdx",
+         MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).sequences({{.name = "A", .start = 0, .end = 10}}).build(),
+         "sequence-first.mdx starts like an MDX file, but has no VERS chunk to say its version"},
+        {"empty.mdx", emptyModel(), "empty.mdx has no geosets; there is nothing to show or convert."},
+    };
+    createWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        openModel(boxPath);
+        ui.boxes.clear();
+        const QString path = writeFile(c.file, c.bytes);
+        openModel(path);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text.toStdString(), c.reason);
+        EXPECT_EQ(ui.boxes[0].caption, messages::kLoadingErrorCaption);
+        EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Stop);
+        EXPECT_EQ(dlg->m_pModel, nullptr);
+        EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "None");
+        EXPECT_TRUE(rows(IDC_GEOSET_LIST).empty());
+        EXPECT_TRUE(rows(IDC_ANIMATION_LIST).empty());
+        // Nothing to export either.
+        click(IDC_CONVERT_MD3);
+        EXPECT_EQ(ui.boxes.back().text, messages::kLoadModelFirst);
+#ifdef TESS_CONVERT_PATH
+        // The command line gives the same reason for the same file.
+        if (c.bytes != emptyModel()) {
+            QProcess convert;
+            convert.setWorkingDirectory(dir.path());
+            convert.start(TESS_CONVERT_PATH, {c.file, "-o", "out.md3"});
+            ASSERT_TRUE(convert.waitForFinished(30000));
+            EXPECT_EQ(convert.readAllStandardError().toStdString(),
+                      std::string("tessaline-convert: error: ") + c.reason + "\n");
+        }
+#endif
+    }
+
+    // A file that ends early is kept, with the command line's warning.
+    std::vector<uint8_t> cut = twoGeosetModel();
+    cut.resize(cut.size() - 10);
+    ui.boxes.clear();
+    openModel(writeFile("cut.mdx", cut));
+    ASSERT_NE(dlg->m_pModel, nullptr);
+    EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "cut.mdx");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(ui.boxes[0].caption, messages::kLoadingWarningCaption);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith("cut.mdx ends early")) << ui.boxes[0].text.toStdString();
 }
 
 TEST_F(MainDialogCommands, UnreadableModelFileKeepsTheProgramRunning) {
@@ -264,7 +341,7 @@ TEST_F(MainDialogCommands, AFailedReadLeavesTheLaterBindingsUnread) {
 }
 
 TEST_F(MainDialogCommands, EnterAndEscape) {
-    // Enter on a push button clicks it; in the speed edit it stays there; elsewhere it means OK.
+    // Enter on a push button clicks it; anywhere else it does nothing.
     createWindow();
     button(IDC_ZOOM_OUT)->setFocus();
     QTest::keyClick(button(IDC_ZOOM_OUT), Qt::Key_Return);
@@ -273,17 +350,15 @@ TEST_F(MainDialogCommands, EnterAndEscape) {
     QTest::keyClick(speedEdit(), Qt::Key_Return);
     EXPECT_TRUE(dlg->isVisible());
 
-    list(IDC_GEOSET_LIST)->setFocus();
-    speedEdit()->setText("");
-    QTest::keyClick(list(IDC_GEOSET_LIST), Qt::Key_Return);
-    EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(ui.boxes.size(), 1u);
-    speedEdit()->setText("55");
-    list(IDC_GEOSET_LIST)->setFocus();
-    QTest::keyClick(list(IDC_GEOSET_LIST), Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(dlg->result(), QDialog::Accepted);
-    EXPECT_EQ(dlg->m_nSpeed, 55);
+    // In a list neither Enter closes the program or reads the edit.
+    for (int id : {IDC_GEOSET_LIST, IDC_ANIMATION_LIST}) {
+        list(id)->setFocus();
+        speedEdit()->setText("");
+        QTest::keyClick(list(id), Qt::Key_Return);
+        QTest::keyClick(list(id), Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(ui.boxes.empty());
+    }
 
     // Escape closes without reading, even with no integer in the edit.
     ui = ScriptedUi{};

@@ -49,7 +49,10 @@ TEST_F(TextureCommands, RecolouringFollowsTheOptionAndTheColour) {
     createWindow();
     const QString path = writeFile("skin.bmp", bmp32(kStored));
     loadTexture(IDC_LOAD_TEXTURE1, path);
-    EXPECT_EQ(ui.openFilters.back().front(), "32-Bit Bitmaps (*.bmp *.BMP)");
+    // Every image type the program reads is listed first.
+    EXPECT_EQ(ui.openFilters.back().front(),
+              "All Images (*.bmp *.BMP *.png *.PNG *.tga *.TGA *.jpg *.JPG *.jpeg *.JPEG *.blp *.BLP)");
+    EXPECT_EQ(ui.openFilters.back().back(), "32-Bit Bitmaps (*.bmp *.BMP)");
     EXPECT_EQ(label(IDC_TEXTURE1_NAME)->text(), "skin.bmp");
     EXPECT_EQ(dlg->m_szTexturePath1, path.toStdString());
     EXPECT_EQ(texels(dlg->m_pTexture1), kOwnPixels);

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <future>
 
 #include "app/messages.h"
+#include "image/image_write.h"
+#include "image/texture_image.h"
 #include "preview/headless_device.h"
 #include "app/dialog_state.h"
 #include "tests/preview/preview_fixtures.h"
@@ -22,6 +25,27 @@ using Bgra = std::array<uint8_t, 4>;
 std::vector<uint8_t> onePixel(Bgra p) { return test::bitmap(1, 1, {p[0], p[1], p[2], p[3]}); }
 
 Bgra pixelOf(const std::vector<uint8_t>& file) { return {file[54], file[55], file[56], file[57]}; }
+
+// A 32-bit bitmap with an information header of headerSize bytes, the usual masks (BGRA) when the
+// compression asks for them, and gap bytes before the pixels.
+std::vector<uint8_t> bitmapWithHeader(uint32_t headerSize, uint32_t compression, int32_t width, int32_t height,
+                                      const std::vector<uint8_t>& bgra, uint32_t gap = 0) {
+    const bool masksAfterHeader = headerSize == 40 && compression != 0;
+    const uint32_t masks = masksAfterHeader ? (compression == 6 ? 16 : 12) : 0;
+    const uint32_t pixelsAt = 14 + headerSize + masks + gap;
+    test::ByteWriter w;
+    w.tag("BM").u32(pixelsAt + uint32_t(bgra.size())).u32(0).u32(pixelsAt);
+    w.u32(headerSize).i32(width).i32(height).u16(1).u16(32).u32(compression).u32(uint32_t(bgra.size()));
+    w.i32(2835).i32(2835).u32(0).u32(0);
+    if (headerSize > 40 || masksAfterHeader) {
+        w.u32(0x00FF0000u).u32(0x0000FF00u).u32(0x000000FFu);
+        if (headerSize >= 56 || compression == 6) w.u32(0xFF000000u);
+    }
+    const size_t written = 14 + 40 + (headerSize > 40 || masksAfterHeader ? (headerSize >= 56 || compression == 6 ? 16 : 12) : 0);
+    w.zeros(pixelsAt - written);
+    for (uint8_t b : bgra) w.u8(b);
+    return w.take();
+}
 
 TEST(ReplaceTransparentAreas, LaysTransparentPixelsOverTheColour) {
     struct Case {
@@ -50,7 +74,7 @@ TEST(ReplaceTransparentAreas, LaysTransparentPixelsOverTheColour) {
     }
 }
 
-TEST(ReplaceTransparentAreas, OnlyAnExactThirtyTwoBitLayoutQualifies) {
+TEST(ReplaceTransparentAreas, OnlyThirtyTwoBitBitmapsAndImagesWithAlphaQualify) {
     auto withSizes = [](int32_t w, int32_t h, size_t total) {
         test::ByteWriter b;
         b.zeros(18).i32(w).i32(h).u16(1).u16(32);
@@ -63,19 +87,29 @@ TEST(ReplaceTransparentAreas, OnlyAnExactThirtyTwoBitLayoutQualifies) {
         HRESULT result;
     };
     std::vector<uint8_t> transparent2x2(16, 0);
-    std::vector<uint8_t> extraByte = test::bitmap(2, 2, transparent2x2);
-    extraByte.push_back(0);
     const Case cases[] = {
         {"24-bit", test::bitmap(5, 1, std::vector<uint8_t>(20, 0), 24), E_FAIL},
         // Rows padded to four bytes a pixel: the size matches, the depth does not.
         {"24-bit, 2 pixels wide", test::bitmap(2, 2, transparent2x2, 24), E_FAIL},
-        {"one byte too many", extraByte, E_FAIL},
-        {"top-down", test::bitmap(2, -2, transparent2x2), E_FAIL},
         {"sizes overflowing 32 bits", withSizes(0x40000000, 0x40000000, 54), E_FAIL},
         {"too short for the sizes", std::vector<uint8_t>(29, 0), E_FAIL},
         {"empty", {}, E_FAIL},
         {"width 0", withSizes(0, 5, 54), S_OK},
         {"both negative", withSizes(-1, -1, 58), S_OK},
+        {"masks without alpha", bitmapWithHeader(40, 3, 1, 1, {0, 0, 0, 0}), E_FAIL},
+        {"unusual masks", [] {
+             auto b = bitmapWithHeader(108, 3, 1, 1, {0, 0, 0, 0});
+             b[54] = 0xFF;  // red in the low byte
+             return b;
+         }(), E_FAIL},
+        {"pixels past the end", [] {
+             auto b = bitmapWithHeader(124, 0, 2, 1, {0, 0, 0, 0, 0, 0, 0, 0});
+             b.resize(b.size() - 1);
+             return b;
+         }(), E_FAIL},
+        {"opaque PNG", encodePng(RgbaImage{1, 1, {1, 2, 3, 255}}), E_FAIL},
+        {"damaged PNG", std::vector<uint8_t>{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                             0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0, 0, 0, 0}, E_FAIL},
     };
     for (const Case& c : cases) {
         MainDialogState state;
@@ -89,6 +123,50 @@ TEST(ReplaceTransparentAreas, OnlyAnExactThirtyTwoBitLayoutQualifies) {
     state.m_pTextureData1 = onePixel({0, 0, 0, 0});
     EXPECT_EQ(state.ReplaceTransparentAreas(2), E_FAIL);
     EXPECT_EQ(state.ReplaceTransparentAreas(-1), E_FAIL);
+}
+
+// Every header version of a 32-bit bitmap, in either row order, and images of other formats with
+// alpha, are painted by the same rule as the classic layout.
+TEST(ReplaceTransparentAreas, EveryBitmapHeaderAndAlphaImages) {
+    const COLORREF red = makeColorRef(255, 0, 0);
+    const Bgra before{10, 20, 30, 128}, after{5, 10, 142, 255};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        size_t pixelAt;
+    };
+    std::vector<uint8_t> classicTrailing = onePixel(before);
+    classicTrailing.push_back(0);
+    const std::vector<uint8_t> px(before.begin(), before.end());
+    const Case cases[] = {
+        {"40-byte header, one byte too many", classicTrailing, 54},
+        {"40-byte header, top-down", test::bitmap(1, -1, px), 54},
+        {"40-byte header with masks", bitmapWithHeader(40, 6, 1, 1, px), 70},
+        {"52-byte header", bitmapWithHeader(52, 0, 1, 1, px), 66},
+        {"56-byte header", bitmapWithHeader(56, 3, 1, 1, px), 70},
+        {"108-byte header", bitmapWithHeader(108, 3, 1, -1, px), 122},
+        {"124-byte header, a gap before the pixels", bitmapWithHeader(124, 3, 1, 1, px, 6), 144},
+    };
+    for (const Case& c : cases) {
+        MainDialogState state;
+        state.m_crReplaceColor = red;
+        state.m_pTextureData1 = c.bytes;
+        EXPECT_EQ(state.ReplaceTransparentAreas(0), S_OK) << c.what;
+        ASSERT_EQ(state.m_pTextureData1.size(), c.bytes.size()) << c.what;
+        const auto& b = state.m_pTextureData1;
+        EXPECT_EQ((Bgra{b[c.pixelAt], b[c.pixelAt + 1], b[c.pixelAt + 2], b[c.pixelAt + 3]}), after) << c.what;
+        // Only the pixel changed.
+        EXPECT_TRUE(std::equal(b.begin(), b.begin() + std::ptrdiff_t(c.pixelAt), c.bytes.begin())) << c.what;
+    }
+
+    // A PNG with alpha comes back as an image of the painted pixels; opaque ones stay as they are.
+    MainDialogState state;
+    state.m_crReplaceColor = red;
+    state.m_pTextureData1 = encodePng(RgbaImage{2, 1, {30, 20, 10, 128, 1, 2, 3, 255}});
+    EXPECT_EQ(state.ReplaceTransparentAreas(0), S_OK);
+    const std::optional<RgbaImage> painted = decodeTextureImage(state.m_pTextureData1);
+    ASSERT_TRUE(painted);
+    EXPECT_EQ(painted->pixels, (std::vector<uint8_t>{142, 10, 5, 255, 1, 2, 3, 255}));
 }
 
 // The state with a headless device, and files in a temporary folder.

@@ -1,0 +1,83 @@
+#include "app/export_messages.h"
+
+#include <sstream>
+
+namespace tess {
+
+namespace {
+
+const char* plural(int64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+}  // namespace
+
+int32_t selectedSurfaceCount(size_t geosetCount, std::span<const uint8_t> geosetSelected) {
+    int32_t count = 0;
+    for (size_t i = 0; i < geosetCount && i < geosetSelected.size(); ++i) count += geosetSelected[i] != 0;
+    return count;
+}
+
+std::string plainExportText(const ExportSummary& s, const std::string& name, size_t shaderLength) {
+    std::ostringstream out;
+    out << "Wrote " << name << ": " << s.surfaces << plural(s.surfaces, " surface, ", " surfaces, ") << s.frames
+        << plural(s.frames, " frame, ", " frames, ") << s.bytes << " bytes";
+    if (shaderLength >= 64)
+        out << "\nThe shader name has " << shaderLength
+            << " characters, more than the 63 an MD3 holds; the surfaces carry no shader.";
+    if (s.staticBindPose) out << "\nThe model has no sequences; its bind pose was exported as one static frame.";
+    if (s.frames == 0)
+        out << "\nThe sequence is shorter than one frame at 15 frames per second; the MD3 has no frames.";
+    if (s.clampedValues > 0)
+        out << "\n" << s.clampedValues << " coordinate values lie beyond the MD3 range of -512 to 512 units and were clamped.";
+    if (s.droppedTriangles > 0)
+        out << "\n" << s.droppedTriangles << " triangles name vertices their geoset does not have and were left out.";
+    return out.str();
+}
+
+std::string gameReadyExportText(const GameReadyReport& r, const std::string& name) {
+    std::ostringstream out;
+    out << "Wrote " << name << " (game-ready): " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ")
+        << r.frameCount << plural(r.frameCount, " frame", " frames") << " in " << r.sequences.size()
+        << plural(static_cast<int64_t>(r.sequences.size()), " sequence, ", " sequences, ") << r.fileSize << " bytes";
+    for (const std::string& path : r.frameTablePaths) out << "\nWrote " << path;
+    if (!r.tags.empty()) out << "\n" << r.tags.size() << plural(static_cast<int64_t>(r.tags.size()), " tag", " tags");
+    for (const GameReadyAdjustment& fitted : r.adjustments) out << "\nFitted: " << fitted.text;
+    for (const std::string& w : r.warnings) out << "\n" << w;
+    for (const Error& failure : r.frameTableErrors) out << "\n" << frameTableWarning(failure);
+    return out.str();
+}
+
+std::string packageExportText(const Package& package, const std::string& destination) {
+    const GameReadyReport& r = package.report;
+    std::ostringstream out;
+    out << "Wrote " << destination << " (game package \"" << package.name << "\"): " << package.files.size()
+        << plural(static_cast<int64_t>(package.files.size()), " file; ", " files; ") << r.surfaceCount
+        << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount << plural(r.frameCount, " frame", " frames")
+        << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence", " sequences");
+    for (const PackageFile& file : package.files) out << "\n  " << file.path << " (" << file.bytes.size() << " bytes)";
+    for (const GameReadyAdjustment& fitted : r.adjustments) out << "\nFitted: " << fitted.text;
+    for (const std::string& w : r.warnings) out << "\n" << w;
+    return out.str();
+}
+
+const PackageFile* packageMd3(const Package& package) {
+    for (const PackageFile& file : package.files)
+        if (file.path.size() > 4 && file.path.ends_with(".md3")) return &file;
+    return nullptr;
+}
+
+std::string checkVerdictText(const Md3CheckReport& r, const std::string& name) {
+    std::ostringstream out;
+    out << name << ": " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount
+        << plural(r.frameCount, " frame, ", " frames, ") << r.vertexCount << plural(r.vertexCount, " vertex, ", " vertices, ")
+        << r.triangleCount << plural(r.triangleCount, " triangle", " triangles");
+    for (const Md3Finding& f : r.findings) out << "\n  " << severityName(f.severity) << ": " << f.message;
+    if (!r.loads())
+        out << "\nThe engine refuses this file.";
+    else if (!r.clean())
+        out << "\nThe engine loads this file but gets some of it wrong.";
+    else
+        out << "\nThe engine loads this file" << (r.findings.empty() ? "." : " (see the warnings).");
+    return out.str();
+}
+
+}  // namespace tess

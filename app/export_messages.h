@@ -1,0 +1,29 @@
+#pragma once
+// What the window tells after an export: what was written, the warnings the command line prints
+// for the same file, and what the engine would make of it.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "md3/export.h"
+#include "md3/game_ready.h"
+#include "md3/md3_check.h"
+#include "package/package.h"
+
+namespace tess {
+
+// The surfaces an export of this selection writes: one per selected geoset the model has.
+int32_t selectedSurfaceCount(size_t geosetCount, std::span<const uint8_t> geosetSelected);
+
+// "Wrote NAME: 2 surfaces, 15 frames, 1234 bytes", then one line per warning.
+std::string plainExportText(const ExportSummary& summary, const std::string& name, size_t shaderLength);
+// The same for a game-ready MD3 (frames in sequences, the frame tables, the export's warnings).
+std::string gameReadyExportText(const GameReadyReport& report, const std::string& name);
+// The same for a game package written to destination, with its files.
+std::string packageExportText(const Package& package, const std::string& destination);
+// The package's MD3, for the check; null when it has none.
+const PackageFile* packageMd3(const Package& package);
+// The check's figures and verdict on the written bytes, with its findings.
+std::string checkVerdictText(const Md3CheckReport& report, const std::string& name);
+
+}  // namespace tess
