@@ -117,8 +117,12 @@ void CMainDialog::OnConvertToMd3() {
     AnimationState exportState = m_pModel->animation;
     const ExportSummary summary = exportMd3(exportState, outputPath, sequenceIndex, shaderText, m_pGeosetSelected);
     if (!summary.ok) {
-        m_ui.messageBox(this, QString::fromUtf8(messages::kExportFailed), QString::fromUtf8(messages::kExportErrorCaption),
-                        MessageIcon::Stop);
+        // A sequence past the frame cap (a damaged file) is refused before anything is written: say so,
+        // rather than blame the destination.
+        QString why = QString::fromStdString(summary.error);
+        if (!why.isEmpty()) why[0] = why[0].toUpper();
+        m_ui.messageBox(this, summary.refusedFrames ? why + u'.' : QString::fromUtf8(messages::kExportFailed),
+                        QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
     } else {
         const bool warned = shaderText.size() >= 64 || summary.staticBindPose || summary.frames == 0 ||
                             summary.clampedValues > 0 || summary.droppedTriangles > 0;

@@ -118,6 +118,16 @@ std::vector<uint8_t> oneGeosetModel() {
         .build();
 }
 
+std::vector<uint8_t> endlessSequenceModel() {
+    return MdxBuilder()
+        .model("Endless")
+        .sequences({{.name = "Stand", .start = 0, .end = 1000000000}})
+        .geosets({triangle(0)})
+        .bones({spinningRoot()})
+        .pivots({{0, 0, 0}})
+        .build();
+}
+
 std::vector<uint8_t> emptyModel() { return MdxBuilder().model("Nothing").build(); }
 
 std::vector<uint8_t> bmp32(const std::vector<std::array<uint8_t, 4>>& pixels) {

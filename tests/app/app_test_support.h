@@ -68,6 +68,8 @@ public:
 // The models the tests open: two geosets and two sequences, and a smaller one to replace it.
 std::vector<uint8_t> twoGeosetModel();
 std::vector<uint8_t> oneGeosetModel();
+// One triangle and a sequence of 10^9 ms, as damaged files claim.
+std::vector<uint8_t> endlessSequenceModel();
 // A file with neither sequences nor geosets.
 std::vector<uint8_t> emptyModel();
 

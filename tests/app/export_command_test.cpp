@@ -186,6 +186,19 @@ TEST_F(ExportCommand, FailureIsReportedWithThePreviewPausedThenResumed) {
     EXPECT_TRUE(dlg->isPreviewTimerRunning());
 }
 
+// A sequence past the frame cap is refused before anything is written, and the box says why.
+TEST_F(ExportCommand, ASequencePastTheFrameCapIsRefusedWithItsFigure) {
+    createWindow();
+    openModel(writeFile("endless.mdx", endlessSequenceModel()));
+    const QString out = dir.filePath("endless.md3");
+    ui.answerSave(out);
+    click(IDC_CONVERT_MD3);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains("15000000 frames, more than the limit of 100000")) << ui.boxes[0].text.toStdString();
+    EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Stop);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
 TEST(ExportNames, DestinationAndGameShaderPaths) {
     EXPECT_EQ(md3DestinationPath("/tmp/out"), "/tmp/out.md3");
     EXPECT_EQ(md3DestinationPath("/tmp/out.MD3"), "/tmp/out.MD3");
