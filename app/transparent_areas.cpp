@@ -1,6 +1,7 @@
 #include "app/transparent_areas.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "image/image_write.h"
@@ -26,6 +27,9 @@ int32_t readInt32(const std::vector<uint8_t>& bytes, size_t offset) { return sta
 uint32_t readU16(const std::vector<uint8_t>& bytes, size_t offset) {
     return uint32_t{bytes[offset]} | (uint32_t{bytes[offset + 1]} << 8);
 }
+
+// Pixel counts beyond which four bytes a pixel would not fit 64 bits (no file is that large).
+constexpr int64_t kMaxPixelCount = (INT64_MAX - 1024) / 4;
 
 // The pixel laid over the colour c with its own alpha; the two terms are scaled separately and the
 // sum truncated, which is why 131 over 131 with alpha 1 gives 130.
@@ -53,8 +57,11 @@ void recolour(uint8_t* pixel, const uint8_t* end, ReplaceColor color, int red, i
 std::optional<HRESULT> replaceInClassicBitmap(std::vector<uint8_t>& bytes, ReplaceColor color) {
     const int64_t width = readInt32(bytes, kWidthOffset);
     const int64_t height = readInt32(bytes, kHeightOffset);
-    // Exact in 64 bits for any two 32-bit sizes.
-    const int64_t expected = int64_t{kBitmapHeadersSize} + 4 * width * height;
+    // The product of two 32-bit sizes is exact in 64 bits; four times it may not be, and no file
+    // is that large anyway.
+    const int64_t pixels = width * height;
+    if (pixels > kMaxPixelCount || pixels < -kMaxPixelCount) return std::nullopt;
+    const int64_t expected = int64_t{kBitmapHeadersSize} + 4 * pixels;
     if (expected != static_cast<int64_t>(bytes.size())) return std::nullopt;
     // The size alone lets through 24-bit bitmaps one to three pixels wide, whose padded rows come to
     // four bytes a pixel; recolouring those would scramble them.
@@ -89,7 +96,7 @@ std::optional<HRESULT> replaceInBitmap(std::vector<uint8_t>& bytes, ReplaceColor
         return std::nullopt;
     const int64_t width = readInt32(bytes, kWidthOffset);
     const int64_t rows = std::abs(int64_t{readInt32(bytes, kHeightOffset)});
-    if (width < 0) return std::nullopt;
+    if (width < 0 || width * rows > kMaxPixelCount) return std::nullopt;
     const int64_t pixelBytes = 4 * width * rows;
     if (pixelsAt < 14 + headerSize || int64_t{pixelsAt} + pixelBytes > static_cast<int64_t>(bytes.size()))
         return std::nullopt;
