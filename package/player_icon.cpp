@@ -68,10 +68,12 @@ RgbaImage playerIcon(const MdxDocument& model, const std::vector<std::vector<Geo
         const double lit = 0.35 + 0.65 * std::max(0.0, (n[0] * light[0] + n[1] * light[1] + n[2] * light[2]) / length);
         const double area = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
         if (std::abs(area) < 1e-12) return;
-        const int x0 = std::max(0, static_cast<int>(std::floor(std::min({p[0][0], p[1][0], p[2][0]}))));
-        const int x1 = std::min(static_cast<int>(side) - 1, static_cast<int>(std::ceil(std::max({p[0][0], p[1][0], p[2][0]}))));
-        const int y0 = std::max(0, static_cast<int>(std::floor(std::min({p[0][1], p[1][1], p[2][1]}))));
-        const int y1 = std::min(static_cast<int>(side) - 1, static_cast<int>(std::ceil(std::max({p[0][1], p[1][1], p[2][1]}))));
+        // Projected corners of a huge or far triangle may lie anywhere: clamp before converting.
+        const auto pixel = [side](double v) { return v >= 0 ? static_cast<int>(std::min(v, double(side))) : -1; };
+        const int x0 = std::max(0, pixel(std::floor(std::min({p[0][0], p[1][0], p[2][0]}))));
+        const int x1 = std::min(static_cast<int>(side) - 1, pixel(std::ceil(std::max({p[0][0], p[1][0], p[2][0]}))));
+        const int y0 = std::max(0, pixel(std::floor(std::min({p[0][1], p[1][1], p[2][1]}))));
+        const int y1 = std::min(static_cast<int>(side) - 1, pixel(std::ceil(std::max({p[0][1], p[1][1], p[2][1]}))));
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 const double px = x + 0.5, py = y + 0.5;
