@@ -69,7 +69,7 @@ RgbaImage playerIcon(const MdxDocument& model, const std::vector<std::vector<Geo
         const double area = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
         if (std::abs(area) < 1e-12) return;
         // Projected corners of a huge or far triangle may lie anywhere: clamp before converting.
-        const auto pixel = [side](double v) { return v >= 0 ? static_cast<int>(std::min(v, double(side))) : -1; };
+        const auto pixel = [side](double at) { return at >= 0 ? static_cast<int>(std::min(at, double(side))) : -1; };
         const int x0 = std::max(0, pixel(std::floor(std::min({p[0][0], p[1][0], p[2][0]}))));
         const int x1 = std::min(static_cast<int>(side) - 1, pixel(std::ceil(std::max({p[0][0], p[1][0], p[2][0]}))));
         const int y0 = std::max(0, pixel(std::floor(std::min({p[0][1], p[1][1], p[2][1]}))));
