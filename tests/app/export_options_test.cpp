@@ -15,38 +15,20 @@
 #include "app/messages.h"
 #include "app/resource.h"
 #include "io/file_io.h"
-#include "tests/app/app_test_support.h"
+#include "tests/app/export_fixture.h"
 
 namespace tess::app::test {
 namespace {
 
-class ExportOptions : public WindowTest {
+class ExportOptions : public GameReadyExportTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
+        GameReadyExportTest::SetUp();
         if (IsSkipped()) return;
         modelPath = writeFile("box.mdx", twoGeosetModel());
     }
-    std::vector<uint8_t> bytesOf(const QString& path) const {
-        return readWholeFile(QFile::encodeName(path).toStdString()).value_or(std::vector<uint8_t>{});
-    }
-    // The command line's output for the same model and options.
-    std::vector<uint8_t> convert(QStringList arguments, const QString& output) {
-#ifdef TESS_CONVERT_PATH
-        QProcess process;
-        process.start(TESS_CONVERT_PATH, QStringList{modelPath, "--game-ready"} + arguments);
-        EXPECT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-#else
-        (void)arguments;
-#endif
-        return bytesOf(output);
-    }
-    void exportWith(const QString& destination, int filter, std::function<void(ExportOptionsDialog&)> adjust) {
-        acceptExportOptions(std::move(adjust));
-        ui.answerSave(destination, filter);
-        click(IDC_CONVERT_MD3);
-        dlg->waitForExport();
+    std::vector<uint8_t> convert(const QStringList& arguments, const QString& output) {
+        return convertModel(modelPath, arguments, output);
     }
     QString modelPath;
 };
