@@ -70,6 +70,7 @@ void ExportOptionsDialog::addSizeRow(QFormLayout* form, const ExportChoices& ini
     auto* grid = new QGridLayout;
     sizing = new QButtonGroup(this);
     fitted = new QRadioButton(this);
+    fitted->setToolTip(QStringLiteral("As the command line without --scale or --height"));
     auto* exact = new QRadioButton(QStringLiteral("Scale:"), this);
     auto* tall = new QRadioButton(QStringLiteral("Height:"), this);
     sizing->addButton(fitted, static_cast<int>(ExportChoices::Sizing::Fitted));
@@ -165,8 +166,8 @@ bool ExportOptionsDialog::writesPlayer() const {
 
 void ExportOptionsDialog::updateEnabled() {
     const bool playing = writesPlayer();
-    fitted->setText(playing ? QStringLiteral("A player's height (56 units)")
-                            : QStringLiteral("Scale 1, lowered where the MD3's range needs it"));
+    fitted->setText(playing ? QStringLiteral("Fitted: a player's 56 units")
+                            : QStringLiteral("Fitted: scale 1, lowered to fit"));
     player->setEnabled(kind->currentIndex() != static_cast<int>(ExportKind::BareMd3));
     playerName->setEnabled(playing);
     // A player's frames are the game's animations, each part's count fixed.
