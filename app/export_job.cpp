@@ -17,7 +17,12 @@ std::string fileName(const std::string& path) { return std::filesystem::path(pat
 
 GameReadyOptions gameReadyOptionsFor(const ExportChoices& choices, GameReadyOptions base, int32_t selectedSequence,
                                      size_t sequenceCount) {
-    base.scale = choices.scale;
+    base.scale = choices.sizing == ExportChoices::Sizing::Scale ? choices.scale : 1.0;
+    base.fitScale = choices.sizing != ExportChoices::Sizing::Scale;
+    base.height = choices.sizing == ExportChoices::Sizing::Height ? choices.height : 0;
+    base.framesPerSecond = choices.framesPerSecond;
+    base.frameBudget = choices.frameBudget;
+    base.memoryBudget = static_cast<int64_t>(choices.memoryBudgetMb * (1 << 20));
     switch (choices.sequences) {
         case ExportChoices::Sequences::Selected:
             base.sequences.clear();
@@ -36,21 +41,74 @@ GameReadyOptions gameReadyOptionsFor(const ExportChoices& choices, GameReadyOpti
     return base;
 }
 
+PlayerPackageOptions playerOptionsFor(const ExportChoices& choices, const GameReadyOptions& base) {
+    PlayerPackageOptions p;
+    p.name = choices.playerName;
+    p.package.gameReady.geosetSelected = base.geosetSelected;
+    if (choices.sizing == ExportChoices::Sizing::Scale) p.scale = choices.scale;
+    if (choices.sizing == ExportChoices::Sizing::Height) p.height = choices.height;
+    return p;
+}
+
 ExportJob::ExportJob(std::shared_ptr<const MdxDocument> document, ExportRequest request)
     : document_(std::move(document)), request_(std::move(request)) {}
 
 void ExportJob::run() {
+    request_.options.framePosed = [this](int64_t posed, int64_t total) { framePosed(posed, total); };
     if (request_.kind == ExportKind::BareMd3)
         writeBareMd3();
+    else if (!request_.player.name.empty())
+        writePlayer();
     else
         writePackage();
     stage_ = Done;
 }
 
+void ExportJob::framePosed(int64_t posed, int64_t total) {
+    if (total <= 0) return;
+    const int percent = static_cast<int>(std::clamp<int64_t>(posed * 100 / total, 0, 100));
+    if (percent_.exchange(percent) == percent) return;
+    if (progressListener_ && !progressPending_.exchange(true)) progressListener_();
+}
+
+int ExportJob::takeProgress() {
+    // Cleared before the read: a percentage stored after it calls the listener again.
+    progressPending_ = false;
+    return percent_;
+}
+
+std::optional<PackageShaderNames> ExportJob::materialShaderNames() {
+    if (!request_.options.shader.empty() || document_->materials.empty()) return std::nullopt;
+    PackageOptions p;
+    p.name = request_.destination;
+    p.modelPath = request_.modelPath;
+    p.team = request_.team;
+    p.gameReady = request_.options;
+    return packageShaderNames(*document_, p);
+}
+
+std::string ExportJob::writeSkin(const std::string& md3, const PackageShaderNames& names, GameReadyReport& report) {
+    std::string path = (std::filesystem::path(md3).parent_path() / (packageName(md3) + "_default.skin")).string();
+    const std::string skin = skinText(report.surfaces);
+    if (const auto failure = writeWholeFile(path, {reinterpret_cast<const uint8_t*>(skin.data()), skin.size()})) {
+        report.warnings.push_back(failure->message());
+        path.clear();
+    } else {
+        written_.push_back(path);
+    }
+    report.warnings.insert(report.warnings.end(), names.warnings.begin(), names.warnings.end());
+    if (names.needsScript)
+        report.warnings.push_back("Some materials need the shader script that the game package writes; without it the "
+                                  "engine draws those surfaces with its default shader.");
+    return path;
+}
+
 void ExportJob::writeBareMd3() {
     if (cancelled_) return;
     const std::string& md3 = request_.destination;
-    const GameReadyReport report = exportGameReadyMd3(document_, request_.options, md3);
+    const std::optional<PackageShaderNames> names = materialShaderNames();
+    if (names) request_.options.geosetShaders = names->geosetShaders;
+    GameReadyReport report = exportGameReadyMd3(document_, request_.options, md3);
     if (!report.ok) {
         // The window's box for a file it cannot write; the export's own reason for the rest.
         outcome_.text = report.fileError.has_value() || report.error.empty() ? messages::kExportFailed : report.error;
@@ -58,9 +116,10 @@ void ExportJob::writeBareMd3() {
     }
     written_.push_back(md3);
     written_.insert(written_.end(), report.frameTablePaths.begin(), report.frameTablePaths.end());
+    const std::string skin = names ? writeSkin(md3, *names, report) : std::string();
     outcome_.ok = true;
     outcome_.warned = !report.warnings.empty() || !report.frameTableErrors.empty() || !report.adjustments.empty();
-    outcome_.text = gameReadyExportText(report, fileName(md3));
+    outcome_.text = gameReadyExportText(report, fileName(md3), skin);
     if (const auto bytes = readWholeFile(md3)) outcome_.text += "\n\n" + checkVerdictText(checkMd3(*bytes), fileName(md3));
 }
 
@@ -93,6 +152,37 @@ void ExportJob::writePackage() {
     outcome_.warned = !package.report.warnings.empty() || !package.report.adjustments.empty();
     outcome_.text = packageExportText(package, fileName(request_.destination));
     if (const PackageFile* md3 = packageMd3(package)) outcome_.text += "\n\n" + checkVerdictText(checkMd3(md3->bytes), md3->path);
+}
+
+void ExportJob::writePlayer() {
+    PlayerPackageOptions options = request_.player;
+    options.package.modelPath = request_.modelPath;
+    options.package.team = request_.team;
+    const PlayerPackage player = buildPlayerPackage(document_, options);
+    const Package& package = player.package;
+    if (!package.report.ok) {
+        outcome_.text = package.report.error;
+        return;
+    }
+    if (cancelled_) return;
+    stage_ = Writing;
+    const bool zip = request_.kind == ExportKind::PackageZip;
+    if (const auto failure = zip ? writePackageZip(package.files, request_.destination)
+                                 : writePackageFolder(package.files, request_.destination)) {
+        outcome_.text = failure->message();
+        return;
+    }
+    if (zip) {
+        written_.push_back(request_.destination);
+    } else {
+        for (const PackageFile& file : package.files)
+            written_.push_back((std::filesystem::path(request_.destination) / file.path).string());
+    }
+    outcome_.ok = true;
+    outcome_.warned = !package.report.warnings.empty();
+    outcome_.text = playerExportText(player, fileName(request_.destination));
+    for (const PackageFile& file : package.files)
+        if (file.path.ends_with(".md3")) outcome_.text += "\n\n" + checkVerdictText(checkMd3(file.bytes), file.path);
 }
 
 ExportOutcome ExportJob::finish() {

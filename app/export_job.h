@@ -2,6 +2,8 @@
 // A game-ready export the window runs off its own thread: the options chosen, the build in memory,
 // then the writing, with a stage others can watch and a cancel that leaves no file behind.
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "md3/game_ready.h"
 #include "model/mdx_document.h"
 #include "package/package.h"
+#include "package/player_package.h"
 
 namespace tess {
 
@@ -18,17 +21,32 @@ enum class ExportKind { BareMd3, PackageZip, PackageFolder };
 // new option is one more field here, a row in the dialog and a line in gameReadyOptionsFor.
 struct ExportChoices {
     enum class Sequences { Selected, All, Checked };
+    // Fitted: scale 1, lowered where the MD3's range needs it (a player: its height); Scale: exactly
+    // scale, never fitted; Height: the bind pose made height units tall.
+    enum class Sizing { Fitted, Scale, Height };
+    Sizing sizing = Sizing::Fitted;
     double scale = 1.0;
+    double height = 56;
+    double framesPerSecond = 15;
+    int64_t frameBudget = md3::kDefaultFrameBudget;
+    double memoryBudgetMb = 32;
     Sequences sequences = Sequences::Selected;
     std::vector<int32_t> checked;  // with Checked: the sequences to write, in file order
     ExportKind kind = ExportKind::BareMd3;
     int team = 0;
+    bool player = false;     // with a package kind: the model as a player model
+    std::string playerName;  // before packageName makes it safe
 };
 
 // The export's options: base (geosets, model name, shader from the window) with the choices laid
-// over it. selectedSequence is the animation list's row, -1 for none.
+// over it, as the command line's --scale, --height, --fps, --frame-budget and --memory-budget set
+// them. selectedSequence is the animation list's row, -1 for none.
 GameReadyOptions gameReadyOptionsFor(const ExportChoices& choices, GameReadyOptions base, int32_t selectedSequence,
                                      size_t sequenceCount);
+
+// A player model's options as --player NAME gives them: of base, the geosets alone count; Scale is
+// --scale, Height the player's height in place of a player's usual one.
+PlayerPackageOptions playerOptionsFor(const ExportChoices& choices, const GameReadyOptions& base);
 
 struct ExportRequest {
     ExportKind kind = ExportKind::BareMd3;
@@ -38,6 +56,8 @@ struct ExportRequest {
     std::string packageName;
     std::string modelPath;
     int team = 0;
+    // With a package kind: the player model to write in its place, when player.name is not empty.
+    PlayerPackageOptions player;
 };
 
 struct ExportOutcome {
@@ -59,6 +79,13 @@ public:
     void cancel() { cancelled_ = true; }
     bool cancelled() const { return cancelled_; }
     Stage stage() const { return stage_; }
+    // Called on the worker thread when the percentage of frames posed has changed, once until the
+    // next takeProgress: a window queues one update at a time, however fast the frames come.
+    // Set before run.
+    void setProgressListener(std::function<void()> listener) { progressListener_ = std::move(listener); }
+    // The percentage of the frames posed so far, -1 before the first (or for a player model, whose
+    // parts are posed one after another); from any thread.
+    int takeProgress();
     // After run() returned, on the thread that asked for the export: removes what was written when
     // the export was cancelled, and tells the outcome.
     ExportOutcome finish();
@@ -66,11 +93,21 @@ public:
 private:
     void writeBareMd3();
     void writePackage();
+    void writePlayer();
+    // Names each surface's shader from its material and says where the skin that lists them goes,
+    // when no shader was chosen (as the command line's game-ready MD3 without --shader).
+    std::optional<PackageShaderNames> materialShaderNames();
+    // Writes the skin beside the MD3 and adds the names' warnings; its path, empty when it failed.
+    std::string writeSkin(const std::string& md3, const PackageShaderNames& names, GameReadyReport& report);
+    void framePosed(int64_t posed, int64_t total);
 
     std::shared_ptr<const MdxDocument> document_;
     ExportRequest request_;
     std::atomic<bool> cancelled_{false};
     std::atomic<Stage> stage_{Building};
+    std::function<void()> progressListener_;
+    std::atomic<int> percent_{-1};
+    std::atomic<bool> progressPending_{false};
     ExportOutcome outcome_;
     std::vector<std::string> written_;  // files this job wrote, for a late cancel to remove
 };

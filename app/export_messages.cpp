@@ -33,12 +33,13 @@ std::string plainExportText(const ExportSummary& s, const std::string& name, siz
     return out.str();
 }
 
-std::string gameReadyExportText(const GameReadyReport& r, const std::string& name) {
+std::string gameReadyExportText(const GameReadyReport& r, const std::string& name, const std::string& skinPath) {
     std::ostringstream out;
     out << "Wrote " << name << " (game-ready): " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ")
         << r.frameCount << plural(r.frameCount, " frame", " frames") << " in " << r.sequences.size()
         << plural(static_cast<int64_t>(r.sequences.size()), " sequence, ", " sequences, ") << r.fileSize << " bytes";
     for (const std::string& path : r.frameTablePaths) out << "\nWrote " << path;
+    if (!skinPath.empty()) out << "\nWrote " << skinPath;
     if (!r.tags.empty()) out << "\n" << r.tags.size() << plural(static_cast<int64_t>(r.tags.size()), " tag", " tags");
     for (const GameReadyAdjustment& fitted : r.adjustments) out << "\nFitted: " << fitted.text;
     for (const std::string& w : r.warnings) out << "\n" << w;
@@ -56,6 +57,22 @@ std::string packageExportText(const Package& package, const std::string& destina
     for (const PackageFile& file : package.files) out << "\n  " << file.path << " (" << file.bytes.size() << " bytes)";
     for (const GameReadyAdjustment& fitted : r.adjustments) out << "\nFitted: " << fitted.text;
     for (const std::string& w : r.warnings) out << "\n" << w;
+    return out.str();
+}
+
+std::string playerExportText(const PlayerPackage& player, const std::string& destination) {
+    const Package& package = player.package;
+    std::ostringstream out;
+    out << "Wrote " << destination << " (player model \"" << package.name << "\", scale " << player.scale << "): "
+        << package.files.size() << plural(static_cast<int64_t>(package.files.size()), " file", " files");
+    const char* parts[] = {"lower", "upper", "head"};
+    for (size_t i = 0; i < 3; ++i)
+        out << "\n  " << parts[i] << ".md3: " << player.triangles[i] << plural(player.triangles[i], " triangle, ", " triangles, ")
+            << player.frames[i] << plural(player.frames[i], " frame", " frames");
+    out << "\nAnimations:";
+    for (const std::string& line : player.mapping) out << "\n  " << line;
+    for (const PackageFile& file : package.files) out << "\n  " << file.path << " (" << file.bytes.size() << " bytes)";
+    for (const std::string& w : package.report.warnings) out << "\n" << w;
     return out.str();
 }
 

@@ -9,6 +9,7 @@
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
 #include "package/package.h"
+#include "package/player_package.h"
 
 namespace tess {
 
@@ -17,10 +18,13 @@ int32_t selectedSurfaceCount(size_t geosetCount, std::span<const uint8_t> geoset
 
 // "Wrote NAME: 2 surfaces, 15 frames, 1234 bytes", then one line per warning.
 std::string plainExportText(const ExportSummary& summary, const std::string& name, size_t shaderLength);
-// The same for a game-ready MD3 (frames in sequences, the frame tables, the export's warnings).
-std::string gameReadyExportText(const GameReadyReport& report, const std::string& name);
+// The same for a game-ready MD3 (frames in sequences, the frame tables and the skin when one was
+// written, the export's warnings).
+std::string gameReadyExportText(const GameReadyReport& report, const std::string& name, const std::string& skinPath = {});
 // The same for a game package written to destination, with its files.
 std::string packageExportText(const Package& package, const std::string& destination);
+// The same for a player model: its scale, each part's triangles and frames, the animations, the files.
+std::string playerExportText(const PlayerPackage& player, const std::string& destination);
 // The package's MD3, for the check; null when it has none.
 const PackageFile* packageMd3(const Package& package);
 // The check's figures and verdict on the written bytes, with its findings.

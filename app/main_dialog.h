@@ -169,6 +169,7 @@ private:
     QLineEdit* m_speedEdit = nullptr;
     ViewerControls m_viewer;
     ExportChoices m_exportChoices;  // the options dialog's last answers, offered again
+    std::string m_exportChoicesModel;  // the model they were given for
     std::shared_ptr<ExportJob> m_exportJob;
     QThread* m_exportThread = nullptr;
     QProgressDialog* m_exportProgress = nullptr;

@@ -40,10 +40,13 @@ void CMainDialog::startGameReadyExport(const QString& chosen, ExportKind kind) {
     ExportChoices initial = m_exportChoices;
     initial.kind = kind;
     initial.team = m_nTeam;
+    // A player is named after its model until the user names it otherwise.
+    if (m_exportChoicesModel != m_szModelPath) initial.playerName = packageName(m_szModelPath);
     ExportOptionsDialog options(this, names, initial);
     m_ui.runModal(options);
     if (options.result() != QDialog::Accepted) return;
     m_exportChoices = options.choices();
+    m_exportChoicesModel = m_szModelPath;
 
     const QString destination = destinationFor(chosen, m_exportChoices.kind);
     ExportRequest request;
@@ -54,15 +57,22 @@ void CMainDialog::startGameReadyExport(const QString& chosen, ExportKind kind) {
     request.packageName = QFile::encodeName(QFileInfo(destination).fileName()).toStdString();
     request.modelPath = m_szModelPath;
     request.team = m_exportChoices.team;
+    const bool player = m_exportChoices.player && m_exportChoices.kind != ExportKind::BareMd3;
+    if (player) request.player = playerOptionsFor(m_exportChoices, request.options);
 
     // The job keeps the document alive on its own, whatever the window opens meanwhile.
     m_exportJob = std::make_shared<ExportJob>(m_pModel->animation.sharedDocument(), std::move(request));
     std::shared_ptr<ExportJob> job = m_exportJob;
+    // The worker asks for one update at a time; the window's thread draws it.
+    job->setProgressListener([this] { QMetaObject::invokeMethod(this, [this] { updateExportProgress(); }, Qt::QueuedConnection); });
     m_exportThread = QThread::create([job] { job->run(); });
     connect(m_exportThread, &QThread::finished, this, [this] { exportFinished(); });
 
+    // A percentage of the frames posed; a player's parts are posed one after another, so it stays busy.
     m_exportProgress = new QProgressDialog(QString::fromUtf8(stageText(ExportJob::Building)), QStringLiteral("Cancel"),
-                                           0, 0, this);
+                                           0, player ? 0 : 100, this);
+    m_exportProgress->setAutoReset(false);
+    m_exportProgress->setAutoClose(false);
     m_exportProgress->setWindowTitle(QStringLiteral("Exporting ") + QFileInfo(destination).fileName());
     m_exportProgress->setMinimumDuration(0);
     m_exportProgress->setWindowModality(Qt::WindowModal);
@@ -72,7 +82,11 @@ void CMainDialog::startGameReadyExport(const QString& chosen, ExportKind kind) {
 }
 
 void CMainDialog::updateExportProgress() {
-    if (m_exportProgress != nullptr && m_exportJob) m_exportProgress->setLabelText(QString::fromUtf8(stageText(m_exportJob->stage())));
+    if (m_exportProgress == nullptr || !m_exportJob) return;
+    m_exportProgress->setLabelText(QString::fromUtf8(stageText(m_exportJob->stage())));
+    const int percent = m_exportJob->takeProgress();
+    // Last: a window-modal progress window handles events while it takes the value.
+    if (percent >= 0 && m_exportProgress->maximum() > 0) m_exportProgress->setValue(percent);
 }
 
 void CMainDialog::cancelExport() {

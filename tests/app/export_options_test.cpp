@@ -15,38 +15,20 @@
 #include "app/messages.h"
 #include "app/resource.h"
 #include "io/file_io.h"
-#include "tests/app/app_test_support.h"
+#include "tests/app/export_fixture.h"
 
 namespace tess::app::test {
 namespace {
 
-class ExportOptions : public WindowTest {
+class ExportOptions : public GameReadyExportTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
+        GameReadyExportTest::SetUp();
         if (IsSkipped()) return;
         modelPath = writeFile("box.mdx", twoGeosetModel());
     }
-    std::vector<uint8_t> bytesOf(const QString& path) const {
-        return readWholeFile(QFile::encodeName(path).toStdString()).value_or(std::vector<uint8_t>{});
-    }
-    // The command line's output for the same model and options.
-    std::vector<uint8_t> convert(QStringList arguments, const QString& output) {
-#ifdef TESS_CONVERT_PATH
-        QProcess process;
-        process.start(TESS_CONVERT_PATH, QStringList{modelPath, "--game-ready"} + arguments);
-        EXPECT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-#else
-        (void)arguments;
-#endif
-        return bytesOf(output);
-    }
-    void exportWith(const QString& destination, int filter, std::function<void(ExportOptionsDialog&)> adjust) {
-        acceptExportOptions(std::move(adjust));
-        ui.answerSave(destination, filter);
-        click(IDC_CONVERT_MD3);
-        dlg->waitForExport();
+    std::vector<uint8_t> convert(const QStringList& arguments, const QString& output) {
+        return convertModel(modelPath, arguments, output);
     }
     QString modelPath;
 };
@@ -131,18 +113,58 @@ TEST(ExportChoicesToOptions, SequencesAndScale) {
     base.geosetSelected = {1, 0};
     base.modelName = "kept";
     ExportChoices c;
-    c.scale = 0.25;
     EXPECT_EQ(gameReadyOptionsFor(c, base, 2, 4).sequences, std::vector<int32_t>{2});
     EXPECT_TRUE(gameReadyOptionsFor(c, base, -1, 0).sequences.empty()) << "no sequence: the bind pose";
     c.sequences = ExportChoices::Sequences::All;
     EXPECT_EQ(gameReadyOptionsFor(c, base, 2, 3).sequences, (std::vector<int32_t>{0, 1, 2}));
     c.sequences = ExportChoices::Sequences::Checked;
     c.checked = {3, 1, 9, -1};
+    c.framesPerSecond = 24;
+    c.frameBudget = 77;
+    c.memoryBudgetMb = 0.5;
     const GameReadyOptions o = gameReadyOptionsFor(c, base, 0, 4);
     EXPECT_EQ(o.sequences, (std::vector<int32_t>{3, 1})) << "ids the model does not have are left out";
-    EXPECT_EQ(o.scale, 0.25);
+    EXPECT_EQ(o.framesPerSecond, 24);
+    EXPECT_EQ(o.frameBudget, 77);
+    EXPECT_EQ(o.memoryBudget, 1 << 19);
     EXPECT_EQ(o.modelName, "kept");
     EXPECT_EQ(o.geosetSelected, (std::vector<uint8_t>{1, 0}));
+}
+
+// The size as the command line sets it with no option, --scale and --height; for a player, as
+// --player does with none and --scale, and the height in place of a player's 56.
+TEST(ExportChoicesToOptions, SizingLikeTheCommandLine) {
+    using Sizing = ExportChoices::Sizing;
+    struct Case {
+        Sizing sizing;
+        double scale, height;
+        bool fitScale;
+        double playerScale, playerHeight;
+    };
+    const Case cases[] = {
+        {Sizing::Fitted, 1, 0, true, 0, 56},
+        {Sizing::Scale, 0.25, 0, false, 0.25, 56},
+        {Sizing::Height, 1, 40, true, 0, 40},
+    };
+    GameReadyOptions base;
+    base.geosetSelected = {0, 1};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.sizing));
+        ExportChoices c;
+        c.sizing = k.sizing;
+        c.scale = 0.25;
+        c.height = 40;
+        c.playerName = "Knight";
+        const GameReadyOptions o = gameReadyOptionsFor(c, base, 0, 1);
+        EXPECT_EQ(o.scale, k.scale);
+        EXPECT_EQ(o.height, k.height);
+        EXPECT_EQ(o.fitScale, k.fitScale);
+        const PlayerPackageOptions p = playerOptionsFor(c, base);
+        EXPECT_EQ(p.scale, k.playerScale);
+        EXPECT_EQ(p.height, k.playerHeight);
+        EXPECT_EQ(p.name, "Knight");
+        EXPECT_EQ(p.package.gameReady.geosetSelected, base.geosetSelected);
+    }
 }
 
 }  // namespace
