@@ -125,8 +125,8 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                                 "with --info or --package: the player 0..11 whose team colour and glow are looked for");
     auto* player = app.add_option("--player", options.player,
                                   "with --package: write the model as the player model NAME (models/players/NAME/: "
-                                  "lower, upper and head, animation.cfg, skins, icon), sized to a player unless "
-                                  "--scale is given")
+                                  "lower, upper and head, animation.cfg, skins, icon), sized to a player (56 units) unless "
+                                  "--height or --scale says otherwise")
                        ->option_text("NAME")
                        ->needs(package);
     app.add_option("--split-bones", options.splitBones,

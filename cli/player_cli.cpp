@@ -29,6 +29,7 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
     p.package.gameReady.geosetSelected = selected;
     p.splitBones = options.splitBones;
     if (options.scaleGiven) p.scale = options.scale;
+    if (options.height > 0) p.height = options.height;
     for (const std::string& item : options.anims) {
         const size_t eq = item.find('=');
         if (eq == std::string::npos || eq == 0 || eq + 1 == item.size()) {

@@ -82,7 +82,7 @@ PlayerSplit splitPlayer(const MdxDocument& model, const std::string& splitBones)
         split.chestBone = attachmentBone(model, "Chest Ref", missing);
         if (!missing.empty()) {
             split.error = "The model cannot be split into a player's head, upper body and legs: it has " + missing +
-                          ". Name the head and chest bones with --split-bones HEAD,CHEST.";
+                          ". Name the bones to cut below instead (--split-bones HEAD,CHEST on the command line).";
             return split;
         }
     }

@@ -53,6 +53,11 @@ TEST_F(PlayerCli, WritesThePlayerAndReportsEveryAnimation) {
     r = test::runCli({model, "--game-ready", "--package", out.string(), "--player", "k", "--anim", "LEGS_RUN"});
     EXPECT_EQ(r.code, cli::kExitUsage);
     EXPECT_EQ(test::runCli({model, "--player", "k"}).code, cli::kExitUsage) << "needs --package";
+
+    // --height sizes the player as --scale does, relative to the default 56 units.
+    r = test::runCli({model, "--game-ready", "--package", out.string(), "--player", "tall", "--height", "112"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("(player model \"tall\", scale 1.16667)"), std::string::npos) << r.out;
 }
 
 TEST_F(PlayerCli, GameReadyFilesCarryTheAttachmentsAsTags) {
