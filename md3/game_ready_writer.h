@@ -32,6 +32,41 @@ struct GameReadyLayout {
 };
 GameReadyLayout layoutGameReady(const std::vector<Surface>& surfaces, int64_t frames, int64_t tagsPerFrame = 0);
 
+// The header and every surface's fixed part: all of the file but the frames' records.
+void writeGameReadyHead(const MdxDocument& model, const std::vector<GeosetFrames>& sources,
+                        const std::vector<Surface>& surfaces, const GameReadyLayout& layout, const std::string& modelName,
+                        PositionedOutput& out);
+
+// Writes runs of frames: their frame records, tags and every surface's vertex frames, a few frames
+// gathered per write (up to about kBatchBytes, at least one frame). One per thread: it holds the
+// frames being gathered.
+class FrameWriter {
+public:
+    static constexpr int64_t kBatchBytes = int64_t{1} << 20;
+    static constexpr int64_t kMaxBatchFrames = 16;
+
+    FrameWriter(const std::vector<Surface>& surfaces, const GameReadyLayout& layout, PositionedOutput& out);
+    // Frames first .. first + count - 1, in order; arguments as writeGameReady takes them.
+    void write(int64_t first, int64_t count, std::vector<GeosetFrames>& sources,
+               const std::function<void(int64_t)>& nextFrame, const std::function<std::string(int64_t)>& frameName,
+               const std::function<Tag(int64_t, int64_t)>& frameTag);
+
+private:
+    void encodeFrame(int64_t f, int64_t slot, std::vector<GeosetFrames>& sources,
+                     const std::function<void(int64_t)>& nextFrame, const std::function<std::string(int64_t)>& frameName,
+                     const std::function<Tag(int64_t, int64_t)>& frameTag);
+
+    const std::vector<Surface>& surfaces_;
+    const GameReadyLayout& layout_;
+    PositionedOutput& out_;
+    int64_t batch_ = 1;
+    FrameVertices evaluator_;
+    std::vector<std::vector<VertexSample>> vertices_;  // of the frame being encoded, per surface
+    std::vector<VertexSample> piece_;
+    std::vector<uint8_t> frameBytes_, tagBytes_;
+    std::vector<std::vector<uint8_t>> surfaceBytes_;  // the batch's vertex frames, per surface
+};
+
 // Writes the whole file to out: layout.size bytes, once layout.size is known to be addressable.
 // Before each frame f (in order) nextFrame(f) fills the sources' frame buffers; frameName(f) is
 // the frame's name (its sequence's). Once a frame is posed, frameTag(f, i) gives its layout.tagsPerFrame tags.
