@@ -81,12 +81,14 @@ uint16_t posedNormal(const float normal[3], const D3DXMATRIX* m) {
     const auto usable = [](double l) { return l > 1e-20 && std::isfinite(l); };
     double out[3];
     for (int j = 0; j < 3; ++j) out[j] = sign * (normal[0] * c[0][j] + normal[1] * c[1][j] + normal[2] * c[2][j]);
-    if (!usable(length(out))) {
+    double l = length(out);
+    if (!usable(l)) {
         // A matrix that flattens the mesh to a line or a point: turn by the 3x3 part instead.
         for (int j = 0; j < 3; ++j) out[j] = normal[0] * row[0][j] + normal[1] * row[1][j] + normal[2] * row[2][j];
-        if (!usable(length(out))) return encodeNormal(normal[0], normal[1], normal[2]);
+        l = length(out);
+        if (!usable(l)) return encodeNormal(normal[0], normal[1], normal[2]);
     }
-    return encodeNormal(out[0], out[1], out[2]);
+    return encodeNormal(out[0], out[1], out[2], l);
 }
 
 }  // namespace tess::md3

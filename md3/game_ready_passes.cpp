@@ -25,8 +25,8 @@ private:
 };
 
 // What each thread works with: its own sampler (made on its first chunk, on its thread), frame
-// buffers and figures.
-struct Worker {
+// buffers and figures. A cache line of its own: the figures change with every vertex.
+struct alignas(64) Worker {
     std::unique_ptr<FrameSampler> sampler;
     std::vector<GeosetFrames> sources;
     Quantiser quantise;
