@@ -98,7 +98,9 @@ void FrameSampler::next(Quantiser& quantise, std::vector<GeosetFrames>& sources)
                 movedSample(posed.position, bind.normal, haveMatrices ? &matrices[v] : nullptr, *moved, quantise, out[v]);
             } else {
                 for (int k = 0; k < 3; ++k) out[v].xyz[k] = quantise(posed.position[k]);
-                out[v].normal = normals_ ? posedNormal(bind.normal, haveMatrices ? &matrices[v] : nullptr) : 0;
+                out[v].normal = !normals_     ? uint16_t{0}
+                                : haveMatrices ? turnedNormal(bind.normal, turns_.of(bind.vertexGroup, matrices[v]))
+                                               : posedNormal(bind.normal, nullptr);
             }
             if (!plan.bindPose && bakeVisibility_ && (posed.color >> 24) < kHiddenAlpha) {
                 if (source.hidden.empty()) source.hidden.assign(source.vertexCount, 0);

@@ -59,6 +59,7 @@ private:
     size_t posed_ = 0;  // frames posed so far, over every plan
     size_t plan_ = 0;
     int64_t frame_ = 0;  // within plans_[plan_]
+    NormalTurns turns_;
 };
 
 }  // namespace tess::md3

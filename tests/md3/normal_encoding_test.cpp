@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "md3/game_ready_frames.h"
 #include "md3/md3_format.h"
@@ -93,6 +94,23 @@ TEST(NormalEncoding, TheSameCodesAsTheReference) {
     for (const auto& v : {std::array<double, 3>{0, 0, 0}, {-0.0, 0, -1}, {inf, 0, 0}, {nan, 1, 0}, {1e-300, 0, 0},
                           {1e300, 1e300, 0}, {0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}})
         EXPECT_TRUE(same(v[0], v[1], v[2]));
+}
+
+// Vertices of one group share the turn of their matrix while it stays the same; a group whose
+// matrix changed (a node still stepping, another geoset) gets the turn of the new one.
+TEST(NormalEncoding, SharedTurnsGiveEachMatrixItsOwn) {
+    test::Rng rng(5);
+    md3::NormalTurns turns;
+    std::vector<D3DXMATRIX> matrices(6);
+    for (int i = 0; i < 20000; ++i) {
+        D3DXMATRIX& m = matrices[static_cast<size_t>(rng.range(0, 5))];
+        if (i % 7 == 0)  // now and then a new matrix, sometimes one that flattens or mirrors
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) m.m[r][c] = rng.chance(0.1) ? 0.0f : rng.real(-2, 2);
+        const auto group = static_cast<uint8_t>(rng.range(0, 3));
+        const float n[3] = {rng.real(-1, 1), rng.real(-1, 1), rng.real(-1, 1)};
+        ASSERT_EQ(md3::turnedNormal(n, turns.of(group, m)), md3::posedNormal(n, &m)) << i;
+    }
 }
 
 }  // namespace
