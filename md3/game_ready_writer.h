@@ -42,7 +42,7 @@ void writeGameReadyHead(const MdxDocument& model, const std::vector<GeosetFrames
 // frames being gathered.
 class FrameWriter {
 public:
-    static constexpr int64_t kBatchBytes = int64_t{256} << 10;
+    static constexpr int64_t kBatchBytes = int64_t{512} << 10;
     static constexpr int64_t kMaxBatchFrames = 16;
 
     FrameWriter(const std::vector<Surface>& surfaces, const GameReadyLayout& layout, PositionedOutput& out);
