@@ -10,8 +10,9 @@
 namespace tess::md3 {
 
 size_t exportWorkers(int requested, int64_t frames) {
+    constexpr int64_t kMaxWorkers = 256;  // a caller's figure, not the machine's
     int64_t n = requested > 0 ? requested : static_cast<int64_t>(std::thread::hardware_concurrency());
-    n = std::min(n, frames / kMinChunkFrames);
+    n = std::min({n, frames / kMinChunkFrames, kMaxWorkers});
     return static_cast<size_t>(std::max<int64_t>(n, 1));
 }
 
