@@ -9,10 +9,10 @@
 
 namespace tess::md3 {
 
-size_t exportWorkers(int requested, int64_t frames) {
+size_t exportWorkers(int requested, int64_t frames, int64_t bytesPerWorker) {
     constexpr int64_t kMaxWorkers = 256;  // a caller's figure, not the machine's
     int64_t n = requested > 0 ? requested : static_cast<int64_t>(std::thread::hardware_concurrency());
-    n = std::min({n, frames / kMinChunkFrames, kMaxWorkers});
+    n = std::min({n, frames / kMinChunkFrames, kMaxWorkers, kWorkersMemory / std::max<int64_t>(bytesPerWorker, 1)});
     return static_cast<size_t>(std::max<int64_t>(n, 1));
 }
 

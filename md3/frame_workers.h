@@ -10,9 +10,11 @@
 namespace tess::md3 {
 
 // The threads an export uses: requested, or with 0 one per core; never more than the chunks that
-// `frames` give (at least kMinChunkFrames each), at least 1.
+// `frames` give (at least kMinChunkFrames each), nor than keep every worker's own state (about
+// bytesPerWorker each) within kWorkersMemory; at least 1.
 inline constexpr int64_t kMinChunkFrames = 4;
-size_t exportWorkers(int requested, int64_t frames);
+inline constexpr int64_t kWorkersMemory = int64_t{64} << 20;
+size_t exportWorkers(int requested, int64_t frames, int64_t bytesPerWorker);
 
 // The first frame of each chunk, ascending from 0: a few chunks per worker, so that a worker slowed by
 // other work on the machine holds up little.

@@ -96,6 +96,17 @@ void mergeSurveys(std::vector<GeosetFrames>& sources, const std::vector<Worker>&
     }
 }
 
+// What one worker holds beside the document: a posing state over every geoset (its vertices, the
+// poser's bindings, each vertex's bone matrix), its copy of the sources and a batch of frames.
+int64_t workerBytes(const MdxDocument& model, const std::vector<GeosetFrames>& sources) {
+    int64_t bytes = FrameWriter::kBatchBytes;
+    for (const Geoset& g : model.geosets)
+        bytes += static_cast<int64_t>(g.bindVertices.size()) * static_cast<int64_t>(sizeof(GeosetVertex) + 16 + sizeof(D3DXMATRIX));
+    for (const GeosetFrames& s : sources)
+        bytes += static_cast<int64_t>(s.corners.size() * sizeof(int32_t) + s.vertexCount * (sizeof(VertexSample) + 1));
+    return bytes;
+}
+
 }  // namespace
 
 bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
@@ -103,7 +114,7 @@ bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std:
                   FrameChunks& chunks) {
     const int64_t frames = totalFrames(plans);
     for (GeosetFrames& source : sources) source.mixed.clear(), source.visibility.clear(), source.hidden.clear();
-    chunks.workers = exportWorkers(options.threads, frames);
+    chunks.workers = exportWorkers(options.threads, frames, workerBytes(*document, sources));
     chunks.starts = chunkStarts(frames, chunks.workers);
     const bool ordered = chunks.workers == 1;
     chunks.snapshots.clear();
