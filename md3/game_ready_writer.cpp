@@ -181,12 +181,4 @@ void FrameWriter::encodeFrame(int64_t f, int64_t slot, std::vector<GeosetFrames>
     }
 }
 
-void writeGameReady(const MdxDocument& model, std::vector<GeosetFrames>& sources, const std::vector<Surface>& surfaces,
-                    const GameReadyLayout& layout, const std::string& modelName,
-                    const std::function<void(int64_t)>& nextFrame, const std::function<std::string(int64_t)>& frameName,
-                    const std::function<Tag(int64_t, int64_t)>& frameTag, PositionedOutput& out) {
-    writeGameReadyHead(model, sources, surfaces, layout, modelName, out);
-    FrameWriter(surfaces, layout, out).write(0, layout.frames, sources, nextFrame, frameName, frameTag);
-}
-
 }  // namespace tess::md3

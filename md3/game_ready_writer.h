@@ -46,7 +46,9 @@ public:
     static constexpr int64_t kMaxBatchFrames = 16;
 
     FrameWriter(const std::vector<Surface>& surfaces, const GameReadyLayout& layout, PositionedOutput& out);
-    // Frames first .. first + count - 1, in order; arguments as writeGameReady takes them.
+    // Frames first .. first + count - 1, in order: before each frame f nextFrame(f) fills the
+    // sources' frame buffers; frameName(f) is its name, and once it is posed frameTag(f, i) gives
+    // its layout.tagsPerFrame tags.
     void write(int64_t first, int64_t count, std::vector<GeosetFrames>& sources,
                const std::function<void(int64_t)>& nextFrame, const std::function<std::string(int64_t)>& frameName,
                const std::function<Tag(int64_t, int64_t)>& frameTag);
@@ -66,13 +68,5 @@ private:
     std::vector<uint8_t> frameBytes_, tagBytes_;
     std::vector<std::vector<uint8_t>> surfaceBytes_;  // the batch's vertex frames, per surface
 };
-
-// Writes the whole file to out: layout.size bytes, once layout.size is known to be addressable.
-// Before each frame f (in order) nextFrame(f) fills the sources' frame buffers; frameName(f) is
-// the frame's name (its sequence's). Once a frame is posed, frameTag(f, i) gives its layout.tagsPerFrame tags.
-void writeGameReady(const MdxDocument& model, std::vector<GeosetFrames>& sources, const std::vector<Surface>& surfaces,
-                    const GameReadyLayout& layout, const std::string& modelName,
-                    const std::function<void(int64_t)>& nextFrame, const std::function<std::string(int64_t)>& frameName,
-                    const std::function<Tag(int64_t, int64_t)>& frameTag, PositionedOutput& out);
 
 }  // namespace tess::md3
