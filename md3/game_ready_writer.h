@@ -3,7 +3,7 @@
 // record has a known place: the header, the frame records, the surfaces' fixed parts (header,
 // shader, triangles, texture coordinates), and then, frame by frame, the frame record and each
 // surface's vertex frame written at their places. A frame's vertices are evaluated once and held
-// only while that frame is written.
+// only until the few frames gathered with it are written.
 #include <cstdint>
 #include <functional>
 #include <span>
