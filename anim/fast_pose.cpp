@@ -340,15 +340,6 @@ void FastPoser::State::posePositions(PositionSink& sink) {
         const size_t vertexTotal = posedVertexCount(g);
         const std::array<int32_t, 256>& nodeOfGroup = groupNode[g];
         const GeosetVertex* bind = model.document().geosets[g].bindVertices.data();
-        if (!sink.wants(g)) {
-            for (size_t v = 0; v < vertexTotal; ++v) {
-                const int32_t node = nodeOfGroup[bind[v].vertexGroup];
-                if (node < 0) continue;
-                if (boneStamp[static_cast<size_t>(node)] != pose) boneOf(node, scratch);
-                if (visibility && colourStamp[static_cast<size_t>(node)] != pose) colourOf(node);
-            }
-            continue;
-        }
         // In locals: the sink's stores could otherwise alias every member.
         const uint32_t now = pose;
         const uint32_t* settled = boneStamp.data();
@@ -360,6 +351,18 @@ void FastPoser::State::posePositions(PositionSink& sink) {
         const GeosetPlan& plan = plans[g];
         size_t pending = 0;  // nodes of this geoset whose cursors may still step in this pose
         for (const Run& run : plan.runs) pending += run.node >= 0 && !done(run.node);
+        if (!sink.wants(g)) {
+            // Once every node of the geoset has settled its other vertices step nothing.
+            for (size_t v = 0; v < vertexTotal && pending > 0; ++v) {
+                const int32_t node = nodeOfGroup[bind[v].vertexGroup];
+                if (node < 0) continue;
+                const bool wasDone = done(node);
+                if (settled[node] != now) boneOf(node, scratch);
+                if (visibility && coloured[node] != now) colourOf(node);
+                pending -= !wasDone && done(node);
+            }
+            continue;
+        }
 
         // In vertex order while some node may still step: each vertex sees the cursors as it finds them.
         size_t v = 0;

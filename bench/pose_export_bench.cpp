@@ -150,6 +150,19 @@ void BM_ExportGameReady(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(gameReadyBytes) * static_cast<int64_t>(state.iterations()));
 }
 
+// The same on the calling thread alone, every frame in order.
+void BM_ExportGameReadyOneThread(benchmark::State& state) {
+    const auto document = exportModel().sharedDocument();
+    const std::string path = (outputDirectory() / "game-ready-1.md3").string();
+    GameReadyOptions options = gameReadyOptions();
+    options.threads = 1;
+    for (auto _ : state) {
+        const GameReadyReport r = exportGameReadyMd3(document, options, path);
+        if (!r.ok) state.SkipWithError(r.error.c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(gameReadyBytes) * static_cast<int64_t>(state.iterations()));
+}
+
 // The floor for it: as many bytes written plainly.
 void BM_WriteGameReadyBytes(benchmark::State& state) {
     if (gameReadyBytes == 0)
@@ -211,6 +224,7 @@ BENCHMARK(BM_ExportLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportFast)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ExportGameReady)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExportGameReadyOneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteGameReadyBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Pose50kLiteral)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Pose50kFast)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -241,6 +255,7 @@ void printRatios(const std::map<std::string, double>& s) {
     const double fastPose = get("BM_Pose50kFast");
     const double gameReady = get("BM_ExportGameReady");
     const double gameReadyWrite = get("BM_WriteGameReadyBytes");
+    const double gameReadyOne = get("BM_ExportGameReadyOneThread");
     std::printf("\n");
     if (fastExport > 0 && literalExport > 0)
         std::printf("export, literal / fast:            %8.1fx   (target >= 100x)\n", literalExport / fastExport);
@@ -254,6 +269,8 @@ void printRatios(const std::map<std::string, double>& s) {
         std::printf("game-ready / plain write:          %8.2fx   (target <= 3x)\n", gameReady / gameReadyWrite);
     if (gameReady > 0 && fastExport > 0)
         std::printf("game-ready / fast export:          %8.2fx\n", gameReady / fastExport);
+    if (gameReadyOne > 0 && gameReadyWrite > 0)
+        std::printf("game-ready, one thread / write:    %8.2fx\n", gameReadyOne / gameReadyWrite);
     if (const int64_t extra = measureGameReadyMemory(); extra >= 0)
         std::printf("game-ready output %.2f MB, extra resident memory at peak %.2f MB (one frame of it %.2f MB)\n",
                     static_cast<double>(gameReadyBytes) / 1e6, static_cast<double>(extra) / 1e6,

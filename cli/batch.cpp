@@ -259,6 +259,9 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
 
     // A fifth of the memory is left to everything else.
     MemoryBudget budget(memory / 5 * 4);
+    // Jobs side by side already use the cores: each export then poses its frames on its own thread.
+    Options jobOptions = options;
+    if (jobs > 1) jobOptions.exportThreads = 1;
     std::vector<ItemResult> results(items.size());
     std::vector<std::string> outputs(items.size());
     BatchProgress progress(options, err, items.size());
@@ -274,7 +277,7 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
                 progress.started(items[i].input);
             }
             std::ostringstream jobOut, jobErr;
-            ItemResult result = runItem(options, items[i], budget, jobOut, jobErr);
+            ItemResult result = runItem(jobOptions, items[i], budget, jobOut, jobErr);
             const std::string errText = jobErr.str(), outText = jobOut.str();
             result.error = firstError(errText);
             const std::lock_guard<std::mutex> hold(lock);

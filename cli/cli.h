@@ -38,7 +38,8 @@ struct Options {
     bool literalPose = false;  // pose with the reference path instead of the fast one (same bytes)
     bool gameReady = false;    // write an MD3 that engines load, light and cull correctly
     double scale = 1.0;        // with gameReady: positions multiplied before quantisation
-    bool scaleGiven = false;   // --scale was given: exactly that scale, never fitted
+    bool scaleGiven = false;   // --scale was given: exactly that scale, never fitted (a player is otherwise sized to its height)
+    int exportThreads = 0;     // threads one game-ready export poses frames on; 0: one per core
     double height = 0;         // with gameReady: above zero, scale the bind pose to this many units tall
     double fps = 15;           // with gameReady: each sequence's frame rate before the budget
     int64_t frameBudget = 1024;        // with gameReady: the most frames, the longest sequences thinned first

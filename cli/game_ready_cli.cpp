@@ -94,6 +94,7 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
                      GameReadyOptions& o, std::ostream& err) {
     o.scale = options.scale;
     o.fitScale = !options.scaleGiven;
+    o.threads = options.exportThreads;
     o.height = options.height;
     o.framesPerSecond = options.fps;
     o.frameBudget = options.frameBudget;

@@ -1,7 +1,8 @@
 #pragma once
 // What a caller adds to the game-ready export's frames: the tags written into every frame, and, for
 // the parts of a player model, a transform of each frame's vertices and the triangles kept. One
-// object serves one export at a time: it is told of every frame as it is posed, in order, from 0.
+// object serves one export at a time: it is told of every frame as it is posed, in order, from 0
+// (again for every survey of the frames), and is then only read, from several threads at once.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,8 +20,9 @@ class GameReadyFrameHooks {
 public:
     virtual ~GameReadyFrameHooks() = default;
 
-    // Frame `frame` was just posed: the state holds its vertices and the cursors as posing left
-    // them (bindPose: no sequence, the vertices as read).
+    // Frame `frame` was just posed: the state holds the time and the cursors as posing left them
+    // (bindPose: no sequence). Its vertices are not the frame's: other threads pose those, from the
+    // same cursors. Told on the export's calling thread, before any vertexTransform or tag is read.
     virtual void framePosed(const AnimationState& state, size_t frame, bool bindPose) = 0;
     // Applied to the frame's posed positions (and its rotation to the normals) before they are
     // scaled; null for none. Valid once the frame was posed.

@@ -10,6 +10,7 @@
 #include "md3/game_ready_frames.h"
 #include "md3/md3_format.h"
 #include "md3/frame_budget.h"
+#include "md3/game_ready_passes.h"
 #include "md3/game_ready_plan.h"
 #include "md3/game_ready_surfaces.h"
 #include "md3/game_ready_sampler.h"
@@ -190,6 +191,7 @@ struct Prepared {
     double scale = 1;
     std::shared_ptr<GameReadyFrameHooks> hooks;  // the tags (and a player part's changes); may be null
     int64_t tagsPerFrame = 0;
+    md3::FrameChunks chunks;  // how the last survey shared out the frames
 };
 
 Prepared refused(std::string message) {
@@ -198,18 +200,10 @@ Prepared refused(std::string message) {
     return p;
 }
 
-// Poses every frame once for what the file's layout depends on: how far positions reach at the
-// scale (in quantise) and which triangles and frames the geoset animations hide.
-void survey(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options, Prepared& p,
-            md3::Quantiser& quantise) {
-    const auto frames = static_cast<size_t>(md3::totalFrames(p.plans));
-    for (GeosetFrames& source : p.sources) source.mixed.clear(), source.visibility.clear(), source.hidden.clear();
-    md3::FrameSampler sampler(document, p.plans, options.bakeVisibility, false, p.hooks.get());
-    for (size_t f = 0; f < frames; ++f) {
-        sampler.next(quantise, p.sources);
-        for (GeosetFrames& source : p.sources) md3::surveyVisibility(source, f, frames);
-        if (options.framePosed) options.framePosed(static_cast<int64_t>(f + 1), static_cast<int64_t>(2 * frames));
-    }
+md3::FramePassOptions passOptions(const GameReadyOptions& options, const Prepared& p, int64_t offset, int64_t total) {
+    md3::FramePassOptions o{.bakeVisibility = options.bakeVisibility, .threads = options.threads, .hooks = p.hooks.get(), .progress = {}};
+    if (options.framePosed) o.progress = [&options, offset, total](int64_t posed) { options.framePosed(offset + posed, total); };
+    return o;
 }
 
 Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
@@ -258,15 +252,25 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     }
 
     // Surveyed again when the scale or the frames must change to fit: each round lowers one of them.
+    // Positions are proportional to the scale unless the hooks move them, so a new scale alone
+    // leaves the survey's extents and visibility as they were.
+    bool surveyed = false;
+    md3::Quantiser quantise;
     for (int round = 0;; ++round) {
         if (!fitsOffsets(p.sources, md3::totalFrames(p.plans))) return refused(kTooLarge);
-        md3::Quantiser quantise{.scale = p.scale};
-        survey(document, options, p, quantise);
+        if (!surveyed) {
+            quantise = md3::Quantiser{.scale = p.scale};
+            const int64_t frames = md3::totalFrames(p.plans);
+            const bool moved = md3::surveyFrames(document, p.plans, passOptions(options, p, 0, 2 * frames), p.sources,
+                                                 quantise, p.chunks);
+            surveyed = !moved;
+        }
         p.surfaces = md3::buildSurfaces(p.sources);
         assignShaders(p.surfaces, p.sources, options);
         const size_t merged = md3::mergeSurfaces(p.surfaces, p.sources, md3::kMaxSurfaces);
         if (round >= kFitRounds) break;
-        if (options.fitScale && quantise.clamped > 0) {
+        // Surveyed at another scale, the same extents give the same fit: no lower scale helps.
+        if (options.fitScale && quantise.clamped > 0 && quantise.scale == p.scale) {
             const double fitted = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
             if (fitted > 0 && fitted < p.scale) {
                 report.adjustments.push_back({GameReadyAdjustment::Kind::Scale, scaleSummary(quantise, p.scale, fitted)});
@@ -281,6 +285,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
             md3::setFrameCounts(p.plans, md3::fitFrameBudget(before, limit), fps);
             if (md3::frameCounts(p.plans) == before) return false;
             report.adjustments.push_back({kind, md3::thinningSummary(p.plans, before, reason)});
+            surveyed = false;
             return true;
         };
         if (thin(memory.zone, GameReadyAdjustment::Kind::Zone, memory.zoneReason) ||
@@ -305,7 +310,6 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
 void write(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options, Prepared& p,
            md3::PositionedOutput& out) {
     md3::Quantiser quantise{.scale = p.scale};
-    md3::FrameSampler sampler(document, p.plans, options.bakeVisibility, true, p.hooks.get());
     std::vector<size_t> firstFrames;  // of each plan, to name the frames
     for (const SequencePlan& plan : p.plans) firstFrames.push_back(static_cast<size_t>(plan.frames.firstFrame));
     const auto frameName = [&](int64_t f) {
@@ -314,17 +318,14 @@ void write(const std::shared_ptr<const MdxDocument>& document, const GameReadyOp
     };
     const std::string name = options.modelName.empty() ? document->modelName : options.modelName;
     const int64_t frames = p.layout.frames;
-    const auto nextFrame = [&](int64_t f) {
-        sampler.next(quantise, p.sources);
-        if (options.framePosed) options.framePosed(frames + f + 1, 2 * frames);
-    };
     // Tags are in model units: their origins take the positions' scale.
     const auto frameTag = [&](int64_t f, int64_t i) {
         md3::Tag tag = p.hooks->tag(static_cast<size_t>(f), static_cast<size_t>(i));
         for (float& v : tag.origin) v = static_cast<float>(v * p.scale);
         return tag;
     };
-    md3::writeGameReady(*document, p.sources, p.surfaces, p.layout, name, nextFrame, frameName, frameTag, out);
+    md3::writeFrames(document, p.plans, passOptions(options, p, frames, 2 * frames), p.chunks, p.sources, p.surfaces,
+                     p.layout, name, frameName, frameTag, quantise, out);
 
     GameReadyReport& report = p.report;
     report.scale = p.scale;

@@ -63,8 +63,12 @@ struct GameReadyOptions {
     // Also write <output>.animation.cfg and <output>.framegroups beside the MD3.
     bool writeFrameTables = true;
     // Called as frames are posed, with the frames posed so far and the total (for progress); every
-    // frame is posed twice, once to survey the output and once to write it.
+    // frame is posed twice, once to survey the output and once to write it. Always on the calling
+    // thread.
     std::function<void(int64_t posed, int64_t total)> framePosed;
+    // Threads that pose and encode frames: 0 one per core, 1 every frame in order on the calling
+    // thread. The bytes are the same either way.
+    int threads = 0;
 
     // Tags, and for player parts a vertex transform and the triangles kept (md3/frame_hooks.h);
     // serves one export at a time. Null: the attachment points as tags (chooseTags) unless

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "md3/md3_format.h"
@@ -61,32 +62,56 @@ double largestUnclampedScale(double maxPositive, double maxNegative) {
 // Normals turn by the cofactor matrix of the bone matrix's 3x3 part: for rotations and uniform
 // scaling that is the 3x3 part itself (up to length), and it stays right when a scaling track
 // stretches one axis more than another. The determinant's sign keeps mirrored normals outward.
-uint16_t posedNormal(const float normal[3], const D3DXMATRIX* m) {
-    if (!m) return encodeNormal(normal[0], normal[1], normal[2]);
-    double row[3][3];
+NormalTurn normalTurn(const D3DXMATRIX& m) {
+    NormalTurn t;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) row[i][j] = m->m[i][j];
+        for (int j = 0; j < 3; ++j) t.row[i][j] = m.m[i][j];
     const auto cross = [](const double* u, const double* v, double* out) {
         out[0] = u[1] * v[2] - u[2] * v[1];
         out[1] = u[2] * v[0] - u[0] * v[2];
         out[2] = u[0] * v[1] - u[1] * v[0];
     };
-    double c[3][3];
-    cross(row[1], row[2], c[0]);
-    cross(row[2], row[0], c[1]);
-    cross(row[0], row[1], c[2]);
-    const double det = row[0][0] * c[0][0] + row[0][1] * c[0][1] + row[0][2] * c[0][2];
-    const double sign = det < 0 ? -1.0 : 1.0;
+    cross(t.row[1], t.row[2], t.cofactor[0]);
+    cross(t.row[2], t.row[0], t.cofactor[1]);
+    cross(t.row[0], t.row[1], t.cofactor[2]);
+    const double det = t.row[0][0] * t.cofactor[0][0] + t.row[0][1] * t.cofactor[0][1] + t.row[0][2] * t.cofactor[0][2];
+    t.sign = det < 0 ? -1.0 : 1.0;
+    return t;
+}
+
+uint16_t turnedNormal(const float normal[3], const NormalTurn& t) {
     const auto length = [](const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
     const auto usable = [](double l) { return l > 1e-20 && std::isfinite(l); };
+    const auto& c = t.cofactor;
     double out[3];
-    for (int j = 0; j < 3; ++j) out[j] = sign * (normal[0] * c[0][j] + normal[1] * c[1][j] + normal[2] * c[2][j]);
-    if (!usable(length(out))) {
+    for (int j = 0; j < 3; ++j) out[j] = t.sign * (normal[0] * c[0][j] + normal[1] * c[1][j] + normal[2] * c[2][j]);
+    double l = length(out);
+    if (!usable(l)) {
         // A matrix that flattens the mesh to a line or a point: turn by the 3x3 part instead.
+        const auto& row = t.row;
         for (int j = 0; j < 3; ++j) out[j] = normal[0] * row[0][j] + normal[1] * row[1][j] + normal[2] * row[2][j];
-        if (!usable(length(out))) return encodeNormal(normal[0], normal[1], normal[2]);
+        l = length(out);
+        if (!usable(l)) return encodeNormal(normal[0], normal[1], normal[2]);
     }
-    return encodeNormal(out[0], out[1], out[2]);
+    return encodeNormal(out[0], out[1], out[2], l);
+}
+
+uint16_t posedNormal(const float normal[3], const D3DXMATRIX* m) {
+    if (!m) return encodeNormal(normal[0], normal[1], normal[2]);
+    return turnedNormal(normal, normalTurn(*m));
+}
+
+const NormalTurn& NormalTurns::of(uint8_t group, const D3DXMATRIX& m) {
+    Entry& e = entries_[group];
+    float key[9];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) key[3 * i + j] = m.m[i][j];
+    if (!e.filled || std::memcmp(e.key, key, sizeof key) != 0) {
+        e.turn = normalTurn(m);
+        std::memcpy(e.key, key, sizeof key);
+        e.filled = true;
+    }
+    return e.turn;
 }
 
 }  // namespace tess::md3

@@ -77,4 +77,29 @@ double largestUnclampedScale(double maxPositive, double maxNegative);
 // p' = p x m), encoded; without a matrix the bind normal itself.
 uint16_t posedNormal(const float normal[3], const D3DXMATRIX* m);
 
+// What posedNormal takes from a matrix, so that the vertices one matrix moves share it:
+// turnedNormal(n, normalTurn(m)) == posedNormal(n, &m).
+struct NormalTurn {
+    double row[3][3];
+    double cofactor[3][3];
+    double sign;
+};
+NormalTurn normalTurn(const D3DXMATRIX& m);
+uint16_t turnedNormal(const float normal[3], const NormalTurn& t);
+
+// The last turn made for each vertex group, kept while the group's matrix stays the same (its 3x3
+// part bit for bit): every vertex of a group has its node's matrix once the node has settled.
+class NormalTurns {
+public:
+    const NormalTurn& of(uint8_t group, const D3DXMATRIX& m);
+
+private:
+    struct Entry {
+        float key[9];
+        bool filled = false;
+        NormalTurn turn;
+    };
+    Entry entries_[256];
+};
+
 }  // namespace tess::md3

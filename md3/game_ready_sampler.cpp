@@ -4,13 +4,69 @@
 #include <span>
 
 namespace tess::md3 {
+namespace {
+
+// Takes no position: posing for it only steps the cursors.
+class NoPositions final : public PositionSink {
+public:
+    bool wants(size_t) const override { return false; }
+    void vertex(size_t, const D3DXMATRIX&, const float*, uint32_t) override {}
+    void run(size_t, const D3DXMATRIX&, const float*, const float*, const float*, const uint32_t*, size_t) override {}
+};
+
+PoseSnapshot snapshotOf(const AnimationState& state, int64_t frame) {
+    return {frame, state.sequenceStart, state.sequenceEnd, state.sequenceLength, state.animationTime, state.cursors};
+}
+
+}  // namespace
+
+std::vector<PoseSnapshot> walkFrames(const std::shared_ptr<const MdxDocument>& document,
+                                     const std::vector<SequencePlan>& plans, bool bakeVisibility,
+                                     GameReadyFrameHooks* hooks, std::span<const int64_t> starts) {
+    AnimationState state(document);
+    FastPoser poser(state);
+    state.visibilityAnimationEnabled = bakeVisibility ? 1 : 0;
+    NoPositions none;
+    std::vector<PoseSnapshot> snapshots;
+    size_t next = 0;
+    int64_t f = 0;
+    for (const SequencePlan& plan : plans) {
+        for (int64_t j = 0; j < plan.frameCount; ++j, ++f) {
+            for (; next < starts.size() && starts[next] <= f; ++next) snapshots.push_back(snapshotOf(state, f));
+            if (!plan.bindPose) {
+                if (j == 0) state.selectSequence(plan.index);
+                poser.posePositions(sampleTime(plan.start, plan.end, plan.frameCount, j), none);
+            }
+            if (hooks) hooks->framePosed(state, static_cast<size_t>(f), plan.bindPose);
+        }
+    }
+    return snapshots;
+}
 
 FrameSampler::FrameSampler(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
-                           bool bakeVisibility, bool normals, GameReadyFrameHooks* hooks)
-    : state_(document), poser_(state_), plans_(plans), bakeVisibility_(bakeVisibility), normals_(normals), hooks_(hooks) {
+                           bool bakeVisibility, bool normals, GameReadyFrameHooks* hooks, bool tellHooks)
+    : state_(document),
+      poser_(state_),
+      plans_(plans),
+      bakeVisibility_(bakeVisibility),
+      normals_(normals),
+      hooks_(hooks),
+      tellHooks_(tellHooks) {
     state_.visibilityAnimationEnabled = bakeVisibility ? 1 : 0;
-    // A vertex transform turns the normals too, through the bone matrices.
-    poser_.setCaptureVertexMatrices(normals || hooks);
+    // The bone matrices turn the normals (a vertex transform's too).
+    poser_.setCaptureVertexMatrices(normals);
+}
+
+void FrameSampler::start(const PoseSnapshot& snapshot) {
+    state_.sequenceStart = snapshot.sequenceStart;
+    state_.sequenceEnd = snapshot.sequenceEnd;
+    state_.sequenceLength = snapshot.sequenceLength;
+    state_.animationTime = snapshot.animationTime;
+    state_.cursors = snapshot.cursors;
+    posed_ = static_cast<size_t>(snapshot.frame);
+    plan_ = 0;
+    frame_ = snapshot.frame;
+    while (plan_ < plans_.size() && frame_ >= plans_[plan_].frameCount) frame_ -= plans_[plan_].frameCount, ++plan_;
 }
 
 void FrameSampler::next(Quantiser& quantise, std::vector<GeosetFrames>& sources) {
@@ -22,14 +78,14 @@ void FrameSampler::next(Quantiser& quantise, std::vector<GeosetFrames>& sources)
         poser_.poseAtTime(sampleTime(plan.start, plan.end, plan.frameCount, frame_));
     }
     ++frame_;
-    if (hooks_) hooks_->framePosed(state_, posed_, plan.bindPose);
+    if (hooks_ && tellHooks_) hooks_->framePosed(state_, posed_, plan.bindPose);
     const D3DXMATRIX* moved = hooks_ ? hooks_->vertexTransform(posed_) : nullptr;
     ++posed_;
     for (GeosetFrames& source : sources) {
         const Geoset& geoset = state_.document().geosets[static_cast<size_t>(source.geoset)];
         const std::vector<GeosetVertex>& posedVertices = state_.vertices[static_cast<size_t>(source.geoset)];
         const std::span<const D3DXMATRIX> matrices =
-            plan.bindPose || !(normals_ || moved) ? std::span<const D3DXMATRIX>{} : poser_.vertexMatrices(source.geoset);
+            plan.bindPose || !normals_ ? std::span<const D3DXMATRIX>{} : poser_.vertexMatrices(source.geoset);
         const bool haveMatrices = matrices.size() >= source.vertexCount;
         source.samples.resize(source.vertexCount);
         // Kept from the first frame that hides a vertex on, cleared for each frame.
@@ -42,7 +98,9 @@ void FrameSampler::next(Quantiser& quantise, std::vector<GeosetFrames>& sources)
                 movedSample(posed.position, bind.normal, haveMatrices ? &matrices[v] : nullptr, *moved, quantise, out[v]);
             } else {
                 for (int k = 0; k < 3; ++k) out[v].xyz[k] = quantise(posed.position[k]);
-                out[v].normal = normals_ ? posedNormal(bind.normal, haveMatrices ? &matrices[v] : nullptr) : 0;
+                out[v].normal = !normals_     ? uint16_t{0}
+                                : haveMatrices ? turnedNormal(bind.normal, turns_.of(bind.vertexGroup, matrices[v]))
+                                               : posedNormal(bind.normal, nullptr);
             }
             if (!plan.bindPose && bakeVisibility_ && (posed.color >> 24) < kHiddenAlpha) {
                 if (source.hidden.empty()) source.hidden.assign(source.vertexCount, 0);

@@ -108,10 +108,9 @@ GameReadyLayout layoutGameReady(const std::vector<Surface>& surfaces, int64_t fr
     return layout;
 }
 
-void writeGameReady(const MdxDocument& model, std::vector<GeosetFrames>& sources, const std::vector<Surface>& surfaces,
-                    const GameReadyLayout& layout, const std::string& modelName,
-                    const std::function<void(int64_t)>& nextFrame, const std::function<std::string(int64_t)>& frameName,
-                    const std::function<Tag(int64_t, int64_t)>& frameTag, PositionedOutput& out) {
+void writeGameReadyHead(const MdxDocument& model, const std::vector<GeosetFrames>& sources,
+                        const std::vector<Surface>& surfaces, const GameReadyLayout& layout, const std::string& modelName,
+                        PositionedOutput& out) {
     Header header;
     header.name = modelName;
     header.frames = static_cast<int32_t>(layout.frames);
@@ -126,39 +125,58 @@ void writeGameReady(const MdxDocument& model, std::vector<GeosetFrames>& sources
     out.writeAt(0, record);
     for (size_t s = 0; s < surfaces.size(); ++s)
         out.writeAt(layout.surfaceAt[s], surfaceFixedPart(model, sources, surfaces[s], layout.surfaces[s], layout.frames));
+}
 
-    FrameVertices evaluator;
-    std::vector<std::vector<VertexSample>> vertices(surfaces.size());
-    std::vector<VertexSample> piece;
-    std::vector<uint8_t> records;
-    for (int64_t f = 0; f < layout.frames; ++f) {
-        nextFrame(f);
-        for (size_t s = 0; s < surfaces.size(); ++s) {
-            std::vector<VertexSample>& all = vertices[s];
-            all.clear();
-            for (const SurfacePiece& p : surfaces[s].pieces) {
-                evaluator.evaluate(p.vertices, p.owners, p.triangles, sources[p.source], piece);
-                all.insert(all.end(), piece.begin(), piece.end());
-            }
+FrameWriter::FrameWriter(const std::vector<Surface>& surfaces, const GameReadyLayout& layout, PositionedOutput& out)
+    : surfaces_(surfaces), layout_(layout), out_(out), vertices_(surfaces.size()), surfaceBytes_(surfaces.size()) {
+    int64_t frameBytes = kFrameSize + layout.tagsPerFrame * kTagSize;
+    for (const Surface& s : surfaces) frameBytes += static_cast<int64_t>(s.vertexCount()) * kVertexSize;
+    batch_ = std::clamp<int64_t>(kBatchBytes / std::max<int64_t>(frameBytes, 1), 1, kMaxBatchFrames);
+}
+
+void FrameWriter::write(int64_t first, int64_t count, std::vector<GeosetFrames>& sources,
+                        const std::function<void(int64_t)>& nextFrame, const std::function<std::string(int64_t)>& frameName,
+                        const std::function<Tag(int64_t, int64_t)>& frameTag) {
+    for (int64_t done = 0; done < count;) {
+        const int64_t n = std::min(batch_, count - done);
+        frameBytes_.resize(static_cast<size_t>(n) * kFrameSize);
+        tagBytes_.resize(static_cast<size_t>(n * layout_.tagsPerFrame) * kTagSize);
+        for (size_t s = 0; s < surfaces_.size(); ++s)
+            surfaceBytes_[s].resize(static_cast<size_t>(n) * surfaces_[s].vertexCount() * kVertexSize);
+        for (int64_t k = 0; k < n; ++k) encodeFrame(first + done + k, k, sources, nextFrame, frameName, frameTag);
+        // Consecutive frames lie one after another in every block: one write per block and batch.
+        const int64_t f = first + done;
+        out_.writeAt(layout_.ofsFrames + f * kFrameSize, frameBytes_);
+        if (layout_.tagsPerFrame > 0) out_.writeAt(layout_.ofsTags + f * layout_.tagsPerFrame * kTagSize, tagBytes_);
+        for (size_t s = 0; s < surfaces_.size(); ++s) {
+            const auto frameSize = static_cast<int64_t>(surfaces_[s].vertexCount()) * kVertexSize;
+            out_.writeAt(layout_.surfaceAt[s] + layout_.surfaces[s].ofsVertices + f * frameSize, surfaceBytes_[s]);
         }
-        uint8_t frameBytes[kFrameSize];
-        putFrame(frameBytes, frameRecord(vertices, frameName(f)));
-        out.writeAt(layout.ofsFrames + f * kFrameSize, frameBytes);
-        if (layout.tagsPerFrame > 0) {
-            records.resize(static_cast<size_t>(layout.tagsPerFrame) * kTagSize);
-            for (int64_t i = 0; i < layout.tagsPerFrame; ++i) putTag(records.data() + i * kTagSize, frameTag(f, i));
-            out.writeAt(layout.ofsTags + f * layout.tagsPerFrame * kTagSize, records);
+        done += n;
+    }
+}
+
+void FrameWriter::encodeFrame(int64_t f, int64_t slot, std::vector<GeosetFrames>& sources,
+                              const std::function<void(int64_t)>& nextFrame,
+                              const std::function<std::string(int64_t)>& frameName,
+                              const std::function<Tag(int64_t, int64_t)>& frameTag) {
+    nextFrame(f);
+    for (size_t s = 0; s < surfaces_.size(); ++s) {
+        std::vector<VertexSample>& all = vertices_[s];
+        all.clear();
+        for (const SurfacePiece& p : surfaces_[s].pieces) {
+            evaluator_.evaluate(p.vertices, p.owners, p.triangles, sources[p.source], piece_);
+            all.insert(all.end(), piece_.begin(), piece_.end());
         }
-        for (size_t s = 0; s < surfaces.size(); ++s) {
-            records.resize(vertices[s].size() * kVertexSize);
-            uint8_t* r = records.data();
-            for (const VertexSample& v : vertices[s]) {
-                putVertex(r, v.xyz[0], v.xyz[1], v.xyz[2], v.normal);
-                r += kVertexSize;
-            }
-            const int64_t at = layout.surfaceAt[s] + layout.surfaces[s].ofsVertices +
-                               f * static_cast<int64_t>(records.size());
-            out.writeAt(at, records);
+    }
+    putFrame(frameBytes_.data() + slot * kFrameSize, frameRecord(vertices_, frameName(f)));
+    for (int64_t i = 0; i < layout_.tagsPerFrame; ++i)
+        putTag(tagBytes_.data() + (slot * layout_.tagsPerFrame + i) * kTagSize, frameTag(f, i));
+    for (size_t s = 0; s < surfaces_.size(); ++s) {
+        uint8_t* r = surfaceBytes_[s].data() + static_cast<size_t>(slot) * vertices_[s].size() * kVertexSize;
+        for (const VertexSample& v : vertices_[s]) {
+            putVertex(r, v.xyz[0], v.xyz[1], v.xyz[2], v.normal);
+            r += kVertexSize;
         }
     }
 }

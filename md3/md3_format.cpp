@@ -221,17 +221,26 @@ const FloatAngles& floatAngles() {
     return table;
 }
 
+// std::lround for the angles' range (well inside 2^23, where v - trunc(v) is exact), without a
+// library call: halves round away from zero.
+inline int roundAngle(float v) {
+    const float whole = std::trunc(v);
+    const int away = std::fabs(v - whole) >= 0.5f ? (v < 0 ? -1 : 1) : 0;
+    return static_cast<int>(whole) + away;
+}
+
 }  // namespace
 
-uint16_t encodeNormal(double x, double y, double z) {
-    const double length = std::sqrt(x * x + y * y + z * z);
+uint16_t encodeNormal(double x, double y, double z) { return encodeNormal(x, y, z, std::sqrt(x * x + y * y + z * z)); }
+
+uint16_t encodeNormal(double x, double y, double z, double length) {
     if (!(length > 0) || !std::isfinite(length)) return 0;
     const auto fx = static_cast<float>(x / length), fy = static_cast<float>(y / length), fz = static_cast<float>(z / length);
     constexpr float kStepsPerRadian = static_cast<float>(128.0 / std::numbers::pi);
     // The polar angle as atan2(sin, cos), which the same approximation serves.
     const float sz = std::sqrt(std::max(0.0f, fx * fx + fy * fy));
-    const int lng = static_cast<int>(std::lround(roughAtan2(sz, fz) * kStepsPerRadian));
-    const int lat = static_cast<int>(std::lround(roughAtan2(fy, fx) * kStepsPerRadian));
+    const int lng = roundAngle(roughAtan2(sz, fz) * kStepsPerRadian);
+    const int lat = roundAngle(roughAtan2(fy, fx) * kStepsPerRadian);
 
     // Rounding each angle on its own is not always the nearest direction (the latitude's step
     // shrinks towards the poles), so the neighbours are compared too.

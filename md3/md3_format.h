@@ -277,6 +277,8 @@ inline void transformAndEncodeRun(const D3DXMATRIX& m, const float* xs, const fl
 void decodeNormal(uint16_t encoded, float out[3]);
 // The encoding whose decoded direction is closest to (x, y, z); a zero vector gives (0, 0, 1).
 uint16_t encodeNormal(double x, double y, double z);
+// The same, given length = std::sqrt(x * x + y * y + z * z) computed so (by a caller that has it).
+uint16_t encodeNormal(double x, double y, double z, double length);
 
 // ---- Reading ----
 //

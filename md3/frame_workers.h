@@ -1,0 +1,28 @@
+#pragma once
+// Frames shared out among threads: once the cursors before each chunk of frames are known
+// (walkFrames), every chunk can be posed and encoded on its own. The calling thread is one of the
+// workers, so callbacks it alone makes (progress) stay on it.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tess::md3 {
+
+// The threads an export uses: requested, or with 0 one per core; never more than the chunks that
+// `frames` give (at least kMinChunkFrames each), nor than keep every worker's own state (about
+// bytesPerWorker each) within kWorkersMemory; at least 1.
+inline constexpr int64_t kMinChunkFrames = 4;
+inline constexpr int64_t kWorkersMemory = int64_t{64} << 20;
+size_t exportWorkers(int requested, int64_t frames, int64_t bytesPerWorker);
+
+// The first frame of each chunk, ascending from 0: a few chunks per worker, so that a worker slowed by
+// other work on the machine holds up little.
+std::vector<int64_t> chunkStarts(int64_t frames, size_t workers);
+
+// Runs work(worker, chunk) for every chunk, each chunk once, on `workers` threads (worker 0 is the
+// calling thread), taking chunks in order as they come free. The first exception a worker throws is
+// rethrown here once every thread has ended.
+void runChunks(size_t workers, size_t chunks, const std::function<void(size_t worker, size_t chunk)>& work);
+
+}  // namespace tess::md3
