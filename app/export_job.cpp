@@ -123,6 +123,24 @@ void ExportJob::writeBareMd3() {
     if (const auto bytes = readWholeFile(md3)) outcome_.text += "\n\n" + checkVerdictText(checkMd3(*bytes), fileName(md3));
 }
 
+bool ExportJob::writeFiles(const Package& package) {
+    if (cancelled_) return false;
+    stage_ = Writing;
+    const bool zip = request_.kind == ExportKind::PackageZip;
+    if (const auto failure = zip ? writePackageZip(package.files, request_.destination)
+                                 : writePackageFolder(package.files, request_.destination)) {
+        outcome_.text = failure->message();
+        return false;
+    }
+    if (zip) {
+        written_.push_back(request_.destination);
+    } else {
+        for (const PackageFile& file : package.files)
+            written_.push_back((std::filesystem::path(request_.destination) / file.path).string());
+    }
+    return true;
+}
+
 void ExportJob::writePackage() {
     PackageOptions options;
     options.gameReady = request_.options;
@@ -134,20 +152,7 @@ void ExportJob::writePackage() {
         outcome_.text = package.report.error;
         return;
     }
-    if (cancelled_) return;
-    stage_ = Writing;
-    const bool zip = request_.kind == ExportKind::PackageZip;
-    if (const auto failure = zip ? writePackageZip(package.files, request_.destination)
-                                 : writePackageFolder(package.files, request_.destination)) {
-        outcome_.text = failure->message();
-        return;
-    }
-    if (zip) {
-        written_.push_back(request_.destination);
-    } else {
-        for (const PackageFile& file : package.files)
-            written_.push_back((std::filesystem::path(request_.destination) / file.path).string());
-    }
+    if (!writeFiles(package)) return;
     outcome_.ok = true;
     outcome_.warned = !package.report.warnings.empty() || !package.report.adjustments.empty();
     outcome_.text = packageExportText(package, fileName(request_.destination));
@@ -164,20 +169,7 @@ void ExportJob::writePlayer() {
         outcome_.text = package.report.error;
         return;
     }
-    if (cancelled_) return;
-    stage_ = Writing;
-    const bool zip = request_.kind == ExportKind::PackageZip;
-    if (const auto failure = zip ? writePackageZip(package.files, request_.destination)
-                                 : writePackageFolder(package.files, request_.destination)) {
-        outcome_.text = failure->message();
-        return;
-    }
-    if (zip) {
-        written_.push_back(request_.destination);
-    } else {
-        for (const PackageFile& file : package.files)
-            written_.push_back((std::filesystem::path(request_.destination) / file.path).string());
-    }
+    if (!writeFiles(package)) return;
     outcome_.ok = true;
     outcome_.warned = !package.report.warnings.empty();
     outcome_.text = playerExportText(player, fileName(request_.destination));

@@ -94,6 +94,8 @@ private:
     void writeBareMd3();
     void writePackage();
     void writePlayer();
+    // Writes the package's files as the request's kind says (unless cancelled); false when it did not.
+    bool writeFiles(const Package& package);
     // Names each surface's shader from its material and says where the skin that lists them goes,
     // when no shader was chosen (as the command line's game-ready MD3 without --shader).
     std::optional<PackageShaderNames> materialShaderNames();

@@ -230,6 +230,9 @@ TEST(ExportJobProgress, OneCallUntilTakenAndALateCancelRemovesEverything) {
     const auto request = [&dir](const char* name) {
         ExportRequest r;
         r.destination = QFile::encodeName(dir.filePath(name)).toStdString();
+        // One thread reports every frame; with more, how often the calling thread gets to report
+        // depends on the machine's load.
+        r.options.threads = 1;
         return r;
     };
 
