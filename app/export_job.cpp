@@ -88,7 +88,7 @@ std::optional<PackageShaderNames> ExportJob::materialShaderNames() {
 }
 
 std::string ExportJob::writeSkin(const std::string& md3, const PackageShaderNames& names, GameReadyReport& report) {
-    std::string path = (std::filesystem::path(md3).parent_path() / (packageName(md3) + "_default.skin")).string();
+    std::string path = skinPathBeside(md3);
     const std::string skin = skinText(report.surfaces);
     if (const auto failure = writeWholeFile(path, {reinterpret_cast<const uint8_t*>(skin.data()), skin.size()})) {
         report.warnings.push_back(failure->message());
@@ -97,9 +97,6 @@ std::string ExportJob::writeSkin(const std::string& md3, const PackageShaderName
         written_.push_back(path);
     }
     report.warnings.insert(report.warnings.end(), names.warnings.begin(), names.warnings.end());
-    if (names.needsScript)
-        report.warnings.push_back("Some materials need the shader script that the game package writes; without it the "
-                                  "engine draws those surfaces with its default shader.");
     return path;
 }
 

@@ -241,14 +241,11 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     std::optional<Error> skinFailure;
     std::string skinPath;
     if (names && !toStdout) {
-        skinPath = (std::filesystem::path(output).parent_path() / (packageName(output) + "_default.skin")).string();
+        skinPath = skinPathBeside(output);
         const std::string skin = skinText(r.surfaces);
         skinFailure = writeWholeFile(skinPath, {reinterpret_cast<const uint8_t*>(skin.data()), skin.size()});
         if (!skinFailure) recordOutput(options, skinPath);
         r.warnings.insert(r.warnings.end(), names->warnings.begin(), names->warnings.end());
-        if (names->needsScript)
-            r.warnings.push_back("some materials need the shader script that --package writes; without it the engine "
-                                 "draws those surfaces with its default shader");
     }
     std::ostream& status = toStdout ? err : out;
     if (!options.quiet) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <variant>
@@ -237,8 +238,14 @@ PackageShaderNames packageShaderNames(const MdxDocument& model, const PackageOpt
     for (size_t g = 0; g < model.geosets.size(); ++g)
         if (selected.empty() || (g < selected.size() && selected[g])) names.geosetShaders[g] = builder.geoset(g);
     names.warnings = std::move(builder.warnings_);
-    names.needsScript = !builder.script_.empty();
+    if (!builder.script_.empty())
+        names.warnings.push_back("Some materials need the shader script that the game package writes; without it the "
+                                 "engine draws those surfaces with its default shader.");
     return names;
+}
+
+std::string skinPathBeside(const std::string& md3Path) {
+    return (std::filesystem::path(md3Path).parent_path() / (packageName(md3Path) + "_default.skin")).string();
 }
 
 Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options) {

@@ -56,16 +56,19 @@ Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const P
 
 // The shader names the package would give each exported geoset (by geoset index; empty for one not
 // exported), found without reading any image: for a game-ready MD3 written on its own, whose
-// textures and shader script the user puts in place. Missing textures are among the warnings.
+// textures and shader script the user puts in place. Missing textures, and materials that need the
+// package's shader script, are among the warnings.
 struct PackageShaderNames {
     std::vector<std::string> geosetShaders;
     std::vector<std::string> warnings;
-    bool needsScript = false;  // some material is more than one plain image: it needs the package's script
 };
 PackageShaderNames packageShaderNames(const MdxDocument& model, const PackageOptions& options);
 
 // The skin's text: one "surfacename,shader" line per surface, names lowercased as the engine keeps them.
 std::string skinText(const std::vector<GameReadySurface>& surfaces);
+
+// Where the skin of an MD3 written on its own goes: NAME_default.skin beside it, NAME as packageName.
+std::string skinPathBeside(const std::string& md3Path);
 
 // Writes each file under the folder, making the folders it needs; a file replaces an existing one
 // only once complete. Nothing when all was written, else the first failure.
