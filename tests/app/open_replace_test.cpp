@@ -2,8 +2,10 @@
 // and found the next, with the preview drawing the model's own materials in between. Run under the
 // sanitizers this is where a texture, buffer or binding that outlives its model shows.
 #include <QDir>
+#include <QSpinBox>
 #include <QTest>
 
+#include "app/messages.h"
 #include "app/resource.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/blp_writer.h"
@@ -68,25 +70,48 @@ TEST_F(OpenReplace, SceneReopenedWithItsTexturesFoundWhileModelTexturesAreShown)
     ASSERT_TRUE(QDir(dir.path()).mkpath("bare") && QDir(dir.path()).mkpath("found/Textures"));
     const QString bare = writeFile("bare/scene.mdx", model);
     const QString found = writeFile("found/scene.mdx", model);
-    RgbaImage image{.width = 64, .height = 64, .pixels = std::vector<uint8_t>(64 * 64 * 4, 200)};
+    const QString text = writeFile("text.mdx", std::vector<uint8_t>(100, 'x'));
+    // Palette and JPEG content, as a game's textures mix them.
+    RgbaImage image{.width = 128, .height = 128, .pixels = std::vector<uint8_t>(128 * 128 * 4, 200)};
     for (int t = 0; t < kTextures; ++t) {
         image.pixels[0] = static_cast<uint8_t>(t);
-        writeFile(QStringLiteral("found/Textures/Part%1.blp").arg(t), tess::test::writeBlpPalette(image));
+        writeFile(QStringLiteral("found/Textures/Part%1.blp").arg(t),
+                  t % 2 ? tess::test::writeBlpJpeg(image, {.mipmaps = true}) : tess::test::writeBlpPalette(image));
     }
+    // A box is modal: the preview goes on drawing behind it.
+    ui.onBox = [](const ShownBox&) { QTest::qWait(40); };
 
     createWindow(/*openGl=*/true);
-    const int rounds = qEnvironmentVariableIntValue("TESS_OPEN_REPLACE_ROUNDS");
-    for (int round = 0; round < std::max(rounds, 2); ++round) {
+    click(IDC_GROUND_GRID);
+    const int rounds = std::max(qEnvironmentVariableIntValue("TESS_OPEN_REPLACE_ROUNDS"), 2);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
         openModel(bare);
         ASSERT_NE(dlg->m_pModel, nullptr);
         click(IDC_USE_MODEL_TEXTURES);
-        QTest::qWait(60);
+        QTest::qWait(40);
         openModel(found);
         ASSERT_NE(dlg->m_pModel, nullptr);
         EXPECT_EQ(dlg->m_nTextureMode, 3);
-        QTest::qWait(60);
+        QTest::qWait(40);
+        // A refused file over it, then another team's colours.
+        openModel(text);
+        ASSERT_NE(dlg->m_pModel, nullptr);
+        qobject_cast<QSpinBox*>(dlg->GetDlgItem(IDC_TEAM))->setValue(round % 12);
+        dlg->resize(dlg->size() + QSize(round % 2 ? 40 : -40, 0));
+        QTest::qWait(40);
     }
-    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front().text.toStdString();
+    // A package of the scene with its textures, written while the window opens it again.
+    acceptExportOptions();
+    ui.answerSave(dir.filePath("package"), 3);
+    click(IDC_CONVERT_MD3);
+    openModel(bare);
+    QTest::qWait(40);
+    dlg->waitForExport();
+    EXPECT_TRUE(QFile::exists(dir.filePath("package/models/package/package.md3")));
+    for (const ShownBox& box : ui.boxes)
+        EXPECT_TRUE(box.text.startsWith("text.mdx") || box.caption == messages::kExportDoneCaption)
+            << box.text.toStdString();
 }
 
 }  // namespace
