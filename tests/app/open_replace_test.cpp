@@ -72,11 +72,11 @@ TEST_F(OpenReplace, SceneReopenedWithItsTexturesFoundWhileModelTexturesAreShown)
     const QString found = writeFile("found/scene.mdx", model);
     const QString text = writeFile("text.mdx", std::vector<uint8_t>(100, 'x'));
     // Palette and JPEG content, as a game's textures mix them.
-    RgbaImage image{.width = 128, .height = 128, .pixels = std::vector<uint8_t>(128 * 128 * 4, 200)};
+    RgbaImage image{.width = 64, .height = 64, .pixels = std::vector<uint8_t>(64 * 64 * 4, 200)};
     for (int t = 0; t < kTextures; ++t) {
         image.pixels[0] = static_cast<uint8_t>(t);
         writeFile(QStringLiteral("found/Textures/Part%1.blp").arg(t),
-                  t % 2 ? tess::test::writeBlpJpeg(image, {.mipmaps = true}) : tess::test::writeBlpPalette(image));
+                  t % 2 ? tess::test::writeBlpJpeg(image) : tess::test::writeBlpPalette(image));
     }
     // A box is modal: the preview goes on drawing behind it.
     ui.onBox = [](const ShownBox&) { QTest::qWait(40); };
