@@ -131,6 +131,10 @@ public:
     // Frames the open model from its bounds over all sequences and resets the zoom to 1; without a
     // model the camera keeps what it framed last.
     void FrameModel();
+    // Turns the camera to look at the model from its front, its right side, from above, or from
+    // between front and right a little raised, as the model stands without the camera animation.
+    enum class ViewPreset { Front, Side, Top, ThreeQuarter };
+    void ShowView(ViewPreset preset);
     // The camera's view and projection for this frame's world, on the preview window's aspect.
     CameraMatrices cameraMatrices(const D3DXMATRIX& world) const;
     // The preview window's width over its height; 1 without one.

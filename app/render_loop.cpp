@@ -2,6 +2,7 @@
 // the speed on every tick, the sequence looped once its end is reached.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +28,24 @@ Light previewLight() {
     light.range = 5000.0f;
     light.attenuation0 = 1.0f;
     return light;
+}
+
+// The model stands up in the device's frame (its z up becomes y), turned about its upright axis.
+D3DXMATRIX previewWorld(float roll) {
+    D3DXMATRIX world;
+    D3DXMatrixRotationYawPitchRoll(&world, 0.0f, -kHalfPi, roll);
+    return world;
+}
+
+// The camera's yaw that puts the eye on the side of the target a direction of the model (as the
+// device is given it) points to, in the world.
+float yawTowards(const D3DXMATRIX& world, const float direction[3]) {
+    float w[3];
+    const float origin[3] = {0, 0, 0};
+    float o[3];
+    transformPoint(world, direction, w);
+    transformPoint(world, origin, o);
+    return std::atan2(w[0] - o[0], -(w[2] - o[2]));
 }
 
 uint32_t floatBits(float f) {
@@ -130,8 +149,8 @@ HRESULT MainDialogState::RenderPreview() {
     d.beginScene();
 
     const float roll = m_bAnimateCamera ? static_cast<float>(static_cast<double>(timeGetTime()) * 0.001) : kFixedRoll;
-    D3DXMATRIX world, view, projection;
-    D3DXMatrixRotationYawPitchRoll(&world, 0.0f, -kHalfPi, roll);
+    const D3DXMATRIX world = previewWorld(roll);
+    D3DXMATRIX view, projection;
     if (m_camera.framed()) {
         const CameraMatrices camera = cameraMatrices(world);
         view = camera.view;
@@ -178,11 +197,30 @@ HRESULT MainDialogState::RenderPreview() {
 
 void MainDialogState::FrameModel() {
     if (!m_pModel) return;
-    const ModelBounds bounds = modelBounds(m_pModel->animation.sharedDocument());
+    // The preview hands the device the model mirrored in y (into its left-handed frame): the camera
+    // aims at, and the grid lies under, the bounds as they are drawn.
+    ModelBounds bounds = modelBounds(m_pModel->animation.sharedDocument());
+    if (!bounds.empty) {
+        const float low = bounds.min.y;
+        bounds.min.y = -bounds.max.y;
+        bounds.max.y = -low;
+    }
     m_camera.frame(bounds, viewAspect());
     m_fZoom = 1.0f;
     m_pGrid.reset();
     if (m_pDevice) m_pGrid = std::make_unique<GroundGrid>(*m_pDevice, bounds);
+}
+
+void MainDialogState::ShowView(ViewPreset preset) {
+    const D3DXMATRIX world = previewWorld(kFixedRoll);
+    // The model's front is its +x; its right side is its -y, which the mirroring makes +y.
+    const float front[3] = {1, 0, 0}, right[3] = {0, 1, 0}, between[3] = {1, 1, 0};
+    switch (preset) {
+        case ViewPreset::Front: m_camera.look(yawTowards(world, front), 0); break;
+        case ViewPreset::Side: m_camera.look(yawTowards(world, right), 0); break;
+        case ViewPreset::Top: m_camera.look(yawTowards(world, front), kHalfPi); break;
+        case ViewPreset::ThreeQuarter: m_camera.look(yawTowards(world, between), kCameraStartPitch); break;
+    }
 }
 
 float MainDialogState::viewAspect() const {
