@@ -133,6 +133,8 @@ protected:
     void done(int result) override;
 
 private:
+    // "+" (or "=", or the keypad's) zooms in as the "+" button does, "-" out; false for other keys.
+    bool zoomKey(const QKeyEvent& key);
     void connectCommands();
     void connectViewerCommands();
     // Makes the model's textures for the current team; none without a model or device.

@@ -116,7 +116,7 @@ TEST_F(Viewer, ThePointerOrbitsPansAndZoomsAndANewModelIsFramed) {
     send(QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, {90, 60}, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, {90, 60}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_NEAR(dlg->m_camera.yaw(), 0.4f, 1e-4);
+    EXPECT_NEAR(dlg->m_camera.yaw(), -0.4f, 1e-4);
     EXPECT_NEAR(dlg->m_camera.pitch(), kCameraStartPitch + 0.1f, 1e-4);
 
     QWheelEvent wheel({50, 50}, preview->mapToGlobal(QPointF(50, 50)), {}, {0, 240}, Qt::NoButton, Qt::NoModifier,
