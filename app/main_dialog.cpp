@@ -307,7 +307,11 @@ bool CMainDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_speedEdit) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // Enter applies the speed, as "Update" does, and goes no further.
+                OnUpdateSpeed();
+                return true;
+            }
         } else if (event->type() == QEvent::FocusOut && !m_bClosing) {
             // Only a move to another control of this window counts, not another window taking over.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -14,9 +14,13 @@ namespace tess::app {
 
 PreviewWidget::PreviewWidget(QWidget* parent) : QOpenGLWidget(parent) { setFormat(gl::previewSurfaceFormat()); }
 
-int PreviewWidget::pixelWidth() const { return static_cast<int>(std::lround(width() * devicePixelRatioF())); }
+int PreviewWidget::pixelWidth() const {
+    return renderSize_.isValid() ? renderSize_.width() : static_cast<int>(std::lround(width() * devicePixelRatioF()));
+}
 
-int PreviewWidget::pixelHeight() const { return static_cast<int>(std::lround(height() * devicePixelRatioF())); }
+int PreviewWidget::pixelHeight() const {
+    return renderSize_.isValid() ? renderSize_.height() : static_cast<int>(std::lround(height() * devicePixelRatioF()));
+}
 
 bool PreviewWidget::makeCurrent() {
     if (!isValid()) return false;
@@ -63,8 +67,15 @@ void PreviewWidget::paintGL() {
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
         return;
     }
-    gl::paintPreviewFrame(deviceSource_ ? deviceSource_() : nullptr, defaultFramebufferObject(), pixelWidth(),
-                          pixelHeight());
+    const int width = static_cast<int>(std::lround(this->width() * devicePixelRatioF()));
+    const int height = static_cast<int>(std::lround(this->height() * devicePixelRatioF()));
+    gl::paintPreviewFrame(deviceSource_ ? deviceSource_() : nullptr, defaultFramebufferObject(), width, height);
+    const std::vector<Label> labels = overlay_ ? overlay_() : std::vector<Label>{};
+    if (labels.empty()) return;
+    QPainter painter(this);
+    painter.setPen(Qt::white);
+    const double scale = 1.0 / devicePixelRatioF();
+    for (const Label& l : labels) painter.drawText(l.at * scale + QPointF(4, -4), l.text);
 }
 
 }  // namespace tess::app

@@ -209,8 +209,10 @@ TEST(PreviewCamera, PresetViewsLookAtTheModelFromTheirSide) {
             transformPoint(wv, drawn, v);
             return v[2];
         };
-        for (const auto& face : faces)
-            if (face != c.nearest) EXPECT_LT(depth(c.nearest), depth(face)) << static_cast<int>(c.preset);
+        for (const auto& face : faces) {
+            if (face == c.nearest) continue;
+            EXPECT_LT(depth(c.nearest), depth(face)) << static_cast<int>(c.preset);
+        }
     }
     // Three-quarter: front and right both nearer than back and left.
     f.state.ShowView(MainDialogState::ViewPreset::ThreeQuarter);
