@@ -161,6 +161,8 @@ private:
     void showMissingTextures();
     // Each sequence's length, frames and looping, as the list's tips and the sequence table.
     void describeSequences();
+    // The table's current row follows the animation list's.
+    void showSequenceInTable();
     // The remembered settings into the state and the controls.
     void applySettings();
     void showSpeedFactor();

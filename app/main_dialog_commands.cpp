@@ -138,6 +138,7 @@ void CMainDialog::OnAnimationSelChange() {
     m_nSequenceEnd = animation.sequenceEnd;
     m_nCurrentTime = animation.sequenceStart;
     updateTimeline();
+    showSequenceInTable();
 }
 
 void CMainDialog::OnGeosetSelChange() {

@@ -267,8 +267,15 @@ void CMainDialog::describeSequences() {
         row->setTextAlignment(2, Qt::AlignRight);
     }
     for (int c = 0; c < table->columnCount(); ++c) table->resizeColumnToContents(c);
-    if (m_animationList->currentRow() >= 0 && m_animationList->currentRow() < table->topLevelItemCount())
-        table->setCurrentItem(table->topLevelItem(m_animationList->currentRow()));
+    showSequenceInTable();
+}
+
+void CMainDialog::showSequenceInTable() {
+    QTreeWidget* table = m_viewer.sequenceTable;
+    const int row = m_animationList->currentRow();
+    if (row < 0 || row >= table->topLevelItemCount()) return;
+    const QSignalBlocker quiet(table);
+    table->setCurrentItem(table->topLevelItem(row));
 }
 
 void CMainDialog::OnUseModelTextures() { m_nTextureMode = 3; }

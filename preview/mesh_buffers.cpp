@@ -144,11 +144,18 @@ DrawResult MdxModel::drawGeosets(int32_t timeMs, std::span<const uint8_t> geoset
         }
         // Without materials there is one pass, with whatever the caller set.
         const size_t passes = materials ? layers.size() : 1;
+        uint32_t geosetAlpha = 0;
+        for (const GeosetVertex& g : posed) geosetAlpha = std::max(geosetAlpha, g.color >> 24);
         for (size_t pass = 0; pass < passes; ++pass) {
             const MaterialLayer* layer = materials ? &layers[pass] : nullptr;
             const float alpha = layer ? layerAlphaAt(*layer, animation.sequenceStart, animation.sequenceEnd, timeMs,
                                                      visibility != 0)
                                       : 1.0f;
+            // Faded out: without materials the alpha test drops it; with them an opaque layer
+            // tests nothing, so it is left out here (a town hall's team glow quad, hidden by its
+            // geoset animation in Birth and Stand, would show as a black square).
+            if (layer && static_cast<float>(geosetAlpha) * std::max(alpha, 0.0f) + 0.5f < float{kPreviewAlphaRef})
+                continue;
             if (const DrawResult uploaded = uploadGeoset(geoset, alpha);
                 uploaded != DrawResult::Drawn) {
                 return uploaded;

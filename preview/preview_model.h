@@ -34,6 +34,8 @@ struct RenderStateValue {
     RenderState state;
     uint32_t value;
 };
+// Vertex alpha below this is not seen: the preview's alpha test drops it.
+inline constexpr uint32_t kPreviewAlphaRef = 5;
 inline constexpr RenderStateValue kPreviewRenderStates[] = {
     {RenderState::ZEnable, 1},
     {RenderState::ZWriteEnable, 1},
@@ -43,7 +45,7 @@ inline constexpr RenderStateValue kPreviewRenderStates[] = {
     {RenderState::DestBlend, BLEND_INVSRCALPHA},
     {RenderState::AlphaBlendEnable, 1},
     {RenderState::AlphaTestEnable, 1},
-    {RenderState::AlphaRef, 5},
+    {RenderState::AlphaRef, kPreviewAlphaRef},
     {RenderState::AlphaFunc, CMP_GREATEREQUAL},
 };
 
@@ -71,7 +73,9 @@ public:
     DrawResult drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility);
     // The same with the model's own materials: every layer of a geoset's material in order, with the
     // layer's texture and the render states of its filter mode, its alpha (layerAlphaAt: the KMTA
-    // track while the visibility animation is on) on the vertex alpha. A material or texture id that
+    // track while the visibility animation is on) on the vertex alpha. A layer that the geoset's
+    // alpha and its own leave below kPreviewAlphaRef at every vertex is not drawn, whatever its
+    // filter mode, as the game hides a faded-out geoset: an opaque layer would otherwise show it. A material or texture id that
     // points at nothing draws opaque with the placeholder. The states of kPreviewRenderStates are
     // set back afterwards and the texture is unbound. A layer's animated texture (KMTF) is not
     // followed: its static texture is drawn.

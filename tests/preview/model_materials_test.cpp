@@ -238,6 +238,37 @@ TEST(DrawWithMaterials, TheLayersAlphaTrackScalesTheVertexAlphaWhileVisibilityIs
     }
 }
 
+// A geoset its animation has faded out is not drawn, whatever the filter mode of its layers: an
+// opaque layer has no blending or alpha test to hide it. With the visibility animation off, or
+// with some alpha left, it is drawn.
+TEST(DrawWithMaterials, AFadedOutGeosetIsLeftOutWhateverItsFilterMode) {
+    std::vector<GeosetDesc> geosets = {test::square(0, 0, 0, 5)};
+    const test::ScalarTrack fade{.interpolation = 0, .keys = {{0, {0.0f}}, {500, {0.5f}}}};
+    MdxBuilder b;
+    b.model("Faded").sequences({{.name = "Stand", .start = 0, .end = 1000}}).textures(kTextures);
+    b.materials({{.layers = {{.filterMode = 0, .textureId = 0}, {.filterMode = 1, .textureId = 0},
+                             {.filterMode = 2, .textureId = 0}}}});
+    b.geosets(geosets).geosetAnimations({{.geosetId = 0, .alpha = fade}});
+    b.bones({{.name = "Root", .objectId = 0, .geosetAnimationId = 0}}).pivots({{0, 0, 0}});
+    HeadlessDevice device;
+    auto model = test::loadModel(&device, b.build());
+    model->animation.selectSequence(0);
+    ModelTextures textures(device, model->document(), "", {}, 0);
+    struct Case {
+        int32_t time;
+        uint8_t visibility;
+        size_t draws;
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{0, 0, 3}, Case{600, 1, 3}}) {
+        SCOPED_TRACE(testing::Message() << "time " << c.time << ", visibility " << int(c.visibility));
+        model->animation.selectSequence(0);
+        device.clearRecord();
+        const std::vector<uint8_t> selected = {1};
+        ASSERT_EQ(model->drawPreview(c.time, selected, c.visibility, textures), DrawResult::Drawn);
+        EXPECT_EQ(device.draws.size(), c.draws);
+    }
+}
+
 TEST(DrawWithMaterials, IdsThatPointAtNothingDrawOpaqueWithThePlaceholder) {
     struct Case {
         const char* name;
