@@ -1,5 +1,7 @@
 #include "anim/drawn_alpha.h"
 
+#include <cmath>
+
 #include "anim/pose.h"
 
 namespace tess::anim {
@@ -35,6 +37,6 @@ std::span<const MaterialLayer> geosetLayers(const MdxDocument& model, size_t geo
     return model.materials[material].layers;
 }
 
-bool alphaShows(float alpha) { return (alphaColor(alpha) >> 24) >= 5; }
+bool alphaShows(float alpha) { return std::isnan(alpha) || (alphaColor(alpha) >> 24) >= 5; }
 
 }  // namespace tess::anim

@@ -23,7 +23,8 @@ float layerAlpha(const MaterialLayer& layer, const TrackTime& when);
 std::span<const MaterialLayer> geosetLayers(const MdxDocument& model, size_t geoset);
 
 // Whether a surface drawn with this alpha is seen: the preview's alpha test discards vertex alpha
-// bytes below 5, and so the game-ready export collapses such surfaces.
+// bytes below 5, and so the game-ready export collapses such surfaces. A damaged file's NaN is
+// drawn as if it were 1, as a package draws it.
 bool alphaShows(float alpha);
 
 }  // namespace tess::anim
