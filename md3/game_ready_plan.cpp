@@ -5,16 +5,13 @@
 #include <cstdio>
 #include <limits>
 
+#include "io/number_text.h"
 #include "md3/game_ready_frames.h"
 
 namespace tess::md3 {
 namespace {
 
-std::string rate(double fps) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g", fps);
-    return text;
-}
+std::string rate(double fps) { return generalText(fps, 3); }
 
 }  // namespace
 
