@@ -17,6 +17,7 @@
 #include "md3/game_ready_writer.h"
 #include "md3/positioned_output.h"
 #include "io/file_io.h"
+#include "io/number_text.h"
 
 namespace tess {
 namespace {
@@ -26,11 +27,7 @@ using md3::SequencePlan;
 using md3::Surface;
 using md3::VertexSample;
 
-std::string formatScale(double s) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", s);
-    return text;
-}
+std::string formatScale(double s) { return generalText(s, 4); }
 
 bool isAbsoluteGamePath(const std::string& s) {
     if (s.empty()) return false;

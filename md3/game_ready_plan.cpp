@@ -6,16 +6,13 @@
 #include <limits>
 
 #include "anim/drawn_alpha.h"
+#include "io/number_text.h"
 #include "md3/game_ready_frames.h"
 
 namespace tess::md3 {
 namespace {
 
-std::string rate(double fps) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g", fps);
-    return text;
-}
+std::string rate(double fps) { return generalText(fps, 3); }
 
 }  // namespace
 
