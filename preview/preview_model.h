@@ -34,8 +34,6 @@ struct RenderStateValue {
     RenderState state;
     uint32_t value;
 };
-// Vertex alpha below this is not seen: the preview's alpha test drops it.
-inline constexpr uint32_t kPreviewAlphaRef = 5;
 inline constexpr RenderStateValue kPreviewRenderStates[] = {
     {RenderState::ZEnable, 1},
     {RenderState::ZWriteEnable, 1},
@@ -45,7 +43,7 @@ inline constexpr RenderStateValue kPreviewRenderStates[] = {
     {RenderState::DestBlend, BLEND_INVSRCALPHA},
     {RenderState::AlphaBlendEnable, 1},
     {RenderState::AlphaTestEnable, 1},
-    {RenderState::AlphaRef, kPreviewAlphaRef},
+    {RenderState::AlphaRef, 5},
     {RenderState::AlphaFunc, CMP_GREATEREQUAL},
 };
 
@@ -72,10 +70,9 @@ public:
     // draws the selected geosets (selection byte 1) one after another.
     DrawResult drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility);
     // The same with the model's own materials: every layer of a geoset's material in order, with the
-    // layer's texture and the render states of its filter mode, its alpha (layerAlphaAt: the KMTA
-    // track while the visibility animation is on) on the vertex alpha. A layer that the geoset's
-    // alpha and its own leave below kPreviewAlphaRef at every vertex is not drawn, whatever its
-    // filter mode, as the game hides a faded-out geoset: an opaque layer would otherwise show it. A material or texture id that
+    // layer's texture and the render states of its filter mode, and the geoset's and the layer's
+    // alpha as the game evaluates them (anim/drawn_alpha.h; their static values while the visibility
+    // animation is off) as the vertex alpha; a layer whose alpha does not show is not drawn. A material or texture id that
     // points at nothing draws opaque with the placeholder. The states of kPreviewRenderStates are
     // set back afterwards and the texture is unbound. A layer's animated texture (KMTF) is not
     // followed: its static texture is drawn.
