@@ -7,6 +7,8 @@
 
 #include <QOpenGLWidget>
 
+class QLabel;
+
 #include "preview/device.h"
 
 namespace tess::app {
@@ -53,10 +55,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The overlay's labels, moved to where the last frame put their points.
+    void placeLabels();
+
     std::function<IDevice*()> deviceSource_;
     bool framePresented_ = false;
     PointerHandlers pointer_;
     std::function<std::vector<Label>()> overlay_;
+    std::vector<QLabel*> labels_;  // children, reused from frame to frame
     QSize renderSize_;
     QPointF lastPointer_;
 };
