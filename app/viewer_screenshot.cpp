@@ -1,10 +1,11 @@
 // tessaline-screenshot MODEL OUT.png [--sequence I] [--frame N] [--size WxH] [--dark] [--grid]
 //     [--textures DIR] [--model-textures] [--orbit DX,DY] [--wheel NOTCHES] [--view front|side|top|three-quarter]
-//     [--wireframe] [--bones] [--attachments]
+//     [--wireframe] [--bones] [--attachments] [--missing-textures BOX.png]
 // The desktop window as the program opens it for MODEL, played for a moment, then paused on the
 // frame N of the sequence I and saved as a picture: for the documentation, under a virtual display.
 // The camera may be dragged (pixels), wheeled (notches, forward positive) or turned to a preset
-// view; --textures adds a texture folder for this run.
+// view; --textures adds a texture folder for this run; --missing-textures also saves the box that
+// the status line's link opens.
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QLabel>
 #include <QListWidget>
 #include <QTimer>
 
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
     int sequence = 0, frame = -1, wheel = 0;
     QSize size;
     QPointF orbit;
-    QString textures, view;
+    QString textures, view, details;
     bool dark = false, grid = false, modelTextures = false, wireframe = false, bones = false, attachments = false;
     for (qsizetype i = 3; i < args.size(); ++i) {
         const QString next = i + 1 < args.size() ? args[i + 1] : QString();
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
         else if (args[i] == "--wireframe") wireframe = true;
         else if (args[i] == "--bones") bones = true;
         else if (args[i] == "--attachments") attachments = true;
+        else if (args[i] == "--missing-textures") details = next, ++i;
     }
 
     // Settings of this run only: the user's own are neither read nor changed.
@@ -98,6 +101,20 @@ int main(int argc, char** argv) {
     if (!window.grab().save(args[2])) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args[2]));
         return 1;
+    }
+    if (!details.isEmpty()) {
+        bool saved = false;
+        QTimer::singleShot(500, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                saved = box->grab().save(details);
+                box->close();
+            }
+        });
+        emit static_cast<QLabel*>(window.GetDlgItem(tess::app::IDC_TEXTURE_STATUS))->linkActivated("details");
+        if (!saved) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(details));
+            return 1;
+        }
     }
     std::printf("%s: %s at %d ms, frame %d, zoom %s\n", qPrintable(args[2]), qPrintable(args[1]), window.m_nCurrentTime,
                 tess::timelineFrameAt(window.m_nCurrentTime, window.m_nSequenceStart, window.m_nSequenceEnd),
