@@ -14,6 +14,7 @@ namespace tess {
 struct MdxDocument {
     std::string modelName;  // from MODL, at most 335 characters; empty without one
     std::vector<Sequence> sequences;
+    std::vector<uint32_t> globalSequences;  // GLBS: each global sequence's length in milliseconds
     std::vector<Geoset> geosets;
     std::vector<GeosetAnimation> geosetAnimations;
     std::vector<ModelNode> nodes;  // the bones in file order, then the helpers
