@@ -39,13 +39,15 @@ std::string outputFor(const Options& options, const fs::path& relative) {
 // The folder's files of the wanted kind, in name order.
 void scanFolder(const Options& options, const fs::path& folder, std::vector<BatchItem>& items, std::ostream& err,
                 bool& scanFailed) {
-    const char* wanted = options.check ? ".md3" : ".mdx";
+    const std::vector<const char*> wanted = options.check ? std::vector<const char*>{".md3", ".iqm"} : std::vector<const char*>{".mdx"};
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     std::vector<fs::path> found;
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && hasExtension(it->path(), wanted)) found.push_back(it->path());
+        if (it->is_regular_file(typeError) &&
+            std::any_of(wanted.begin(), wanted.end(), [&](const char* ext) { return hasExtension(it->path(), ext); }))
+            found.push_back(it->path());
     }
     if (ec) {
         error(err) << "cannot read the folder " << folder.string() << ": " << ec.message() << "\n";
@@ -243,7 +245,7 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
     std::vector<BatchItem> items = gatherInputs(options, err, scanFailed);
     if (items.empty()) {
         // Asked to convert a folder that holds nothing to convert: say so rather than succeed.
-        error(err) << "no " << (options.check ? "*.md3" : "*.mdx") << " files were found in the inputs\n";
+        error(err) << "no " << (options.check ? "*.md3 or *.iqm" : "*.mdx") << " files were found in the inputs\n";
         return kExitBadInput;
     }
     const std::vector<fs::path> madeFolders = options.check ? std::vector<fs::path>{} : makeOutputFolders(items);
