@@ -141,7 +141,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         ->allow_extra_args(false)
         ->needs(player);
     app.add_option("--texture", options.texture,
-                   "convert the image IN (BLP, BMP, PNG, TGA or JPEG) to the PNG or TGA file given with -o, "
+                   "convert the image IN (BLP, DDS, BMP, PNG, TGA or JPEG) to the PNG or TGA file given with -o, "
                    "keeping its alpha")
         ->option_text("IN")
         ->needs(output)

@@ -371,6 +371,10 @@ TEST_F(Cli, TextureConvertsOneImageToPngOrTga) {
     blp2Bytes[3] = '2';
     const std::string blp2 = file("new.blp", blp2Bytes);
     const std::string text = file("notes.txt", {'h', 'i'});
+    // A DDS header naming BC7, which is refused by name.
+    test::ByteWriter bc7;
+    bc7.tag("DDS ").u32(124).u32(0x1007).u32(4).u32(4).zeros(56).u32(32).u32(4).tag("DX10").zeros(40).u32(98).zeros(32);
+    const std::string dds = file("hd.dds", bc7.take());
     const std::string bmp = (fs::path(TESS_SOURCE_DIR) / "examples" / "windmill.bmp").string();
     const std::string out = (dir / "out").string(), missing = (dir / "none.blp").string();
     const struct {
@@ -383,7 +387,9 @@ TEST_F(Cli, TextureConvertsOneImageToPngOrTga) {
         {{"--texture", bmp, "-o", out + "-bmp.tga"}, 0, ""},
         {{"--texture", blp2, "-o", out + ".png"}, cli::kExitBadInput,
          "cannot decode " + blp2 + ": BLP2 is not supported\n"},
-        {{"--texture", text, "-o", out + ".png"}, cli::kExitBadInput, "cannot decode " + text + ": not a BLP, BMP"},
+        {{"--texture", text, "-o", out + ".png"}, cli::kExitBadInput, "cannot decode " + text + ": not a BLP, DDS, BMP"},
+        {{"--texture", dds, "-o", out + ".png"}, cli::kExitBadInput,
+         "cannot decode " + dds + ": the pixel format BC7 is not supported\n"},
         {{"--texture", missing, "-o", out + ".png"}, cli::kExitBadInput,
          "cannot read " + missing + ": No such file or directory\n"},
         {{"--texture", blp, "-o", out + "/x/y.png"}, cli::kExitCannotWrite,
