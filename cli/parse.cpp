@@ -89,6 +89,11 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                    "fit (default: 32, beside a map in a player's 128)")
         ->check(CLI::Range(0.001, 1e6))
         ->needs(gameReady);
+    app.add_option("--lod", options.levelOfDetail,
+                   "read the geosets of level of detail N of a newer model (default: 0, the finest) and those "
+                   "of every level")
+        ->option_text("N")
+        ->check(CLI::Range(0, INT32_MAX));
     app.add_option("--max-frames", options.maxFrames,
                    "refuse an output of more frames than N before writing anything (default: 100000)")
         ->check(CLI::Range(int64_t{1}, int64_t{1} << 31));

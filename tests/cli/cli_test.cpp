@@ -152,7 +152,7 @@ TEST_F(Cli, ShaderAndStaticModelsAndClampedValues) {
 
 TEST_F(Cli, UnreadableInputSaysWhy) {
     MdxBuilder newer;
-    newer.version(1000);
+    newer.version(1300);
     struct Case {
         std::string name;
         std::vector<uint8_t> bytes;
@@ -160,7 +160,7 @@ TEST_F(Cli, UnreadableInputSaysWhy) {
     } cases[] = {
         {"text.mdx", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "is not an MDX file"},
         {"empty.mdx", {}, "is empty, not an MDX file"},
-        {"newer.mdx", newer.build(), "is MDX version 1000; only version 800 is supported (versions 900 to 1100"},
+        {"newer.mdx", newer.build(), "is MDX version 1300; versions 800, 900, 1000, 1100 and 1200 are read"},
         {"noversion.mdx", MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("FAFX", {1, 2, 3, 4}).build(),
          "starts like an MDX file, but has no VERS chunk to say its version"},
     };

@@ -1,0 +1,33 @@
+#include "model/model_file.h"
+
+#include <algorithm>
+
+namespace tess {
+
+namespace {
+
+// Every level the geosets name, -1 (all levels) included, ascending.
+std::vector<int32_t> levelsOf(const MdxDocument& document) {
+    std::vector<int32_t> levels;
+    for (const Geoset& g : document.geosets) levels.push_back(g.lod);
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    return levels;
+}
+
+}  // namespace
+
+MdxLoad readModelFile(std::span<const uint8_t> fileImage, const ModelReadOptions& options) {
+    MdxLoad load = readMdxDocument(fileImage);
+    load.report.levelsOfDetail = levelsOf(*load.document);
+    const int32_t kept = options.levelOfDetail.value_or(0);
+    const auto elsewhere = [&](const Geoset& g) { return g.lod != kept && g.lod != -1; };
+    const std::vector<Geoset>& geosets = load.document->geosets;
+    if (std::none_of(geosets.begin(), geosets.end(), elsewhere)) return load;
+    auto chosen = std::make_shared<MdxDocument>(*load.document);
+    std::erase_if(chosen->geosets, elsewhere);
+    load.document = std::move(chosen);
+    return load;
+}
+
+}  // namespace tess
