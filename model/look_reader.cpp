@@ -42,13 +42,15 @@ bool readLayerTrack(ByteCursor& cursor, uint64_t layerEnd, MaterialLayer& layer)
 // What later versions put between the fixed fields and the tracks: the emissive gain (900), the
 // fresnel colour, opacity and team colour (1000), then (1100) a shader type and the textures by
 // slot, each with an optional texture-id track. Each group is read only where the layer's size has
-// room for it and no track starts, so the size decides when it and the version disagree.
+// room for it and no track starts, so the size decides when it and the version disagree (a
+// version-900 layer of 52 bytes has the fresnel fields; one of 32 bytes in a version-1000 file
+// has not).
 void readLayerExtras(ByteCursor& cursor, uint64_t layerEnd, uint32_t version, MaterialLayer& layer,
                      std::vector<SlotTexture>& slots, bool& hd) {
     const auto room = [&](uint64_t n) { return fitsBefore(cursor, layerEnd, n) && !tagAhead(cursor, layerEnd, kLayerTracks); };
     if (!room(4)) return;
     cursor.advance(4);  // emissive gain
-    if (version < 1000 || !room(20)) return;
+    if (!room(20)) return;
     cursor.advance(20);  // fresnel colour, opacity, team colour
     if (version < 1100 || !room(8)) return;
     const uint32_t shaderType = cursor.readU32();
