@@ -208,11 +208,12 @@ void printInfo(const MdxDocument& model, const LoadReport& report, const std::ve
     out << "Model: " << model.modelName << "\n";
     out << "File: " << path << " (" << report.fileSize << " bytes)\n";
     out << "Format: " << formatName(report) << " version " << model.formatVersion << "\n";
-    if (report.levelsOfDetail.size() > 1 || (report.levelsOfDetail.size() == 1 && report.levelsOfDetail[0] != 0)) {
+    if (model.formatVersion > 800) {
         out << "Levels of detail:";
         for (size_t i = 0; i < report.levelsOfDetail.size(); ++i)
             out << (i ? ", " : " ") << report.levelsOfDetail[i];
-        out << " (the geosets below are of one level, with those of every level, -1; --lod picks the level)\n";
+        out << (report.levelsOfDetail.empty() ? " none" : "")
+            << " (-1: geosets of every level; --lod N reads level N, by default 0)\n";
     }
 
     const size_t sequences = model.sequences.size();
@@ -294,10 +295,11 @@ void printInfoJson(const MdxDocument& model, const LoadReport& report, const std
         const Geoset& g = model.geosets[i];
         out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"name\": " << jsonString(g.name)
             << ", \"vertices\": " << g.bindVertices.size() << ", \"triangles\": " << g.indices.size() / 3
-            << ", \"matrixGroups\": " << g.matrixGroups.size() << ", \"materialId\": " << g.materialId
-            << ", \"lod\": " << g.lod << ", \"lodName\": " << jsonString(g.lodName)
-            << ", \"skinWeights\": " << jsonBool(!g.skin.empty());
+            << ", \"matrixGroups\": " << g.matrixGroups.size() << ", \"materialId\": " << g.materialId;
         if (!refersTo(g.materialId, model.materials)) out << ", \"noSuchMaterial\": true";
+        if (model.formatVersion > 800)
+            out << ", \"lod\": " << g.lod << ", \"lodName\": " << jsonString(g.lodName)
+                << ", \"skinWeights\": " << jsonBool(!g.skin.empty());
         out << "}";
     }
     out << (geosets ? "\n  " : "") << "],\n  \"bones\": " << model.boneCount << ",\n  \"helpers\": " << helperCount(model)
