@@ -84,7 +84,7 @@ std::optional<PackageShaderNames> ExportJob::materialShaderNames() {
     p.modelPath = request_.modelPath;
     p.team = request_.team;
     p.gameReady = request_.options;
-    return packageShaderNames(*document_, p);
+    return PackageShaderNames(document_, p);
 }
 
 std::string ExportJob::writeSkin(const std::string& md3, const PackageShaderNames& names, GameReadyReport& report) {
@@ -96,7 +96,8 @@ std::string ExportJob::writeSkin(const std::string& md3, const PackageShaderName
     } else {
         written_.push_back(path);
     }
-    report.warnings.insert(report.warnings.end(), names.warnings.begin(), names.warnings.end());
+    const std::vector<std::string> found = names.warnings(report.surfaces);
+    report.warnings.insert(report.warnings.end(), found.begin(), found.end());
     return path;
 }
 
@@ -104,7 +105,7 @@ void ExportJob::writeBareMd3() {
     if (cancelled_) return;
     const std::string& md3 = request_.destination;
     const std::optional<PackageShaderNames> names = materialShaderNames();
-    if (names) request_.options.geosetShaders = names->geosetShaders;
+    if (names) request_.options.layerShaders = names->layerShaders();
     GameReadyReport report = exportGameReadyMd3(document_, request_.options, md3);
     if (!report.ok) {
         // The window's box for a file it cannot write; the export's own reason for the rest.

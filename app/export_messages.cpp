@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "io/number_text.h"
+
 namespace tess {
 
 namespace {
@@ -63,7 +65,7 @@ std::string packageExportText(const Package& package, const std::string& destina
 std::string playerExportText(const PlayerPackage& player, const std::string& destination) {
     const Package& package = player.package;
     std::ostringstream out;
-    out << "Wrote " << destination << " (player model \"" << package.name << "\", scale " << player.scale << "): "
+    out << "Wrote " << destination << " (player model \"" << package.name << "\", scale " << generalText(player.scale, 6) << "): "
         << package.files.size() << plural(static_cast<int64_t>(package.files.size()), " file", " files");
     const char* parts[] = {"lower", "upper", "head"};
     for (size_t i = 0; i < 3; ++i)

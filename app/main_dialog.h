@@ -139,7 +139,7 @@ private:
     void makeModelTextures();
     // The model went away or a new one came: what the viewer's own controls show follows it.
     void modelOpened();
-    // Shows why a file gives no model and leaves the window without one.
+    // Shows why a file gives no model; the model shown before stays.
     void refuseModel(const QString& text);
     // The shader name the plain export writes: the chosen slot's path when it holds a texture.
     std::string chosenTextureShader() const;

@@ -30,26 +30,20 @@ void CMainDialog::OnOpenMdxFile() {
 }
 
 void CMainDialog::refuseModel(const QString& text) {
-    m_animationListBox.resetContent();
-    m_geosetListBox.resetContent();
-    m_pGeosetSelected.clear();
-    m_szModelPath.clear();
-    setLabel(IDC_MODEL_NAME, QStringLiteral("None"));
-    m_ui.messageBox(this, text, QString::fromUtf8(messages::kLoadingErrorCaption), MessageIcon::Stop);
+    // The model shown before stays, whole: the box says why the new file gave none.
+    QString shown = text;
+    if (m_pModel)
+        shown += QStringLiteral("\n\n") + QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_szModelPath))).fileName() +
+                 QStringLiteral(" stays open.");
+    m_ui.messageBox(this, shown, QString::fromUtf8(messages::kLoadingErrorCaption), MessageIcon::Stop);
 }
 
 void CMainDialog::openModelFile(const QString& path) {
     const QString fileName = QFileInfo(path).fileName();
     const std::string shownName = QFile::encodeName(fileName).toStdString();
-    // Ticks may arrive while a box below is open: they find no model rather than a dying one.
-    m_pModelTextures.reset();
-    m_pModel.reset();
-    setLabel(IDC_MODEL_NAME, fileName);
-
-    // A list is filled only when the file has a chunk for it; no row of the old model may survive
-    // into the new one.
-    m_animationListBox.resetContent();
-    m_geosetListBox.resetContent();
+    // The new model is read beside the one shown, which is replaced only once the new one is known
+    // to be good. Nothing below runs the event loop before the swap, so a tick never sees a model
+    // that is half built or going away.
     auto model = std::make_unique<MdxModel>(m_pDevice.get(), QFile::encodeName(path).toStdString());
     switch (model->status()) {
         case LoadStatus::BufferCreationFailed:
@@ -57,7 +51,6 @@ void CMainDialog::openModelFile(const QString& path) {
             return;
         case LoadStatus::OpenFailed:
         case LoadStatus::NoDevice:
-            // The program goes on without a model.
             refuseModel(QString::fromUtf8(messages::kOpenFailed));
             return;
         case LoadStatus::Loaded:
@@ -72,6 +65,14 @@ void CMainDialog::openModelFile(const QString& path) {
         refuseModel(fileName + QString::fromUtf8(messages::kNoGeosets));
         return;
     }
+
+    m_pModelTextures.reset();
+    m_pModel.reset();
+    setLabel(IDC_MODEL_NAME, fileName);
+    // A list is filled only when the file has a chunk for it; no row of the old model may survive
+    // into the new one.
+    m_animationListBox.resetContent();
+    m_geosetListBox.resetContent();
     fillModelLists(model->document(), m_geosetListBox, m_animationListBox);
     m_pModel = std::move(model);
     m_szModelPath = QFile::encodeName(path).toStdString();

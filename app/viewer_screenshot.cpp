@@ -13,6 +13,7 @@
 #include "app/main_dialog.h"
 #include "app/resource.h"
 #include "app/timeline.h"
+#include "io/number_text.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args[2]));
         return 1;
     }
-    std::printf("%s: %s at %d ms, frame %d, zoom %.2f\n", qPrintable(args[2]), qPrintable(args[1]), window.m_nCurrentTime,
+    std::printf("%s: %s at %d ms, frame %d, zoom %s\n", qPrintable(args[2]), qPrintable(args[1]), window.m_nCurrentTime,
                 tess::timelineFrameAt(window.m_nCurrentTime, window.m_nSequenceStart, window.m_nSequenceEnd),
-                static_cast<double>(window.m_fZoom));
+                tess::fixedText(static_cast<double>(window.m_fZoom), 2).c_str());
     return 0;
 }

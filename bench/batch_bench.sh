@@ -4,7 +4,7 @@
 #   one process per model, JOBS at once (xargs -P, as by hand);
 #   one batch, tessaline-convert -j JOBS FOLDER.
 # Usage: bench/batch_bench.sh [BUILD_DIR] [COUNT] [JOBS]; extra options for every conversion in
-# TESS_BENCH_OPTIONS (e.g. "--game-ready --sequences all").
+# TESS_BENCH_OPTIONS (e.g. "--sequences all", or "--plain" for the plain MD3).
 set -eu
 build=${1:-build/rel}
 count=${2:-400}

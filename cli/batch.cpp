@@ -18,6 +18,7 @@
 #include "cli/progress.h"
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
+#include "io/number_text.h"
 
 namespace tess::cli {
 namespace {
@@ -107,11 +108,7 @@ void removeEmptyFolders(std::vector<fs::path> made) {
 
 const char* plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
-std::string secondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", seconds);
-    return text;
-}
+std::string secondsText(double seconds) { return fixedText(seconds, 3); }
 
 ItemResult runItem(const Options& options, const BatchItem& item, MemoryBudget& budget, std::ostream& out,
                    std::ostream& err) {

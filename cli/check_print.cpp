@@ -1,21 +1,17 @@
 #include "cli/check_print.h"
 
-#include <cstdio>
 #include <ostream>
 
 #include "cli/cli.h"
 #include "cli/info.h"
+#include "io/number_text.h"
 
 namespace tess::cli {
 namespace {
 
 const char* plural(int64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
-std::string megabytes(int64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
-    return text;
-}
+std::string megabytes(int64_t bytes) { return fixedText(static_cast<double>(bytes) / (1 << 20), 1) + " MB"; }
 
 const char* verdict(const Md3CheckReport& r) {
     if (!r.loads()) return "the engine refuses this file";

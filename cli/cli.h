@@ -37,7 +37,7 @@ struct Options {
     std::optional<int32_t> levelOfDetail;  // the geosets of this level (and of every level) are read; nothing: level 0
     std::string shader;      // every surface's shader name; empty: none
     bool literalPose = false;  // pose with the reference path instead of the fast one (same bytes)
-    bool gameReady = false;    // write an MD3 that engines load, light and cull correctly
+    bool gameReady = true;     // an MD3 engines load, light and cull; false (--plain): the window's plain MD3
     double scale = 1.0;        // with gameReady: positions multiplied before quantisation
     bool scaleGiven = false;   // --scale was given: exactly that scale, never fitted (a player is otherwise sized to its height)
     int exportThreads = 0;     // threads one game-ready export poses frames on; 0: one per core

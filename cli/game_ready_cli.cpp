@@ -209,8 +209,8 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
         p.textureRoots = options.textureRoots;
         p.team = options.team;
         p.gameReady = o;
-        names = packageShaderNames(*document, p);
-        o.geosetShaders = names->geosetShaders;
+        names.emplace(document, p);
+        o.layerShaders = names->layerShaders();
     }
 
     PoseProgress progress(options, err, 0);
@@ -245,7 +245,8 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
         const std::string skin = skinText(r.surfaces);
         skinFailure = writeWholeFile(skinPath, {reinterpret_cast<const uint8_t*>(skin.data()), skin.size()});
         if (!skinFailure) recordOutput(options, skinPath);
-        r.warnings.insert(r.warnings.end(), names->warnings.begin(), names->warnings.end());
+        const std::vector<std::string> found = names->warnings(r.surfaces);
+        r.warnings.insert(r.warnings.end(), found.begin(), found.end());
     }
     std::ostream& status = toStdout ? err : out;
     if (!options.quiet) {

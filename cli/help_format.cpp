@@ -13,14 +13,14 @@ constexpr size_t kDescriptionColumn = 26;
 
 // The examples, shared by --help and the man page: command, then what it does.
 const std::pair<const char*, const char*> kExamples[] = {
-    {"tessaline-convert unit.mdx", "writes unit.md3 beside it: sequence 0, every geoset"},
+    {"tessaline-convert unit.mdx", "writes unit.md3 beside it, ready for the game: sequence 0, every geoset"},
     {"tessaline-convert --info unit.mdx", "what the model holds (--json for JSON)"},
-    {"tessaline-convert unit.mdx --game-ready --sequences all -o out/unit.md3",
-     "an MD3 that engines load, with every sequence and its frame tables"},
-    {"tessaline-convert unit.mdx --game-ready --sequences all --package unit.pk3",
+    {"tessaline-convert unit.mdx --sequences all -o out/unit.md3", "every sequence, with its frame tables"},
+    {"tessaline-convert unit.mdx --sequences all --package unit.pk3",
      "the same with its skin, shader script and textures, zipped for the game"},
-    {"tessaline-convert unit.mdx --game-ready --package unit.pk3 --player unit",
+    {"tessaline-convert unit.mdx --package unit.pk3 --player unit",
      "a player model: lower, upper and head, animation.cfg, skins and icon"},
+    {"tessaline-convert unit.mdx --plain", "the MD3 the desktop program's \"Convert To MD3\" writes"},
     {"tessaline-convert --out-dir out --report out/report.json models/",
      "every *.mdx under models/, mirrored under out/, on every core"},
     {"tessaline-convert --check -j 8 out/", "checks every MD3 under out/"},

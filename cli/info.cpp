@@ -11,6 +11,7 @@
 #include <utility>
 #include <ostream>
 
+#include "io/number_text.h"
 #include "md3/tag_names.h"
 
 namespace tess::cli {
@@ -80,9 +81,7 @@ bool hasTrack(const AnimatedTrack<Key>& track) { return !track.keys.empty(); }
 // JSON has no NaN or infinity; a file may hold them.
 std::string jsonNumber(float v) {
     if (!std::isfinite(v)) return "null";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    return buf;
+    return generalText(static_cast<double>(v), 9);
 }
 
 const char* yesNo(bool b) { return b ? "yes" : "no"; }
@@ -135,9 +134,9 @@ void printMaterialsAndAttachments(const MdxDocument& model, std::ostream& out) {
             const std::string texture = std::to_string(l.textureId) + (refersTo(l.textureId, model.textures) ? "" : " (no such texture)");
             const std::string names = shadingNames(l.shadingFlags);
             const std::string shading = names.empty() ? "" : " (" + names + ")";
-            std::snprintf(line, sizeof line, "         layer %zu: %-11s shading 0x%x%s, texture %s, alpha %g, KMTF %s, KMTA %s\n",
+            std::snprintf(line, sizeof line, "         layer %zu: %-11s shading 0x%x%s, texture %s, alpha %s, KMTF %s, KMTA %s\n",
                           k, filterModeText(l.filterMode, false).c_str(), l.shadingFlags, shading.c_str(), texture.c_str(),
-                          static_cast<double>(l.alpha), yesNo(hasTrack(l.textureIdTrack)), yesNo(hasTrack(l.alphaTrack)));
+                          generalText(static_cast<double>(l.alpha), 6).c_str(), yesNo(hasTrack(l.textureIdTrack)), yesNo(hasTrack(l.alphaTrack)));
             out << line;
         }
     }

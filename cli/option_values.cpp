@@ -2,7 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
+
+#include "io/number_text.h"
 
 namespace tess::cli {
 namespace {
@@ -20,42 +21,86 @@ std::string displayName(const std::string& names) {
     return best;
 }
 
-}  // namespace
-
-CLI::Option* addPositiveNumber(CLI::App& app, const std::string& name, double& value, const std::string& description) {
-    const std::string shown = displayName(name);
-    auto* option = app.add_option_function<std::string>(
-        name,
-        [&value, shown](const std::string& text) {
-            double v = 0;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-            if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v <= 0)
-                throw CLI::ValidationError(shown + " must be a positive number, not '" + text + "'");
-            value = v;
-        },
-        description);
-    return option->type_name("NUMBER");
+// The whole text as one number of type T, in the C locale's notation whatever the user's locale.
+template <class T>
+bool readWhole(const std::string& text, T& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
 }
 
-CLI::Option* addWholeNumber(CLI::App& app, const std::string& name, int& value, int low, int high,
-                            const std::string& description) {
+std::string numberText(double v) { return generalText(v, 15); }
+
+}  // namespace
+
+CLI::Option* OptionValues::add(CLI::App& app, const std::string& name, const std::string& wants,
+                               const std::string& example, const std::string& description,
+                               std::function<bool(const std::string&)> take) {
     const std::string shown = displayName(name);
-    auto* option = app.add_option_function<std::string>(
+    const std::string words = wants + " (e.g. " + shown + " " + example + ")";
+    wants_[shown] = words;
+    return app.add_option_function<std::string>(
         name,
-        [&value, shown, low, high](const std::string& text) {
-            int v = 0;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-            if (ec == std::errc() && end == text.data() + text.size() && v >= low && v <= high) {
-                value = v;
-                return;
-            }
-            const std::string range = high == std::numeric_limits<int>::max()
-                                          ? "a whole number from " + std::to_string(low) + " up"
-                                          : "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-            throw CLI::ValidationError(shown + " must be " + range + ", not '" + text + "'");
+        [shown, words, take](const std::string& text) {
+            if (!take(text)) throw CLI::ValidationError(shown + " must be " + words + ", not '" + text + "'");
         },
         description);
-    return option->type_name("N");
+}
+
+CLI::Option* OptionValues::positive(CLI::App& app, const std::string& name, double& value, const std::string& example,
+                                    const std::string& description) {
+    return add(app, name, "a positive number", example, description, [&value](const std::string& text) {
+               double v = 0;
+               if (!readWhole(text, v) || !std::isfinite(v) || v <= 0) return false;
+               value = v;
+               return true;
+           })->type_name("NUMBER");
+}
+
+CLI::Option* OptionValues::number(CLI::App& app, const std::string& name, double& value, double low, double high,
+                                  const std::string& example, const std::string& description) {
+    const std::string wants = "a number from " + numberText(low) + " to " + numberText(high);
+    return add(app, name, wants, example, description, [&value, low, high](const std::string& text) {
+               double v = 0;
+               if (!readWhole(text, v) || !(v >= low && v <= high)) return false;
+               value = v;
+               return true;
+           })->type_name("NUMBER");
+}
+
+CLI::Option* OptionValues::whole(CLI::App& app, const std::string& name, int64_t& value, int64_t low, int64_t high,
+                                 const std::string& example, const std::string& description) {
+    const std::string wants = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    return add(app, name, wants, example, description, [&value, low, high](const std::string& text) {
+               int64_t v = 0;
+               if (!readWhole(text, v) || v < low || v > high) return false;
+               value = v;
+               return true;
+           })->type_name("N");
+}
+
+CLI::Option* OptionValues::whole(CLI::App& app, const std::string& name, int& value, int low, int high,
+                                 const std::string& example, const std::string& description) {
+    const std::string wants = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    return add(app, name, wants, example, description, [&value, low, high](const std::string& text) {
+               int v = 0;
+               if (!readWhole(text, v) || v < low || v > high) return false;
+               value = v;
+               return true;
+           })->type_name("N");
+}
+
+std::string OptionValues::reworded(const CLI::App& app, const CLI::ParseError& error) const {
+    const std::string message = error.what();
+    if (error.get_name() != "ArgumentMismatch") return message;
+    // "NAME: 1 required TYPE missing", NAME as the user typed it.
+    const size_t colon = message.find(':');
+    if (colon == std::string::npos || message.find("required", colon) == std::string::npos) return message;
+    const CLI::Option* option = app.get_option_no_throw(message.substr(0, colon));
+    if (!option) return message;
+    const std::string shown = displayName(option->get_name(false, true));
+    if (const auto it = wants_.find(shown); it != wants_.end()) return shown + " needs a value: " + it->second;
+    const std::string argument = option->get_option_text().empty() ? option->get_type_name() : option->get_option_text();
+    return shown + " needs a value: " + argument;
 }
 
 void refuseEmptyValues(CLI::App& app) {

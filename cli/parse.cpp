@@ -39,6 +39,9 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                  kProgram};
     app.set_version_flag("--version", std::string(kProgram) + " " + TESS_VERSION);
     app.formatter(std::make_shared<HelpFormatter>());
+    OptionValues values;
+    bool plainFlag = false, gameReadyFlag = false;
+    int lodValue = 0;
     auto* inputs = app.add_option("INPUT", options.inputs,
                                   "MDX files and folders (searched for *.mdx, or *.md3 with --check); - reads "
                                   "standard input (required unless --texture is given)");
@@ -58,67 +61,65 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     auto* shader = app.add_option("--shader", options.shader, "the shader name of every surface (default: none)")
                        ->option_text("NAME")
                        ->excludes(info);
-    auto* literalPose = app.add_flag("--literal-pose", options.literalPose,
-                 "pose every frame with the reference path (slower; writes the same bytes)")
-        ->excludes(info);
-    auto* gameReady = app.add_flag("--game-ready", options.gameReady,
-                                   "write an MD3 that engines load, light and cull correctly: surfaces split to "
-                                   "999 vertices and 1999 triangles, normals, frame bounds, visibility")
-                          ->excludes(info);
-    auto* scale = addPositiveNumber(app, "--scale", options.scale,
-                                    "with --game-ready: multiply positions by S exactly (default: 1, lowered to "
-                                    "fit the MD3's 16-bit range)")
+    auto* plain = app.add_flag("--plain", plainFlag,
+                               "write the MD3 exactly as the desktop program's \"Convert To MD3\" does: one surface "
+                               "per geoset, the sequence at 15 frames per second, no normals or bounds, coordinates "
+                               "past 512 units clamped")
+                      ->excludes(info);
+    app.add_flag("--game-ready", gameReadyFlag,
+                 "the default: an MD3 that engines load, light and cull correctly, surfaces split to 999 vertices and "
+                 "1999 triangles, normals, frame bounds, visibility, sized to fit")
+        ->excludes(info)
+        ->excludes(plain);
+    app.add_flag("--literal-pose", options.literalPose,
+                 "with --plain: pose every frame with the reference path (slower; writes the same bytes)")
+        ->needs(plain);
+    auto* scale = values.positive(app, "--scale", options.scale, "0.5",
+                                  "multiply positions by S exactly (default: 1, lowered to fit the MD3's 16-bit range)")
                       ->option_text("S")
-                      ->needs(gameReady);
-    addPositiveNumber(app, "--height", options.height,
-                      "with --game-ready: scale the bind pose to H units tall (a player is about 56)")
+                      ->excludes(plain);
+    values.positive(app, "--height", options.height, "56", "scale the bind pose to H units tall (a player is about 56)")
         ->option_text("H")
-        ->needs(gameReady)
+        ->excludes(plain)
         ->excludes(scale);
-    addPositiveNumber(app, "--fps", options.fps, "with --game-ready: frames per second of each sequence (default: 15)")
+    values.number(app, "--fps", options.fps, 0.001, 1000, "24", "frames per second of each sequence (default: 15)")
         ->option_text("N")
-        ->check(CLI::Range(0.001, 1000.0))
-        ->needs(gameReady);
-    app.add_option("--frame-budget", options.frameBudget,
-                   "with --game-ready: the most frames the file holds; the longest sequences are thinned first "
-                   "(default: 1024)")
-        ->check(CLI::Range(int64_t{1}, int64_t{1} << 31))
-        ->needs(gameReady);
-    app.add_option("--memory-budget", options.memoryBudgetMb,
-                   "with --game-ready: the model's share of the engine's hunk in MB while it loads, frames thinned to "
-                   "fit (default: 32, beside a map in a player's 128)")
-        ->check(CLI::Range(0.001, 1e6))
-        ->needs(gameReady);
-    app.add_option("--lod", options.levelOfDetail,
-                   "read the geosets of level of detail N of a newer model (default: 0, the finest) and those "
-                   "of every level")
-        ->option_text("N")
-        ->check(CLI::Range(0, INT32_MAX));
-    app.add_option("--max-frames", options.maxFrames,
-                   "refuse an output of more frames than N before writing anything (default: 100000)")
-        ->check(CLI::Range(int64_t{1}, int64_t{1} << 31));
+        ->excludes(plain);
+    values.whole(app, "--frame-budget", options.frameBudget, 1, int64_t{1} << 31, "512",
+                 "the most frames the file holds; the longest sequences are thinned first (default: 1024)")
+        ->excludes(plain);
+    values.number(app, "--memory-budget", options.memoryBudgetMb, 0.001, 1e6, "64",
+                  "the model's share of the engine's hunk in MB while it loads, frames thinned to fit (default: 32, "
+                  "beside a map in a player's 128)")
+        ->option_text("MB")
+        ->excludes(plain);
+    auto* lod = values.whole(app, "--lod", lodValue, 0, INT32_MAX, "1",
+                 "read the geosets of level of detail N of a newer model (default: 0, the finest) and those of every "
+                 "level");
+    values.whole(app, "--max-frames", options.maxFrames, 1, int64_t{1} << 31, "200000",
+                 "refuse an output of more frames than N before writing anything (default: 100000)");
     app.add_option("--sequences", options.sequences,
-                   "with --game-ready: the sequences to bake one after another, \"all\" or e.g. 0,2-4,Walk; "
-                   "writes frame tables beside the MD3")
+                   "the sequences to bake one after another, \"all\" or e.g. 0,2-4,Walk; writes frame tables beside "
+                   "the MD3")
         ->option_text("all|LIST")
-        ->needs(gameReady)
+        ->excludes(plain)
         ->excludes(sequence);
     app.add_option("--tag", options.tags,
-                   "with --game-ready: name the tag of the attachment point ATTACHMENT (matched without stray spaces "
-                   "or case) NAME; given again for the same point, a further tag there (repeatable)")
+                   "name the tag of the attachment point ATTACHMENT (matched without stray spaces or case) NAME; given "
+                   "again for the same point, a further tag there (repeatable)")
         ->option_text("NAME=ATTACHMENT")
         ->allow_extra_args(false)
-        ->needs(gameReady);
+        ->excludes(plain);
     auto* check = app.add_flag("--check", options.check,
                  "check each MD3 INPUT for what engines refuse or get wrong; with an MDX INPUT, check the MD3 "
                  "that the conversion would write, writing nothing")
         ->excludes(info);
     auto* package = app.add_option("--package", options.package,
-                                   "with --game-ready: write a game package, the MD3 with its skin, shader script and "
+                                   "write a game package, the MD3 with its skin, shader script and "
                                    "textures as TGA under models/NAME/ and scripts/, into the folder DIR or the zip "
                                    "FILE.pk3 (NAME from the output's file name)")
                         ->option_text("DIR|FILE.pk3")
-                        ->needs(gameReady)
+                        ->excludes(plain)
                         ->excludes(shader)
                         ->excludes(check);
     auto* textures = app.add_option("--textures", options.textureRoots,
@@ -126,8 +127,8 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                                     "own and those above it (repeatable, searched in order)")
                          ->option_text("DIR")
                          ->allow_extra_args(false);
-    auto* team = addWholeNumber(app, "--team", options.team, 0, 11,
-                                "with --info or --package: the player 0..11 whose team colour and glow are looked for");
+    auto* team = values.whole(app, "--team", options.team, 0, 11, "1",
+                              "with --info or --package: the player 0 to 11 whose team colour and glow are looked for");
     auto* player = app.add_option("--player", options.player,
                                   "with --package: write the model as the player model NAME (models/players/NAME/: "
                                   "lower, upper and head, animation.cfg, skins, icon), sized to a player (56 units) unless "
@@ -155,17 +156,16 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         ->excludes(sequence)
         ->excludes(geosets)
         ->excludes(shader)
-        ->excludes(literalPose)
-        ->excludes(gameReady)
+        ->excludes(plain)
         ->excludes(check);
     auto* outDir = app.add_option("--out-dir", options.outDir,
                                   "write the outputs under DIR, mirroring the inputs' paths (a folder's models keep "
                                   "their place below it)")
                        ->option_text("DIR")
                        ->excludes(output);
-    addWholeNumber(app, "-j,--jobs", options.jobs, 1, 1024,
-                   "convert N models at once (default: one per core, fewer when memory would not hold the largest "
-                   "models' conversions)");
+    values.whole(app, "-j,--jobs", options.jobs, 1, 1024, "4",
+                 "convert N models at once (default: one per core, fewer when memory would not hold the largest "
+                 "models' conversions)");
     app.add_option("--report", options.report,
                    "write FILE.json describing every input: its status, the files written, the warnings, surfaces, "
                    "frames, bytes and seconds")
@@ -201,12 +201,14 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
             throw CLI::ValidationError("--output", "with --texture, the file must end in .png or .tga");
         checkInputs(options, output->count() > 0, outDir->count() > 0);
         options.scaleGiven = scale->count() > 0;
+        options.gameReady = !plainFlag;
+        if (lod->count()) options.levelOfDetail = lodValue;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {
             app.exit(e, out, err);
             return kExitOk;
         }
-        error(err) << e.what() << "\n" << kProgram << ": run '" << kProgram << " --help' for the options\n";
+        error(err) << values.reworded(app, e) << "\n" << kProgram << ": run '" << kProgram << " --help' for the options\n";
         return kExitUsage;
     }
     return std::nullopt;

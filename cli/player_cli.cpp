@@ -6,6 +6,7 @@
 #include "cli/cli_support.h"
 #include "cli/game_ready_cli.h"
 #include "cli/outcome.h"
+#include "io/number_text.h"
 #include "package/player_package.h"
 
 namespace tess::cli {
@@ -61,7 +62,7 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
     recordFigures(options, r, packageBytes(files));
     warnAll(options, r, err);
     if (options.quiet) return kExitOk;
-    out << "Wrote " << options.package << " (player model \"" << player.package.name << "\", scale " << player.scale
+    out << "Wrote " << options.package << " (player model \"" << player.package.name << "\", scale " << generalText(player.scale, 6)
         << "): " << files.size() << " files\n";
     const char* parts[] = {"lower", "upper", "head"};
     for (size_t i = 0; i < 3; ++i)

@@ -257,7 +257,8 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err) {
     if (s.clampedValues > 0)
         warn(options, err, "clamped", true,
              std::to_string(s.clampedValues) +
-                 " coordinate values lie beyond the MD3 range of -512 to 512 units and were clamped");
+                 " coordinate values lie beyond the MD3 range of -512 to 512 units and were clamped (without --plain "
+                 "the model is scaled to fit)");
     if (s.droppedTriangles > 0)
         warn(options, err, "droppedTriangles", true,
              std::to_string(s.droppedTriangles) + " triangles name vertices their geoset does not have and were left out");

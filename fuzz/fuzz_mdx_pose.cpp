@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "anim/layer_alpha.h"
+#include "anim/drawn_alpha.h"
 #include "preview/headless_device.h"
 #include "preview/preview_model.h"
 
@@ -26,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int64_t step = 0; step <= 4; ++step) {
             int64_t t = end >= start ? start + (end - start) * step / 4 : start;
             model.drawPreview(static_cast<int32_t>(t), selected, static_cast<uint8_t>(step & 1));
-            // What drawing with the materials reads of each layer's alpha track (the textures that
-            // drawing needs would be looked for on disk).
+            // What drawing with the materials reads of the geoset and layer alpha tracks (the textures
+            // that drawing needs would be looked for on disk).
+            const tess::anim::TrackTime when = tess::anim::sequenceTime(model.document(), s, static_cast<int32_t>(t));
+            for (size_t g = 0; g < model.document().geosets.size(); ++g) (void)tess::anim::geosetAlpha(model.document(), g, when);
             for (const tess::Material& material : model.document().materials)
-                for (const tess::MaterialLayer& layer : material.layers)
-                    (void)tess::layerAlphaAt(layer, animation.sequenceStart, animation.sequenceEnd,
-                                             static_cast<int32_t>(t), true);
+                for (const tess::MaterialLayer& layer : material.layers) (void)tess::anim::layerAlpha(layer, when);
         }
         animation.poseAtTime(static_cast<int32_t>(std::min<int64_t>(end + 1, INT32_MAX)));
     }

@@ -1,19 +1,12 @@
 #include "md3/frame_table.h"
 
-#include <cstdio>
+#include "io/number_text.h"
 
 namespace tess::md3 {
 namespace {
 
 // Up to three decimals, without trailing zeros: 15, 14.5, 14.286.
-std::string rate(double fps) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", fps);
-    std::string s = text;
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
-}
+std::string rate(double fps) { return trimmedText(fps, 3); }
 
 // A name from the model file goes into a one-line comment: no line breaks or other controls.
 std::string commentText(const std::string& name) {

@@ -17,6 +17,7 @@
 #include "md3/game_ready_writer.h"
 #include "md3/positioned_output.h"
 #include "io/file_io.h"
+#include "io/number_text.h"
 
 namespace tess {
 namespace {
@@ -26,11 +27,7 @@ using md3::SequencePlan;
 using md3::Surface;
 using md3::VertexSample;
 
-std::string formatScale(double s) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", s);
-    return text;
-}
+std::string formatScale(double s) { return generalText(s, 4); }
 
 bool isAbsoluteGamePath(const std::string& s) {
     if (s.empty()) return false;
@@ -46,20 +43,14 @@ constexpr const char* kTooLarge =
 
 // The selected geosets that have something to draw; a geoset without triangles would only be a
 // surface for the skins to name.
-std::vector<GeosetFrames> exportedGeosets(const MdxDocument& model, const std::vector<uint8_t>& selected) {
-    const size_t available = model.geosets.size();
-    std::vector<GeosetFrames> sources;
-    for (size_t g = 0; g < available; ++g) {
+std::vector<int32_t> exportedGeosets(const MdxDocument& model, const std::vector<uint8_t>& selected) {
+    std::vector<int32_t> geosets;
+    for (size_t g = 0; g < model.geosets.size(); ++g) {
         if (!selected.empty() && (g >= selected.size() || !selected[g])) continue;
         const Geoset& geoset = model.geosets[g];
-        const size_t v = geoset.bindVertices.size();
-        const size_t indexTotal = geoset.indices.size();
-        if (v == 0 || indexTotal < 3) continue;
-        GeosetFrames& source = sources.emplace_back();
-        source.geoset = static_cast<int32_t>(g);
-        source.vertexCount = v;
+        if (!geoset.bindVertices.empty() && geoset.indices.size() >= 3) geosets.push_back(static_cast<int32_t>(g));
     }
-    return sources;
+    return geosets;
 }
 
 constexpr const char* kNothingToDraw =
@@ -102,13 +93,28 @@ bool fitsOffsets(const std::vector<GeosetFrames>& sources, int64_t frames) {
     return md3::addressable(framesEnd) && md3::addressable(vertexFrames) && md3::addressable(framesEnd + vertexFrames);
 }
 
-void assignShaders(std::vector<Surface>& surfaces, const std::vector<GeosetFrames>& sources, const GameReadyOptions& o) {
-    for (Surface& surface : surfaces) {
-        const auto geoset = static_cast<size_t>(sources[surface.pieces.front().source].geoset);
-        surface.shader = o.geosetShaders.empty()         ? o.shader
-                         : geoset < o.geosetShaders.size() ? o.geosetShaders[geoset]
-                                                           : std::string();
+// Each run's shader: the names layerShaders gives each geoset's runs, else the geoset's or the one
+// shader of the options.
+std::vector<std::string> runShaders(const DrawPlan& draws, const GameReadyOptions& o) {
+    std::vector<std::string> shaders;
+    for (size_t first = 0, end = 0; first < draws.runs.size(); first = end) {
+        const int32_t geoset = draws.runs[first].geoset;
+        for (end = first; end < draws.runs.size() && draws.runs[end].geoset == geoset;) ++end;
+        if (o.layerShaders) {
+            std::vector<std::string> names = o.layerShaders(std::span(draws.runs).subspan(first, end - first));
+            names.resize(end - first);
+            for (std::string& name : names) shaders.push_back(std::move(name));
+            continue;
+        }
+        const auto g = static_cast<size_t>(geoset);
+        const std::string& shader = o.geosetShaders.empty() ? o.shader : g < o.geosetShaders.size() ? o.geosetShaders[g] : std::string();
+        shaders.insert(shaders.end(), end - first, shader);
     }
+    return shaders;
+}
+
+void assignShaders(std::vector<Surface>& surfaces, const std::vector<GeosetFrames>& sources, const std::vector<std::string>& shaders) {
+    for (Surface& surface : surfaces) surface.shader = shaders[sources[surface.pieces.front().source].run];
 }
 
 std::string scaleSummary(const md3::Quantiser& q, double scale, double fitted) {
@@ -185,7 +191,10 @@ void addLimitWarnings(GameReadyReport& report, const md3::Quantiser& quantise, c
 struct Prepared {
     GameReadyReport report;
     std::vector<SequencePlan> plans;
-    std::vector<GeosetFrames> sources;
+    std::vector<int32_t> geosets;  // exported, in order
+    DrawPlan draws;                // what each of them draws in each frame of the plans
+    std::vector<std::string> shaders;  // per run of draws
+    std::vector<GeosetFrames> sources;  // one per run of draws
     std::vector<Surface> surfaces;
     md3::GameReadyLayout layout;
     double scale = 1;
@@ -201,9 +210,26 @@ Prepared refused(std::string message) {
 }
 
 md3::FramePassOptions passOptions(const GameReadyOptions& options, const Prepared& p, int64_t offset, int64_t total) {
-    md3::FramePassOptions o{.bakeVisibility = options.bakeVisibility, .threads = options.threads, .hooks = p.hooks.get(), .progress = {}};
+    md3::FramePassOptions o{.draws = &p.draws, .threads = options.threads, .hooks = p.hooks.get(), .progress = {}};
     if (options.framePosed) o.progress = [&options, offset, total](int64_t posed) { options.framePosed(offset + posed, total); };
     return o;
+}
+
+// The draw plan over the plans' frames, a source for each of its runs with the triangles it
+// draws, and the runs' shaders; whether anything has a triangle.
+bool drawFrames(const MdxDocument& model, const GameReadyOptions& options, Prepared& p, std::vector<std::string>& warnings) {
+    p.draws = planDraws(model, p.geosets, md3::frameTimes(model, p.plans), static_cast<bool>(options.layerShaders),
+                        options.bakeVisibility);
+    p.sources.clear();
+    for (size_t r = 0; r < p.draws.runs.size(); ++r) {
+        GeosetFrames& source = p.sources.emplace_back();
+        source.geoset = p.draws.runs[r].geoset;
+        source.run = r;
+        source.vertexCount = model.geosets[static_cast<size_t>(source.geoset)].bindVertices.size();
+    }
+    collectCorners(model, p.sources, p.hooks.get(), warnings);
+    p.shaders = runShaders(p.draws, options);
+    return std::any_of(p.sources.begin(), p.sources.end(), [](const GeosetFrames& s) { return !s.corners.empty(); });
 }
 
 Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
@@ -240,10 +266,8 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     p.hooks = options.frameHooks;
     if (!p.hooks && options.attachmentTags) p.hooks = std::make_shared<AttachmentTagHooks>(model, chooseTags(model, {}));
     p.tagsPerFrame = p.hooks ? static_cast<int64_t>(p.hooks->tagCount()) : 0;
-    p.sources = exportedGeosets(model, options.geosetSelected);
-    collectCorners(model, p.sources, p.hooks.get(), report.warnings);
-    if (std::none_of(p.sources.begin(), p.sources.end(), [](const GeosetFrames& s) { return !s.corners.empty(); }))
-        return refused(kNothingToDraw);
+    p.geosets = exportedGeosets(model, options.geosetSelected);
+    if (!drawFrames(model, options, p, report.warnings)) return refused(kNothingToDraw);
     p.scale = options.scale;
     if (options.height > 0) {
         const double height = bindHeight(model, p.sources);
@@ -254,11 +278,17 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     // Surveyed again when the scale or the frames must change to fit: each round lowers one of them.
     // Positions are proportional to the scale unless the hooks move them, so a new scale alone
     // leaves the survey's extents and visibility as they were.
-    bool surveyed = false;
+    bool surveyed = false, framesChanged = false;
     md3::Quantiser quantise;
     for (int round = 0;; ++round) {
         if (!fitsOffsets(p.sources, md3::totalFrames(p.plans))) return refused(kTooLarge);
         if (!surveyed) {
+            if (framesChanged) {
+                // What each run draws is found again (its warnings were given the first time).
+                std::vector<std::string> again;
+                if (!drawFrames(model, options, p, again)) return refused(kNothingToDraw);
+                framesChanged = false;
+            }
             quantise = md3::Quantiser{.scale = p.scale};
             const int64_t frames = md3::totalFrames(p.plans);
             const bool moved = md3::surveyFrames(document, p.plans, passOptions(options, p, 0, 2 * frames), p.sources,
@@ -266,7 +296,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
             surveyed = !moved;
         }
         p.surfaces = md3::buildSurfaces(p.sources);
-        assignShaders(p.surfaces, p.sources, options);
+        assignShaders(p.surfaces, p.sources, p.shaders);
         const size_t merged = md3::mergeSurfaces(p.surfaces, p.sources, md3::kMaxSurfaces);
         if (round >= kFitRounds) break;
         // Surveyed at another scale, the same extents give the same fit: no lower scale helps.
@@ -286,6 +316,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
             if (md3::frameCounts(p.plans) == before) return false;
             report.adjustments.push_back({kind, md3::thinningSummary(p.plans, before, reason)});
             surveyed = false;
+            framesChanged = true;
             return true;
         };
         if (thin(memory.zone, GameReadyAdjustment::Kind::Zone, memory.zoneReason) ||

@@ -12,7 +12,8 @@
 //  - refuses a model with nothing to draw, and any output past a frame cap,
 //  - writes at least one frame per sequence and several sequences one after another, with a frame
 //    table beside the MD3 (animation.cfg style and DarkPlaces .framegroups style),
-//  - collapses the triangles of vertices that the geoset animation hides in a frame,
+//  - collapses the triangles that the geoset animation or their layer's alpha hides in a frame,
+//    and draws a layer whose alpha changes by a surface of its own,
 //  - gives surfaces names that stay unique in the engine and refuses shader names it cannot use.
 // Qt-free: the command line and the desktop program both call exportGameReadyMd3.
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "io/error.h"
+#include "md3/draw_plan.h"
 #include "md3/engine_budget.h"
 #include "md3/frame_hooks.h"
 #include "model/mdx_document.h"
@@ -58,7 +60,11 @@ struct GameReadyOptions {
     // One shader name per geoset, by geoset index, for every surface cut from it (checked as shader
     // is; a geoset past the end gets none). Empty: every surface gets shader.
     std::vector<std::string> geosetShaders;
-    // Apply the geoset animations' alpha: triangles of a vertex hidden in a frame collapse there.
+    // In place of shader and geosetShaders: each geoset's material is drawn by runs of its layers
+    // (see DrawPlan), a layer whose alpha changes over the export by a surface of its own, and this
+    // names the shader of each geoset's runs.
+    LayerShaders layerShaders;
+    // Apply the geoset animations' and the layers' alpha: what does not show in a frame collapses there.
     bool bakeVisibility = true;
     // Also write <output>.animation.cfg and <output>.framegroups beside the MD3.
     bool writeFrameTables = true;

@@ -12,8 +12,6 @@
 namespace tess::md3 {
 
 inline constexpr int32_t kFramesPerSecond = 15;
-// Alpha bytes below this are discarded by the preview's alpha test: such a vertex is not seen.
-inline constexpr uint8_t kHiddenAlpha = 5;
 
 // One vertex in one frame, as it goes into the file.
 struct VertexSample {
@@ -25,6 +23,7 @@ struct VertexSample {
 // apart, which frames hide it) and what posing gave for the frame being written.
 struct GeosetFrames {
     int32_t geoset = 0;
+    size_t run = 0;  // what of the geoset it draws: into the export's DrawPlan
     size_t vertexCount = 0;
     std::vector<int32_t> corners;       // the geoset's usable triangles, three vertex indices each
     bool trianglesLeftOut = false;      // a frame hook kept only some of them (a player's part)

@@ -118,12 +118,12 @@ bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std:
     chunks.starts = chunkStarts(frames, chunks.workers);
     const bool ordered = chunks.workers == 1;
     chunks.snapshots.clear();
-    if (!ordered) chunks.snapshots = walkFrames(document, plans, options.bakeVisibility, options.hooks, chunks.starts);
+    if (!ordered) chunks.snapshots = walkFrames(document, plans, options.hooks, chunks.starts);
 
     std::vector<Worker> workers = makeWorkers(chunks.workers, sources, quantise);
     Progress progress(options.progress);
     const auto make = [&] {
-        return std::make_unique<FrameSampler>(document, plans, options.bakeVisibility, false, options.hooks, ordered);
+        return std::make_unique<FrameSampler>(document, plans, *options.draws, false, options.hooks, ordered);
     };
     runChunks(chunks.workers, chunks.starts.size(), [&](size_t worker, size_t chunk) {
         Worker& w = workers[worker];
@@ -158,7 +158,7 @@ void writeFrames(const std::shared_ptr<const MdxDocument>& document, const std::
     Progress progress(options.progress);
     // The hooks were told of every frame by the survey (same frames): only their results are read.
     const auto make = [&] {
-        return std::make_unique<FrameSampler>(document, plans, options.bakeVisibility, true, options.hooks, false);
+        return std::make_unique<FrameSampler>(document, plans, *options.draws, true, options.hooks, false);
     };
     runChunks(chunks.workers, chunks.starts.size(), [&](size_t worker, size_t chunk) {
         Worker& w = workers[worker];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "md3/draw_plan.h"
 #include "md3/frame_hooks.h"
 #include "md3/game_ready_frames.h"
 #include "md3/game_ready_plan.h"
@@ -21,7 +22,7 @@
 namespace tess::md3 {
 
 struct FramePassOptions {
-    bool bakeVisibility = true;
+    const DrawPlan* draws = nullptr;  // where each source is seen; never null
     int threads = 0;  // 0: one per core; 1: every frame in order on the calling thread
     GameReadyFrameHooks* hooks = nullptr;
     // Called on the calling thread with the frames this pass has posed so far.

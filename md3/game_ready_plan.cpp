@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <limits>
 
+#include "anim/drawn_alpha.h"
+#include "io/number_text.h"
 #include "md3/game_ready_frames.h"
 
 namespace tess::md3 {
 namespace {
 
-std::string rate(double fps) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g", fps);
-    return text;
-}
+std::string rate(double fps) { return generalText(fps, 3); }
 
 }  // namespace
 
@@ -60,6 +58,16 @@ int64_t totalFrames(const std::vector<SequencePlan>& plans) {
     int64_t total = 0;
     for (const SequencePlan& plan : plans) total += plan.frameCount;
     return total;
+}
+
+std::vector<anim::TrackTime> frameTimes(const MdxDocument& model, const std::vector<SequencePlan>& plans) {
+    std::vector<anim::TrackTime> times;
+    for (const SequencePlan& plan : plans)
+        for (int64_t j = 0; j < plan.frameCount; ++j)
+            times.push_back(plan.bindPose ? anim::sequenceTime(model, -1, 0)
+                                          : anim::sequenceTime(model, plan.index,
+                                                               sampleTime(plan.start, plan.end, plan.frameCount, j)));
+    return times;
 }
 
 void setFrameCounts(std::vector<SequencePlan>& plans, std::span<const int64_t> counts, double framesPerSecond) {

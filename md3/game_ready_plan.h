@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/track_value.h"
 #include "md3/game_ready.h"
 #include "model/mdx_document.h"
 
@@ -28,6 +29,9 @@ std::vector<SequencePlan> planSequences(const MdxDocument& model, const std::vec
 
 std::vector<int64_t> frameCounts(const std::vector<SequencePlan>& plans);
 int64_t totalFrames(const std::vector<SequencePlan>& plans);
+
+// When each frame of the plans is sampled, one after another.
+std::vector<anim::TrackTime> frameTimes(const MdxDocument& model, const std::vector<SequencePlan>& plans);
 
 // Gives every plan its count (in plan order), the rate its frames really have and its first frame.
 void setFrameCounts(std::vector<SequencePlan>& plans, std::span<const int64_t> counts, double framesPerSecond);

@@ -21,11 +21,10 @@ PoseSnapshot snapshotOf(const AnimationState& state, int64_t frame) {
 }  // namespace
 
 std::vector<PoseSnapshot> walkFrames(const std::shared_ptr<const MdxDocument>& document,
-                                     const std::vector<SequencePlan>& plans, bool bakeVisibility,
-                                     GameReadyFrameHooks* hooks, std::span<const int64_t> starts) {
+                                     const std::vector<SequencePlan>& plans, GameReadyFrameHooks* hooks,
+                                     std::span<const int64_t> starts) {
     AnimationState state(document);
     FastPoser poser(state);
-    state.visibilityAnimationEnabled = bakeVisibility ? 1 : 0;
     NoPositions none;
     std::vector<PoseSnapshot> snapshots;
     size_t next = 0;
@@ -44,15 +43,9 @@ std::vector<PoseSnapshot> walkFrames(const std::shared_ptr<const MdxDocument>& d
 }
 
 FrameSampler::FrameSampler(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
-                           bool bakeVisibility, bool normals, GameReadyFrameHooks* hooks, bool tellHooks)
-    : state_(document),
-      poser_(state_),
-      plans_(plans),
-      bakeVisibility_(bakeVisibility),
-      normals_(normals),
-      hooks_(hooks),
-      tellHooks_(tellHooks) {
-    state_.visibilityAnimationEnabled = bakeVisibility ? 1 : 0;
+                           const DrawPlan& draws, bool normals, GameReadyFrameHooks* hooks, bool tellHooks)
+    : state_(document), poser_(state_), plans_(plans), draws_(draws), normals_(normals), hooks_(hooks), tellHooks_(tellHooks) {
+    // What is seen comes from the draw plan; the vertex colours posing gives are not looked at.
     // The bone matrices turn the normals (a vertex transform's too).
     poser_.setCaptureVertexMatrices(normals);
 }
@@ -80,16 +73,24 @@ void FrameSampler::next(Quantiser& quantise, std::vector<GeosetFrames>& sources)
     ++frame_;
     if (hooks_ && tellHooks_) hooks_->framePosed(state_, posed_, plan.bindPose);
     const D3DXMATRIX* moved = hooks_ ? hooks_->vertexTransform(posed_) : nullptr;
-    ++posed_;
+    const size_t frame = posed_++;
+    const GeosetFrames* previous = nullptr;
     for (GeosetFrames& source : sources) {
+        // Kept from the first frame that hides the source on, cleared for each frame.
+        std::fill(source.hidden.begin(), source.hidden.end(), 0);
+        if (!draws_.seen(source.run, frame)) source.hidden.assign(source.vertexCount, 1);
+        if (previous && previous->geoset == source.geoset) {
+            source.samples = previous->samples;
+            previous = &source;
+            continue;
+        }
+        previous = &source;
         const Geoset& geoset = state_.document().geosets[static_cast<size_t>(source.geoset)];
         const std::vector<GeosetVertex>& posedVertices = state_.vertices[static_cast<size_t>(source.geoset)];
         const std::span<const D3DXMATRIX> matrices =
             plan.bindPose || !normals_ ? std::span<const D3DXMATRIX>{} : poser_.vertexMatrices(source.geoset);
         const bool haveMatrices = matrices.size() >= source.vertexCount;
         source.samples.resize(source.vertexCount);
-        // Kept from the first frame that hides a vertex on, cleared for each frame.
-        std::fill(source.hidden.begin(), source.hidden.end(), 0);
         VertexSample* out = source.samples.data();
         for (size_t v = 0; v < source.vertexCount; ++v) {
             const GeosetVertex& bind = geoset.bindVertices[v];
@@ -101,10 +102,6 @@ void FrameSampler::next(Quantiser& quantise, std::vector<GeosetFrames>& sources)
                 out[v].normal = !normals_     ? uint16_t{0}
                                 : haveMatrices ? turnedNormal(bind.normal, turns_.of(bind.vertexGroup, matrices[v]))
                                                : posedNormal(bind.normal, nullptr);
-            }
-            if (!plan.bindPose && bakeVisibility_ && (posed.color >> 24) < kHiddenAlpha) {
-                if (source.hidden.empty()) source.hidden.assign(source.vertexCount, 0);
-                source.hidden[v] = 1;
             }
         }
     }

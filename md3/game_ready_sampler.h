@@ -11,6 +11,7 @@
 
 #include "anim/animation_state.h"
 #include "anim/fast_pose.h"
+#include "md3/draw_plan.h"
 #include "md3/frame_hooks.h"
 #include "md3/game_ready_frames.h"
 #include "md3/game_ready_plan.h"
@@ -30,29 +31,31 @@ struct PoseSnapshot {
 // any vertex; tells the hooks (may be null) of every frame; returns the state before each frame of
 // `starts` (ascending).
 std::vector<PoseSnapshot> walkFrames(const std::shared_ptr<const MdxDocument>& document,
-                                     const std::vector<SequencePlan>& plans, bool bakeVisibility,
-                                     GameReadyFrameHooks* hooks, std::span<const int64_t> starts);
+                                     const std::vector<SequencePlan>& plans, GameReadyFrameHooks* hooks,
+                                     std::span<const int64_t> starts);
 
 class FrameSampler {
 public:
-    // normals: also turn the normals (the survey needs positions and visibility only).
-    // hooks (may be null) may move each frame's vertices; with tellHooks they are also told of every
-    // frame as it is posed (the sampler must then start at frame 0 and pose every frame in turn).
+    // draws: where each source is seen. normals: also turn the normals (the survey needs positions
+    // and visibility only). hooks (may be null) may move each frame's vertices; with tellHooks they
+    // are also told of every frame as it is posed (the sampler must then start at frame 0 and pose
+    // every frame in turn).
     FrameSampler(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
-                 bool bakeVisibility, bool normals, GameReadyFrameHooks* hooks, bool tellHooks);
+                 const DrawPlan& draws, bool normals, GameReadyFrameHooks* hooks, bool tellHooks);
 
     // The next frame posed is snapshot.frame, from the cursors the snapshot holds.
     void start(const PoseSnapshot& snapshot);
 
     // Poses the next frame (the first call frame 0, then 1, 2, ...) into every source's samples
-    // and hidden list (empty until a frame hides one of its vertices).
+    // and hidden list (empty until a frame hides the source). Sources of one geoset follow each
+    // other; it is posed once for them.
     void next(Quantiser& quantise, std::vector<GeosetFrames>& sources);
 
 private:
     AnimationState state_;
     FastPoser poser_;
     const std::vector<SequencePlan>& plans_;
-    bool bakeVisibility_;
+    const DrawPlan& draws_;
     bool normals_;
     GameReadyFrameHooks* hooks_;
     bool tellHooks_;

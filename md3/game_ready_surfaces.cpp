@@ -46,7 +46,8 @@ void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources
             }
             corners.insert(corners.end(), {a, b, c});
         }
-        if (dropped)
+        const bool warned = &source != sources.data() && (&source - 1)->geoset == source.geoset;
+        if (dropped && !warned)
             warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
                                " refer to vertices the geoset does not have and were left out.");
     }
@@ -54,8 +55,9 @@ void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources
 
 std::vector<Surface> buildSurfaces(const std::vector<GeosetFrames>& sources) {
     std::vector<Surface> surfaces;
-    for (size_t si = 0; si < sources.size(); ++si) {
+    for (size_t si = 0, runOfGeoset = 0; si < sources.size(); ++si) {
         const GeosetFrames& source = sources[si];
+        runOfGeoset = si > 0 && sources[si - 1].geoset == source.geoset ? runOfGeoset + 1 : 0;
         if (source.corners.empty()) continue;
         const SeparatedMesh mesh = separateMixedTriangles(source);
         std::vector<MeshPart> parts =
@@ -66,6 +68,7 @@ std::vector<Surface> buildSurfaces(const std::vector<GeosetFrames>& sources) {
             const MeshPart& part = parts[p];
             Surface& surface = surfaces.emplace_back();
             surface.name = "mesh" + std::to_string(source.geoset);
+            if (runOfGeoset > 0) surface.name.append(1, 'r').append(std::to_string(runOfGeoset + 1));
             if (parts.size() > 1) surface.name.append(1, 'p').append(std::to_string(p + 1));
             SurfacePiece& piece = surface.pieces.emplace_back();
             piece.source = si;

@@ -33,14 +33,16 @@ struct Surface {
 };
 
 // Fills each source's corners with the geoset's usable triangles (a triangle naming a vertex the
-// geoset does not have is left out, with a warning), those the hooks keep (hooks may be null).
+// geoset does not have is left out, with a warning once per geoset), those the hooks keep (hooks
+// may be null).
 void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources, const GameReadyFrameHooks* hooks,
                     std::vector<std::string>& warnings);
 
-// Each geoset's corners, split into surfaces within the engine's limits (triangles hidden apart
-// get corners of their own, from the survey). Surfaces are named after their geoset ("mesh3", or
-// "mesh3p1", "mesh3p2", ... when it was split): lowercase, without a trailing "_X", so the engine
-// keeps every name as it is and they stay unique.
+// Each source's corners, split into surfaces within the engine's limits (triangles hidden apart
+// get corners of their own, from the survey). Surfaces are named after their geoset ("mesh3"; the
+// further runs of one geoset "mesh3r2", "mesh3r3", ...; "mesh3p1", "mesh3p2", ... when one was
+// split): lowercase, without a trailing "_X", so the engine keeps every name as it is and they stay
+// unique.
 std::vector<Surface> buildSurfaces(const std::vector<GeosetFrames>& sources);
 
 // Packs surfaces of one shader whose pieces are hidden and shown in the same frames into as few

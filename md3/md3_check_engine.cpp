@@ -1,19 +1,15 @@
 #include "md3/md3_check_engine.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "io/number_text.h"
 #include "md3/engine_budget.h"
 #include "md3/md3_format.h"
 
 namespace tess::md3 {
 namespace {
 
-std::string megabytes(int64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
-    return text;
-}
+std::string megabytes(int64_t bytes) { return fixedText(static_cast<double>(bytes) / (1 << 20), 1) + " MB"; }
 
 // Below this extent in every axis (2 units) a model is a speck, whatever it was meant to be.
 constexpr int32_t kCollapsedExtent = 2 * 64;
@@ -84,7 +80,7 @@ void addEngineFindings(const EngineFigures& f, Md3CheckReport& report) {
         for (int k = 0; k < 3; ++k) extent = std::max(extent, f.highest[k] - f.lowest[k]);
         if (extent < kCollapsedExtent)
             out.push_back({Md3Severity::Warning,
-                           "Every position of every frame lies within " + std::to_string(extent / kXyzScale).substr(0, 5) +
+                           "Every position of every frame lies within " + fixedText(extent / kXyzScale, 6).substr(0, 5) +
                                " units: the model was scaled to a speck (a player stands about 56 units tall).",
                            "collapsed-scale", {{"extent64", extent}}});
     }

@@ -16,6 +16,7 @@ struct MdxDocument {
     uint32_t formatVersion = 0;  // 800, or 900 to 1200 for the newer layouts
     std::string modelName;  // from MODL, at most 335 characters; empty without one
     std::vector<Sequence> sequences;
+    std::vector<uint32_t> globalSequences;  // GLBS: each global sequence's length in milliseconds
     std::vector<Geoset> geosets;
     std::vector<GeosetAnimation> geosetAnimations;
     std::vector<ModelNode> nodes;  // the bones in file order, then the helpers

@@ -35,6 +35,15 @@ void readSequences(ByteCursor& cursor, MdxDocument& model) {
     cursor.seek(start + uint64_t{declared} * kSequenceRecordSize);
 }
 
+// GLBS: one uint32 length per global sequence, as many as the chunk holds whole.
+void readGlobalSequences(ByteCursor& cursor, MdxDocument& model) {
+    const uint32_t size = cursor.readU32();
+    const uint64_t start = cursor.position();
+    model.globalSequences.assign(static_cast<size_t>(cursor.countThatFits(size / 4, 4)), 0);
+    for (uint32_t& length : model.globalSequences) length = cursor.readU32();
+    cursor.seek(ByteCursor::saturatingAdd(start, size));
+}
+
 }  // namespace
 
 RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordExtra) {
@@ -80,8 +89,10 @@ bool readChunk(ByteCursor& cursor, MdxDocument& model, std::string_view tag) {
     } else if (tag == "BONE" || tag == "LITE" || tag == "HELP" || tag == "ATCH" || tag == "PIVT") {
         cursor.putBack(4);
         readNodeChunk(cursor, model, tag);
+    } else if (tag == "GLBS") {
+        readGlobalSequences(cursor, model);
     } else {
-        cursor.advance(cursor.readU32());  // GLBS, TXAN: passed over by size
+        cursor.advance(cursor.readU32());  // TXAN: passed over by size
     }
     return true;
 }

@@ -87,7 +87,13 @@ struct ModelNode {
 };
 
 struct GeosetAnimation {
-    std::vector<ScalarKey> alphaKeys;
+    std::vector<ScalarKey> alphaKeys;  // KGAO: what posing's vertex alpha reads
+    // The rest of the record and of its KGAO track, for drawing the geoset as the game does.
+    float staticAlpha = 1;
+    int32_t geosetId = -1;  // the geoset it fades
+    uint32_t alphaInterpolation = 0;
+    int32_t alphaGlobalSequenceId = -1;
+    std::vector<ScalarKey> alphaInTangents, alphaOutTangents;  // one per key with Hermite or Bezier
 };
 
 // A key of an integer track (a layer's texture id over time).
@@ -106,7 +112,10 @@ template <class Key>
 struct AnimatedTrack {
     uint32_t interpolation = 0;     // 0 none, 1 linear, 2 Hermite, 3 Bezier
     int32_t globalSequenceId = -1;  // -1: none
-    std::vector<Key> keys;          // tangents are not kept
+    std::vector<Key> keys;
+    // With Hermite or Bezier interpolation one per key (time as the key's, value the tangent);
+    // empty otherwise.
+    std::vector<Key> inTangents, outTangents;
 };
 
 // One TEXS record.

@@ -11,7 +11,6 @@ namespace tess {
 
 namespace {
 
-constexpr uint32_t kGeosetAnimationHeaderSize = 28;
 constexpr uint32_t kPivotSize = 12;
 constexpr size_t kNodeNameField = 80;
 
@@ -109,8 +108,17 @@ void readGeosetAnimationChunk(ByteCursor& cursor, MdxDocument& model) {
         uint64_t start = cursor.position();
         uint32_t size = cursor.readU32();
         uint64_t end = start + size;
-        cursor.advance(kGeosetAnimationHeaderSize - 4);  // static alpha, flags, colour, geoset id
-        readOptionalTrack(cursor, "KGAO", end, animation.alphaKeys);
+        animation.staticAlpha = cursor.readF32();
+        cursor.advance(16);  // flags, colour
+        animation.geosetId = cursor.readI32();
+        if (cursor.optionalChunk("KGAO")) {
+            AnimatedTrack<ScalarKey> alpha = readTrackAfterTag<ScalarKey>(cursor, end, KeyRoom::BehindCount);
+            animation.alphaKeys = std::move(alpha.keys);
+            animation.alphaInterpolation = alpha.interpolation;
+            animation.alphaGlobalSequenceId = alpha.globalSequenceId;
+            animation.alphaInTangents = std::move(alpha.inTangents);
+            animation.alphaOutTangents = std::move(alpha.outTangents);
+        }
         cursor.seek(end);
     }
     cursor.seek(walk.chunkEnd);

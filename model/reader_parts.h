@@ -39,8 +39,8 @@ inline constexpr uint64_t kTrackHeaderSize = 16;
 enum class KeyRoom { BehindCount, BehindHeader };
 
 // One key track after its tag: count, interpolation type, global sequence id, keys. Tangents
-// follow each key for the interpolation types above linear; they are passed over. The key count
-// is cut to what fits before limitEnd.
+// follow each key for the interpolation types above linear. The key count is cut to what fits
+// before limitEnd.
 template <typename Key>
 AnimatedTrack<Key> readTrackAfterTag(ByteCursor& cursor, uint64_t limitEnd, KeyRoom room = KeyRoom::BehindHeader) {
     constexpr uint64_t valueSize = sizeof(Key::value);
@@ -61,10 +61,15 @@ AnimatedTrack<Key> readTrackAfterTag(ByteCursor& cursor, uint64_t limitEnd, KeyR
     int32_t count = cursor.readCount(keySize, limitEnd);
     cursor.seek(keysPosition);
     track.keys.resize(static_cast<size_t>(count));
-    for (Key& key : track.keys) {
+    if (tangents) track.inTangents.resize(track.keys.size()), track.outTangents.resize(track.keys.size());
+    for (size_t k = 0; k < track.keys.size(); ++k) {
+        Key& key = track.keys[k];
         key.time = cursor.readI32();
         readValue(cursor, key.value);
-        if (tangents) cursor.advance(2 * valueSize);
+        if (!tangents) continue;
+        track.inTangents[k].time = track.outTangents[k].time = key.time;
+        readValue(cursor, track.inTangents[k].value);
+        readValue(cursor, track.outTangents[k].value);
     }
     return track;
 }

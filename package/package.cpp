@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <span>
+#include <tuple>
 #include <variant>
 
 #include "image/image_write.h"
@@ -98,55 +100,119 @@ public:
         return path;
     }
 
-    // The shader name a surface of the material uses: the image itself for a plain one, else its
-    // script's name, adding the script's text on first use.
-    std::string material(size_t index) {
-        if (index >= materialNames_.size()) materialNames_.resize(index + 1);
-        if (!materialNames_[index].empty()) return materialNames_[index];
-        const Material& material = model_.materials[index];
-        const std::string label = "Material " + std::to_string(index);
-        std::vector<ShaderLayer> layers;
-        for (size_t l = 0; l < material.layers.size(); ++l) {
-            const MaterialLayer& layer = material.layers[l];
-            ShaderLayer& stage = layers.emplace_back();
-            stage.filterMode = layer.filterMode;
-            stage.shadingFlags = layer.shadingFlags;
-            if (layer.textureId >= 0 && static_cast<size_t>(layer.textureId) < model_.textures.size()) {
-                // An animated alpha (KMTA) has no one value to bake: the image is used as it is.
-                const float alpha = layer.alphaTrack.keys.empty() ? layer.alpha : 1.0f;
-                stage.map = texture(static_cast<size_t>(layer.textureId), alpha);
-            } else {
-                warnings_.push_back(label + ", layer " + std::to_string(l) + " names texture " +
-                                    std::to_string(layer.textureId) + ", which the model does not have; the grey placeholder stands in for it.");
-                stage.map = placeholder();
+    // The shader names of one geoset's runs: each run's layers as stages, a run drawn over others
+    // placed after them.
+    std::vector<std::string> runs(std::span<const LayerRun> runs) {
+        std::vector<std::string> names;
+        std::vector<int> sorts;
+        for (const LayerRun& run : runs) {
+            if (run.material < 0) {
+                names.push_back(geoset(static_cast<size_t>(run.geoset)));
+                sorts.push_back(engineSort({}));
+                continue;
             }
+            const std::vector<ShaderLayer> stages = this->stages(run);
+            ShaderPlacement placement;
+            if (!run.drawnOver.empty()) {
+                placement.polygonOffset = true;
+                placement.sort = engineSort(stages);
+                for (size_t j : run.drawnOver)
+                    if (j < sorts.size()) placement.sort = std::max(placement.sort, sorts[j] + 1);
+            }
+            sorts.push_back(placement.sort > 0 ? placement.sort : engineSort(stages));
+            names.push_back(shader(run, stages, placement));
         }
-        std::string& name = materialNames_[index];
-        if (layers.empty()) {
-            warnings_.push_back(label + " has no layers; the grey placeholder stands in for it.");
-            name = placeholder();
-        } else if (isPlainImage(layers)) {
-            name = layers[0].map;
-        } else {
-            name = folder_ + "mat" + std::to_string(index);
-            script_ += shaderText(name, layers);
-        }
-        return name;
+        return names;
     }
 
+    // The shader name of the geoset's whole material as it is drawn when no layer's alpha changes.
     std::string geoset(size_t index) {
         const uint32_t id = model_.geosets[index].materialId;
-        if (id < model_.materials.size()) return material(id);
-        warnings_.push_back("Geoset " + std::to_string(index) + " names material " + std::to_string(id) +
-                            ", which the model does not have; the grey placeholder stands in for it.");
-        return placeholder();
+        if (id >= model_.materials.size()) {
+            warnings_.push_back("Geoset " + std::to_string(index) + " names material " + std::to_string(id) +
+                                ", which the model does not have; the grey placeholder stands in for it.");
+            return placeholder();
+        }
+        const Material& material = model_.materials[id];
+        if (material.layers.empty()) {
+            warnings_.push_back("Material " + std::to_string(id) + " has no layers; the grey placeholder stands in for it.");
+            return placeholder();
+        }
+        LayerRun run{.geoset = static_cast<int32_t>(index), .material = static_cast<int32_t>(id), .layers = {}, .alphas = {}, .animated = false, .drawnOver = {}};
+        for (size_t l = 0; l < material.layers.size(); ++l) {
+            // An alpha track has no one value to bake: the image is used as it is.
+            const MaterialLayer& layer = material.layers[l];
+            run.layers.push_back(static_cast<int32_t>(l));
+            run.alphas.push_back(layer.alphaTrack.keys.empty() ? layer.alpha : 1.0f);
+        }
+        return shader(run, stages(run), {});
+    }
+
+    // The script text of the shaders among these names, in the order they were made.
+    std::string script(const std::vector<std::string>& used) const {
+        const std::set<std::string> wanted(used.begin(), used.end());
+        std::string text;
+        for (const auto& [name, block] : scripts_)
+            if (wanted.count(name)) text += block;
+        return text;
     }
 
     std::vector<std::string> warnings_;
     std::vector<PackageFile> images_;
-    std::string script_;
 
 private:
+    std::vector<ShaderLayer> stages(const LayerRun& run) {
+        const Material& material = model_.materials[static_cast<size_t>(run.material)];
+        const std::string label = "Material " + std::to_string(run.material);
+        std::vector<ShaderLayer> stages;
+        for (size_t i = 0; i < run.layers.size(); ++i) {
+            const auto l = static_cast<size_t>(run.layers[i]);
+            const MaterialLayer& layer = material.layers[l];
+            ShaderLayer& stage = stages.emplace_back();
+            stage.filterMode = layer.filterMode;
+            stage.shadingFlags = layer.shadingFlags;
+            if (layer.textureId >= 0 && static_cast<size_t>(layer.textureId) < model_.textures.size()) {
+                stage.map = texture(static_cast<size_t>(layer.textureId), i < run.alphas.size() ? run.alphas[i] : 1.0f);
+            } else {
+                const std::string warning = label + ", layer " + std::to_string(l) + " names texture " +
+                                            std::to_string(layer.textureId) +
+                                            ", which the model does not have; the grey placeholder stands in for it.";
+                if (warned_.insert(warning).second) warnings_.push_back(warning);
+                stage.map = placeholder();
+            }
+        }
+        return stages;
+    }
+
+    // The name of these stages: the image itself for a plain one, else a script's, adding the
+    // script on first use. The whole material drawn as it is keeps the material's name ("mat3");
+    // a run of some of its layers is named after them ("mat3l1", "mat3l0l2"; "o" when placed over
+    // others), and another run of the same layers with other alphas or placement gets "v2", "v3", ...
+    std::string shader(const LayerRun& run, const std::vector<ShaderLayer>& stages, const ShaderPlacement& placement) {
+        const ShaderKey key{run.material, run.layers, run.alphas, placement.polygonOffset, placement.sort};
+        if (auto it = shaderNames_.find(key); it != shaderNames_.end()) return it->second;
+        std::string& name = shaderNames_[key];
+        if (isPlainImage(stages) && !placement.polygonOffset && placement.sort == 0) return name = stages[0].map;
+        const Material& material = model_.materials[static_cast<size_t>(run.material)];
+        std::string base = folder_ + "mat" + std::to_string(run.material);
+        if (run.layers.size() != material.layers.size() || placement.polygonOffset) {
+            for (int32_t l : run.layers) base += "l" + std::to_string(l);
+            if (placement.polygonOffset) base += "o";
+        }
+        // Within the engine's 63 characters whatever the number of layers.
+        if (base.size() > 56) base = folder_ + "mat" + std::to_string(run.material) + "r";
+        const int n = ++basesUsed_[base];
+        name = n == 1 ? base : base + "v" + std::to_string(n);
+        scripts_.emplace_back(name, shaderText(name, stages, placement));
+        return name;
+    }
+
+    using ShaderKey = std::tuple<int32_t, std::vector<int32_t>, std::vector<float>, bool, int>;
+    std::map<ShaderKey, std::string> shaderNames_;
+    std::map<std::string, int> basesUsed_;
+    std::vector<std::pair<std::string, std::string>> scripts_;  // name and block, in the order made
+    std::set<std::string> warned_;
+
     // The texture's own TGA, decoding it (or taking its stand-in) on first use.
     std::string plainTexture(size_t index) {
         if (index >= paths_.size()) {
@@ -206,7 +272,6 @@ private:
     std::vector<std::string> stems_;   // and that file's name without ".tga"
     std::vector<RgbaImage> pixels_;    // and its pixels, for the baked copies
     std::map<std::pair<size_t, float>, std::string> baked_;  // (texture, alpha): the copy's game path
-    std::vector<std::string> materialNames_;
     std::set<std::string> usedStems_ = {"placeholder"};
     bool placeholderAdded_ = false;
     const bool namesOnly_;
@@ -229,19 +294,37 @@ std::string skinText(const std::vector<GameReadySurface>& surfaces) {
     return skin;
 }
 
-PackageShaderNames packageShaderNames(const MdxDocument& model, const PackageOptions& options) {
-    const std::string name = packageName(options.name);
-    Builder builder(model, options, options.folder.empty() ? "models/" + name + "/" : options.folder, true);
-    PackageShaderNames names;
-    names.geosetShaders.assign(model.geosets.size(), {});
-    const std::vector<uint8_t>& selected = options.gameReady.geosetSelected;
-    for (size_t g = 0; g < model.geosets.size(); ++g)
-        if (selected.empty() || (g < selected.size() && selected[g])) names.geosetShaders[g] = builder.geoset(g);
-    names.warnings = std::move(builder.warnings_);
-    if (!builder.script_.empty())
-        names.warnings.push_back("Some materials need the shader script that the game package writes; without it the "
-                                 "engine draws those surfaces with its default shader.");
-    return names;
+namespace {
+
+std::string packageFolder(const PackageOptions& options) {
+    return options.folder.empty() ? "models/" + packageName(options.name) + "/" : options.folder;
+}
+
+}  // namespace
+
+struct PackageShaderNames::Naming {
+    Naming(const std::shared_ptr<const MdxDocument>& d, const PackageOptions& o)
+        : document(d), options(o), builder(*document, options, packageFolder(options), true) {}
+    std::shared_ptr<const MdxDocument> document;
+    PackageOptions options;
+    Builder builder;
+};
+
+PackageShaderNames::PackageShaderNames(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options)
+    : naming_(std::make_shared<Naming>(document, options)) {}
+
+LayerShaders PackageShaderNames::layerShaders() const {
+    return [naming = naming_](std::span<const LayerRun> runs) { return naming->builder.runs(runs); };
+}
+
+std::vector<std::string> PackageShaderNames::warnings(const std::vector<GameReadySurface>& surfaces) const {
+    std::vector<std::string> warnings = naming_->builder.warnings_;
+    std::vector<std::string> used;
+    for (const GameReadySurface& s : surfaces) used.push_back(s.shader);
+    if (!naming_->builder.script(used).empty())
+        warnings.push_back("Some materials need the shader script that the game package writes; without it the "
+                           "engine draws those surfaces with its default shader.");
+    return warnings;
 }
 
 std::string skinPathBeside(const std::string& md3Path) {
@@ -252,16 +335,14 @@ Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const P
     const MdxDocument& model = *document;
     Package package;
     package.name = packageName(options.name);
-    const std::string folder = options.folder.empty() ? "models/" + package.name + "/" : options.folder;
+    const std::string folder = packageFolder(options);
     const std::string stem = options.fileStem.empty() ? package.name : options.fileStem;
     Builder builder(model, options, folder);
 
     GameReadyOptions gameReady = options.gameReady;
     gameReady.shader.clear();
-    gameReady.geosetShaders.assign(model.geosets.size(), {});
-    const std::vector<uint8_t>& selected = gameReady.geosetSelected;
-    for (size_t g = 0; g < model.geosets.size(); ++g)
-        if (selected.empty() || (g < selected.size() && selected[g])) gameReady.geosetShaders[g] = builder.geoset(g);
+    gameReady.geosetShaders.clear();
+    gameReady.layerShaders = [&builder](std::span<const LayerRun> runs) { return builder.runs(runs); };
 
     GameReadyImage image = buildGameReadyMd3(document, gameReady);
     package.report = std::move(image.report);
@@ -275,7 +356,10 @@ Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const P
         package.files.push_back({frameGroupsPath(md3Path), bytesOf(image.frameGroups)});
     }
     package.files.push_back({folder + stem + "_default.skin", bytesOf(skinText(package.report.surfaces))});
-    if (!builder.script_.empty()) package.files.push_back({"scripts/" + package.name + ".shader", bytesOf(builder.script_)});
+    std::vector<std::string> used;
+    for (const GameReadySurface& s : package.report.surfaces) used.push_back(s.shader);
+    if (const std::string script = builder.script(used); !script.empty())
+        package.files.push_back({"scripts/" + package.name + ".shader", bytesOf(script)});
     for (PackageFile& file : builder.images_) package.files.push_back(std::move(file));
     return package;
 }

@@ -20,7 +20,7 @@ namespace tess {
 struct PackageOptions {
     // The package's name before packageName makes it safe, usually the output's file name.
     std::string name;
-    // The export's options; shader and geosetShaders are replaced by the materials' names.
+    // The export's options; the materials' layers name every surface's shader (layerShaders).
     GameReadyOptions gameReady;
     // The model file: its folder and those above it are searched for the textures after textureRoots.
     std::string modelPath;
@@ -54,15 +54,21 @@ std::string packageName(std::string_view outputName);
 
 Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options);
 
-// The shader names the package would give each exported geoset (by geoset index; empty for one not
-// exported), found without reading any image: for a game-ready MD3 written on its own, whose
-// textures and shader script the user puts in place. Missing textures, and materials that need the
-// package's shader script, are among the warnings.
-struct PackageShaderNames {
-    std::vector<std::string> geosetShaders;
-    std::vector<std::string> warnings;
+// The shader names the package would give each surface, found without reading any image: for a
+// game-ready MD3 written on its own, whose textures and shader script the user puts in place.
+class PackageShaderNames {
+public:
+    PackageShaderNames(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options);
+    // For GameReadyOptions::layerShaders; it keeps what it needs alive.
+    LayerShaders layerShaders() const;
+    // Textures that are missing, and that materials of the surfaces written need the package's
+    // shader script.
+    std::vector<std::string> warnings(const std::vector<GameReadySurface>& surfaces) const;
+
+private:
+    struct Naming;
+    std::shared_ptr<Naming> naming_;
 };
-PackageShaderNames packageShaderNames(const MdxDocument& model, const PackageOptions& options);
 
 // The skin's text: one "surfacename,shader" line per surface, names lowercased as the engine keeps them.
 std::string skinText(const std::vector<GameReadySurface>& surfaces);

@@ -36,11 +36,20 @@ bool isPlainImage(const std::vector<ShaderLayer>& layers) {
            !(layers[0].shadingFlags & drawnOtherwise);
 }
 
-std::string shaderText(const std::string& name, const std::vector<ShaderLayer>& layers) {
+int engineSort(const std::vector<ShaderLayer>& layers) {
+    constexpr int kOpaque = 3, kBlend = 9;
+    if (layers.empty()) return kOpaque;
+    const uint32_t mode = knownMode(layers[0].filterMode);
+    return mode == kFilterNone || mode == kFilterTransparent ? kOpaque : kBlend;
+}
+
+std::string shaderText(const std::string& name, const std::vector<ShaderLayer>& layers, const ShaderPlacement& placement) {
     std::string out = name + "\n{\n";
     bool twoSided = false;
     for (const ShaderLayer& layer : layers) twoSided = twoSided || (layer.shadingFlags & kShadingTwoSided);
     if (twoSided) out += "\tcull none\n";
+    if (placement.polygonOffset) out += "\tpolygonOffset\n";
+    if (placement.sort > 0) out += "\tsort " + std::to_string(placement.sort) + "\n";
     for (size_t i = 0; i < layers.size(); ++i) {
         const ShaderLayer& layer = layers[i];
         out += "\t{\n\t\tmap " + layer.map + "\n";

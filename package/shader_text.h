@@ -34,7 +34,18 @@ struct ShaderLayer {
 // lit, one-sided stage): the surface can then name the image itself.
 bool isPlainImage(const std::vector<ShaderLayer>& layers);
 
+// Where a shader that is drawn over another surface of the same triangles stands: a polygon offset
+// so that it wins on the same depth, and a sort that draws it after the shaders below it.
+struct ShaderPlacement {
+    bool polygonOffset = false;
+    int sort = 0;  // 0: the engine's own
+};
+
+// The sort the engine gives a shader of these stages when its script names none: blended (9)
+// when the first stage blends, else opaque (3).
+int engineSort(const std::vector<ShaderLayer>& layers);
+
 // The script block `name { ... }` with one stage per layer, in order (layer 0 drawn first).
-std::string shaderText(const std::string& name, const std::vector<ShaderLayer>& layers);
+std::string shaderText(const std::string& name, const std::vector<ShaderLayer>& layers, const ShaderPlacement& placement = {});
 
 }  // namespace tess

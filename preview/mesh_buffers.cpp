@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "anim/fast_pose.h"
-#include "anim/layer_alpha.h"
+#include "anim/drawn_alpha.h"
 #include "preview/model_textures.h"
 #include "preview/preview_model.h"
 
@@ -118,6 +118,14 @@ DrawResult MdxModel::drawGeosets(int32_t timeMs, std::span<const uint8_t> geoset
 
     const std::vector<Geoset>& geosets = document().geosets;
     const std::vector<Material>& documentMaterials = document().materials;
+    // With the materials the geoset and layer alpha are the game's, in place of posing's vertex
+    // alpha; with the visibility animation off, the static values.
+    anim::TrackTime when;
+    when.bindPose = visibility == 0;
+    when.sequenceStart = animation.sequenceStart;
+    when.sequenceEnd = animation.sequenceEnd;
+    when.time = timeMs;
+    when.globalSequences = document().globalSequences;
     const size_t drawable = std::min(geosets.size(), geosetSelected.size());
     for (size_t i = 0; i < drawable; ++i) {
         if (geosetSelected[i] != 1) continue;
@@ -134,7 +142,7 @@ DrawResult MdxModel::drawGeosets(int32_t timeMs, std::span<const uint8_t> geoset
             // y is negated to mirror the model into the device's left-handed frame.
             previewVertices[v] = PreviewVertex{g.position[0], -g.position[1], g.position[2],
                                                g.normal[0],   -g.normal[1],   g.normal[2],
-                                               g.color,       g.texCoord[0],  g.texCoord[1]};
+                                               materials ? 0xFFFFFFFFu : g.color, g.texCoord[0],  g.texCoord[1]};
         }
 
         std::span<const MaterialLayer> layers = fallback;
@@ -144,11 +152,12 @@ DrawResult MdxModel::drawGeosets(int32_t timeMs, std::span<const uint8_t> geoset
         }
         // Without materials there is one pass, with whatever the caller set.
         const size_t passes = materials ? layers.size() : 1;
+        const float geosetAlpha = materials ? anim::geosetAlpha(document(), i, when) : 1.0f;
         for (size_t pass = 0; pass < passes; ++pass) {
             const MaterialLayer* layer = materials ? &layers[pass] : nullptr;
-            const float alpha = layer ? layerAlphaAt(*layer, animation.sequenceStart, animation.sequenceEnd, timeMs,
-                                                     visibility != 0)
-                                      : 1.0f;
+            const float alpha = layer ? geosetAlpha * anim::layerAlpha(*layer, when) : 1.0f;
+            // What the game does not draw, the preview does not either, whatever the filter mode.
+            if (layer && !anim::alphaShows(alpha)) continue;
             if (const DrawResult uploaded = uploadGeoset(geoset, alpha);
                 uploaded != DrawResult::Drawn) {
                 return uploaded;

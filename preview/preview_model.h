@@ -70,8 +70,9 @@ public:
     // draws the selected geosets (selection byte 1) one after another.
     DrawResult drawPreview(int32_t timeMs, std::span<const uint8_t> geosetSelected, uint8_t visibility);
     // The same with the model's own materials: every layer of a geoset's material in order, with the
-    // layer's texture and the render states of its filter mode, its alpha (layerAlphaAt: the KMTA
-    // track while the visibility animation is on) on the vertex alpha. A material or texture id that
+    // layer's texture and the render states of its filter mode, and the geoset's and the layer's
+    // alpha as the game evaluates them (anim/drawn_alpha.h; their static values while the visibility
+    // animation is off) as the vertex alpha; a layer whose alpha does not show is not drawn. A material or texture id that
     // points at nothing draws opaque with the placeholder. The states of kPreviewRenderStates are
     // set back afterwards and the texture is unbound. A layer's animated texture (KMTF) is not
     // followed: its static texture is drawn.

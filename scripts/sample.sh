@@ -10,13 +10,13 @@ scripts/setup.sh
 mkdir -p out
 convert=build/release/tessaline-convert
 $convert --info examples/windmill.mdx
-$convert examples/windmill.mdx -o out/windmill.md3
-$convert examples/windmill.mdx --game-ready --sequences all -o out/windmill-game.md3
+$convert examples/windmill.mdx --plain -o out/windmill.md3
+$convert examples/windmill.mdx --sequences all -o out/windmill-game.md3
 $convert --check out/windmill-game.md3
 rm -f out/windmill.pk3
-$convert examples/windmill.mdx --game-ready --sequences all --package out/windmill.pk3
+$convert examples/windmill.mdx --sequences all --package out/windmill.pk3
 rm -f out/soldier.pk3
-$convert examples/humanoid.mdx --game-ready --package out/soldier.pk3 --player soldier
+$convert examples/humanoid.mdx --package out/soldier.pk3 --player soldier
 for f in out/windmill.md3 out/windmill-game.md3; do
   echo "assimp reads $f:"
   assimp info "$f" -r | grep -E '^(Meshes|Vertices|Faces): +[0-9]'

@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   # toolchain and build
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; locales: the sources localedef compiles a comma-decimal locale from
+  googletest libgtest-dev libgmock-dev libbenchmark-dev locales
   # desktop program and preview: Qt 6 Widgets with OpenGL
   qt6-base-dev libqt6opengl6-dev libgl-dev
   # headless display with Mesa's software OpenGL for GUI and render tests

@@ -32,10 +32,26 @@ fi
 cmake --build build/sanitize
 # LeakSanitizer's tracer has crashed at the exit of display test processes, after the tests had
 # passed, while scanning thread-local storage; those tests no longer scan it (tests/support). A
-# test that fails is still run once more, in case the tracer fails another way; a real fault fails
-# both times.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_under_display ctest --test-dir build/sanitize --output-on-failure -j "$JOBS" --repeat until-pass:2
+# failing test is run again only when that is all that went wrong: its output says every test
+# passed and then shows the tracer's own fatal error. Any other failure stands, so a fault that
+# shows only now and then is not hidden by a second run that happens to pass.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+if ! run_under_display ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"; then
+  # Every failed test's section of ctest's log must show all its tests passed, then the tracer.
+  if ! awk '
+    /^[0-9]+\/[0-9]+ Testing: / { passed = 0; tracer = 0; other = 0 }
+    /\[  PASSED  \]/ { passed = 1 }
+    /\[  FAILED  \]|ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer: detected/ { other = 1 }
+    /Tracer caught signal|LeakSanitizer has encountered a fatal error/ { tracer = 1 }
+    /^Test Failed\.$/ { if (!passed || !tracer || other) bad = 1 }
+    END { exit bad }' build/sanitize/Testing/Temporary/LastTest.log; then
+    echo "sanitizer tests failed" >&2
+    exit 1
+  fi
+  echo "-- only the leak tracer failed; those tests once more"
+  run_under_display ctest --test-dir build/sanitize --output-on-failure --rerun-failed
+fi
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 echo "== fuzzing (${FUZZ_SECONDS} s per target)"
 if [ ! -f build/fuzz/build.ninja ]; then

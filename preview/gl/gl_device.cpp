@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "preview/gl/fixed_function_shaders.h"
@@ -39,11 +40,22 @@ void clearErrors(QOpenGLFunctions_3_3_Core& gl) {
     }
 }
 
+class GlTexture;
+template <class Interface>
+class GlBufferOf;
+using GlVertexBuffer = GlBufferOf<IVertexBuffer>;
+using GlIndexBuffer = GlBufferOf<IIndexBuffer>;
+
 // What every object made on a device needs: the context it lives in and the way to make it current.
 struct Context {
     IPreviewSurface* surface = nullptr;
     QPointer<QOpenGLContext> context;
     QOpenGLFunctions_3_3_Core* gl = nullptr;
+    // What the device draws with. Its users own these objects and may destroy one while it is still
+    // set; the object's destructor takes itself out here, so no later draw reaches freed memory.
+    GlTexture* texture = nullptr;
+    GlIndexBuffer* indices = nullptr;
+    GlVertexBuffer* stream = nullptr;
 
     bool makeCurrent() {
         if (!context) return false;
@@ -106,20 +118,31 @@ private:
 template <class Interface>
 class GlBufferOf final : public Interface {
 public:
-    GlBufferOf(std::shared_ptr<Context> c, uint32_t length) : buffer(std::move(c), length) {}
+    GlBufferOf(std::shared_ptr<Context> c, uint32_t length) : context_(c), buffer(std::move(c), length) {}
+    ~GlBufferOf() override {
+        if constexpr (std::is_same_v<Interface, IIndexBuffer>) {
+            if (context_->indices == this) context_->indices = nullptr;
+        } else {
+            if (context_->stream == this) context_->stream = nullptr;
+        }
+    }
     HRESULT lock(uint32_t offset, uint32_t size, void** data, uint32_t) override { return buffer.lock(offset, size, data); }
     HRESULT unlock() override { return buffer.unlock(); }
     uint32_t length() const override { return buffer.size(); }
+
+private:
+    std::shared_ptr<Context> context_;
+
+public:
     GlBuffer buffer;
 };
-using GlVertexBuffer = GlBufferOf<IVertexBuffer>;
-using GlIndexBuffer = GlBufferOf<IIndexBuffer>;
 
 class GlTexture final : public ITexture {
 public:
     GlTexture(std::shared_ptr<Context> c, GLuint name, uint32_t w, uint32_t h)
         : context_(std::move(c)), name_(name), width_(w), height_(h) {}
     ~GlTexture() override {
+        if (context_->texture == this) context_->texture = nullptr;
         if (context_->makeCurrent()) context_->gl->glDeleteTextures(1, &name_);
     }
     uint32_t width() const override { return width_; }
@@ -247,20 +270,20 @@ public:
     }
     HRESULT setTexture(uint32_t stage, ITexture* texture) override {
         if (stage != 0) return E_FAIL;
-        texture_ = dynamic_cast<GlTexture*>(texture);
-        return texture && !texture_ ? E_FAIL : S_OK;
+        ctx_->texture = dynamic_cast<GlTexture*>(texture);
+        return texture && !ctx_->texture ? E_FAIL : S_OK;
     }
     HRESULT setFVF(uint32_t fvf) override {
         fvf_ = fvf;
         return S_OK;
     }
     HRESULT setIndices(IIndexBuffer* indices) override {
-        indices_ = dynamic_cast<GlIndexBuffer*>(indices);
+        ctx_->indices = dynamic_cast<GlIndexBuffer*>(indices);
         return S_OK;
     }
     HRESULT setStreamSource(uint32_t stream, IVertexBuffer* vertices, uint32_t offset, uint32_t stride) override {
         if (stream != 0) return E_FAIL;
-        stream_ = dynamic_cast<GlVertexBuffer*>(vertices);
+        ctx_->stream = dynamic_cast<GlVertexBuffer*>(vertices);
         streamOffset_ = offset;
         streamStride_ = stride;
         return S_OK;
@@ -409,10 +432,7 @@ private:
     std::map<std::string, GLint> uniforms_;
 
     FixedFunctionState state_;
-    GlTexture* texture_ = nullptr;
     uint32_t fvf_ = 0;
-    GlIndexBuffer* indices_ = nullptr;
-    GlVertexBuffer* stream_ = nullptr;
     uint32_t streamOffset_ = 0, streamStride_ = 0;
 
     friend void tess::gl::paintPreviewFrame(IDevice*, unsigned, int, int);
@@ -438,7 +458,10 @@ HRESULT GlDevice::clear(uint32_t flags, uint32_t color, float z, uint32_t) {
 
 HRESULT GlDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t, uint32_t,
                                        uint32_t startIndex, uint32_t primitiveCount) {
-    if (type != PrimitiveType::TriangleList || !stream_ || !indices_ || streamStride_ == 0) return E_FAIL;
+    GlVertexBuffer* const stream = ctx_->stream;
+    GlIndexBuffer* const indices = ctx_->indices;
+    GlTexture* const texture = ctx_->texture;
+    if (type != PrimitiveType::TriangleList || !stream || !indices || streamStride_ == 0) return E_FAIL;
     // Only the layout the preview vertex uses: position, normal, diffuse, one 2-D coordinate pair.
     if ((fvf_ & ~(FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1)) != 0 || !(fvf_ & FVF_XYZ)) return E_FAIL;
     if (primitiveCount == 0) return S_OK;
@@ -446,15 +469,15 @@ HRESULT GlDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, u
     // Every index must name a vertex inside the stream, whatever the file said: the indices are
     // checked here, where the bytes of both buffers are known, so no draw reads outside a buffer.
     const uint64_t indexCount = uint64_t{primitiveCount} * 3;
-    const std::vector<uint8_t>& indexBytes = indices_->buffer.shadow();
+    const std::vector<uint8_t>& indexBytes = indices->buffer.shadow();
     if ((uint64_t{startIndex} + indexCount) * 2 > indexBytes.size()) return E_FAIL;
     uint32_t layoutSize = 12;
     if (fvf_ & FVF_NORMAL) layoutSize += 12;
     if (fvf_ & FVF_DIFFUSE) layoutSize += 4;
     if (fvf_ & FVF_TEX1) layoutSize += 8;
-    if (streamStride_ < layoutSize || streamOffset_ > stream_->length()) return E_FAIL;
+    if (streamStride_ < layoutSize || streamOffset_ > stream->length()) return E_FAIL;
     const uint64_t vertexRoom =
-        (uint64_t{stream_->length()} - streamOffset_ + streamStride_ - layoutSize) / streamStride_;
+        (uint64_t{stream->length()} - streamOffset_ + streamStride_ - layoutSize) / streamStride_;
     uint16_t maxIndex = 0;
     for (uint64_t i = 0; i < indexCount; ++i) {
         uint16_t index;
@@ -468,12 +491,12 @@ HRESULT GlDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, u
     QOpenGLFunctions_3_3_Core& gl = *ctx_->gl;
     gl.glUseProgram(program_);
     state_.applyPipeline(gl);
-    state_.applySampler(gl, sampler_, texture_ ? texture_->name() : 0);
-    state_.applyUniforms(gl, uniforms_, fvf_, texture_ != nullptr, width_, height_);
+    state_.applySampler(gl, sampler_, texture ? texture->name() : 0);
+    state_.applyUniforms(gl, uniforms_, fvf_, texture != nullptr, width_, height_);
 
     gl.glBindVertexArray(vertexArray_);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, stream_->buffer.name());
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->buffer.name());
+    gl.glBindBuffer(GL_ARRAY_BUFFER, stream->buffer.name());
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->buffer.name());
     const auto stride = static_cast<GLsizei>(streamStride_);
     uintptr_t offset = streamOffset_;
     auto attribute = [&](GLuint location, GLint size, GLenum kind, GLboolean normalized, uint32_t bytes) {

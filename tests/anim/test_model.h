@@ -43,7 +43,8 @@ public:
         return n;
     }
     int32_t geosetAnimation(std::vector<ScalarKey> keys) {
-        building().geosetAnimations.push_back({std::move(keys)});
+        GeosetAnimation& animation = building().geosetAnimations.emplace_back();
+        animation.alphaKeys = std::move(keys);
         return static_cast<int32_t>(document_->geosetAnimations.size()) - 1;
     }
     // One geoset; every vertex is in the group of the same index as itself unless groups are given.

@@ -105,7 +105,7 @@ TEST_F(ExportCommand, WritesTheSameBytesAsTheSharedExport) {
     // The command line writes the same file for the same choices.
     const QString cli = dir.filePath("cli.md3");
     QProcess convert;
-    convert.start(TESS_CONVERT_PATH, {modelPath, "-o", cli, "--sequence", "Walk", "--geosets", "0"});
+    convert.start(TESS_CONVERT_PATH, {modelPath, "--plain", "-o", cli, "--sequence", "Walk", "--geosets", "0"});
     ASSERT_TRUE(convert.waitForFinished(30000));
     EXPECT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
     EXPECT_EQ(bytesOf(cli), bytesOf(dir.filePath("second.md3")));

@@ -20,6 +20,7 @@
 #include "package/player_package.h"
 #include "preview/preview_model.h"
 #include "tests/app/export_fixture.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/humanoid_model.h"
 
 namespace tess::app::test {
@@ -91,6 +92,26 @@ TEST_F(GameReadyOptionsWindow, SizeFrameRateAndBudgetsGiveTheCommandLinesBytes) 
             EXPECT_TRUE(ui.boxes[0].text.contains("Fitted: ")) << ui.boxes[0].text.toStdString();
         }
     }
+}
+
+// The toolkit takes the user's locale at start; with a comma for the decimal point the frame tables
+// and the message still write rates with a full stop, as the engine reads them.
+TEST_F(GameReadyOptionsWindow, ACommaDecimalLocaleChangesNoWrittenNumber) {
+    const tess::test::CommaDecimalLocale locale;
+    ASSERT_EQ(locale.failure(), "");
+    openModel(heroPath);
+    ui.boxes.clear();
+    exportWith(dir.filePath("rates.md3"), 1, [](ExportOptionsDialog& o) {
+        o.sequences->button(int(ExportChoices::Sequences::All))->setChecked(true);
+        o.framesPerSecond->setValue(14.5);
+        o.frameBudget->setValue(9);
+    });
+    const std::vector<uint8_t> cfg = bytesOf(dir.filePath("rates.animation.cfg"));
+    const std::vector<uint8_t> groups = bytesOf(dir.filePath("rates.md3.framegroups"));
+    EXPECT_NE(std::string(cfg.begin(), cfg.end()).find("\n7\t2\t0\t0.667\t// Death\n"), std::string::npos);
+    EXPECT_NE(std::string(groups.begin(), groups.end()).find("\n7 2 0.667 0 // Death\n"), std::string::npos);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains("78 frames at 14.5 fps")) << ui.boxes[0].text.toStdString();
 }
 
 TEST_F(GameReadyOptionsWindow, PlayerModelGivesTheCommandLinesPackage) {

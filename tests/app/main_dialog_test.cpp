@@ -139,8 +139,8 @@ TEST_F(MainDialogCommands, ModelWithoutSequencesExportsItsBindPose) {
     EXPECT_TRUE(ui.boxes[0].text.contains("bind pose was exported as one static frame")) << ui.boxes[0].text.toStdString();
 }
 
-// Every file that gives no model says why, in the command line's words, and leaves no trace of
-// itself or of the model before it.
+// Every file that gives no model says why, in the command line's words, and the model shown
+// before stays as it was: its name, its lists and their selections, its textures.
 TEST_F(MainDialogCommands, RefusedAndEmptyModelsSayWhyAndLeaveNoName) {
     struct Case {
         const char* file;
@@ -162,20 +162,25 @@ TEST_F(MainDialogCommands, RefusedAndEmptyModelsSayWhyAndLeaveNoName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         openModel(boxPath);
+        clickRow(IDC_ANIMATION_LIST, 1);
+        clickRow(IDC_GEOSET_LIST, 0);
+        MdxModel* before = dlg->m_pModel.get();
+        const ModelTextures* textures = dlg->m_pModelTextures.get();
         ui.boxes.clear();
         const QString path = writeFile(c.file, c.bytes);
         openModel(path);
         ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0].text.toStdString(), c.reason);
+        EXPECT_EQ(ui.boxes[0].text.toStdString(), std::string(c.reason) + "\n\nbox.mdx stays open.");
         EXPECT_EQ(ui.boxes[0].caption, messages::kLoadingErrorCaption);
         EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Stop);
-        EXPECT_EQ(dlg->m_pModel, nullptr);
-        EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "None");
-        EXPECT_TRUE(rows(IDC_GEOSET_LIST).empty());
-        EXPECT_TRUE(rows(IDC_ANIMATION_LIST).empty());
-        // Nothing to export either.
-        click(IDC_CONVERT_MD3);
-        EXPECT_EQ(ui.boxes.back().text, messages::kLoadModelFirst);
+        EXPECT_EQ(dlg->m_pModel.get(), before);
+        EXPECT_EQ(dlg->m_pModelTextures.get(), textures);
+        EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "box.mdx");
+        EXPECT_EQ(rows(IDC_GEOSET_LIST), (std::vector<std::string>{"Box  0", "Box  1"}));
+        EXPECT_EQ(selectedRows(IDC_GEOSET_LIST), (std::vector<int>{1}));
+        EXPECT_EQ(selectedRows(IDC_ANIMATION_LIST), (std::vector<int>{1}));
+        EXPECT_EQ(dlg->m_pGeosetSelected, (std::vector<uint8_t>{0, 1}));
+        EXPECT_EQ(dlg->m_nSequence, 1);
 #ifdef TESS_CONVERT_PATH
         // The command line gives the same reason for the same file.
         if (c.bytes != emptyModel()) {
@@ -204,7 +209,7 @@ TEST_F(MainDialogCommands, RefusedAndEmptyModelsSayWhyAndLeaveNoName) {
 
 TEST_F(MainDialogCommands, UnreadableModelFileKeepsTheProgramRunning) {
     createWindow();
-    openModel(boxPath);
+    // Without a model open, the box has nothing to add.
     openModel(dir.filePath("missing.mdx"));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, messages::kOpenFailed);
@@ -212,8 +217,6 @@ TEST_F(MainDialogCommands, UnreadableModelFileKeepsTheProgramRunning) {
     EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Stop);
     EXPECT_FALSE(ui.endStatus);
     EXPECT_EQ(dlg->m_pModel, nullptr);
-    EXPECT_TRUE(rows(IDC_GEOSET_LIST).empty());
-    EXPECT_TRUE(rows(IDC_ANIMATION_LIST).empty());
     EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "None");
     EXPECT_TRUE(dlg->isVisible());
     // Still usable afterwards.

@@ -83,12 +83,12 @@ protected:
 TEST_F(Batch, AFolderIsConvertedMirroredAndReportedWithTheBrokenModelFailingAlone) {
     makeModels();
     const fs::path out = dir / "out", report = dir / "report.json";
-    const CliResult r = runCli({"--out-dir", out.string(), "--report", report.string(), (dir / "models").string()});
+    const CliResult r = runCli({"--plain", "--out-dir", out.string(), "--report", report.string(), (dir / "models").string()});
     EXPECT_EQ(r.code, cli::kExitBadInput) << "the worst status of all: " << r.err;
     EXPECT_EQ(filesUnder(out), (std::set<std::string>{"a.md3", "sub/B.md3", "sub/deeper/far.md3"}));
     EXPECT_FALSE(fs::exists(out / "only")) << "no folder is left for a model that failed";
     // The conversion of each is the single conversion's.
-    ASSERT_EQ(runCli({(dir / "models/a.mdx").string(), "-o", (dir / "single.md3").string()}).code, 0);
+    ASSERT_EQ(runCli({(dir / "models/a.mdx").string(), "--plain", "-o", (dir / "single.md3").string()}).code, 0);
     EXPECT_EQ(slurp(out / "a.md3"), slurp(dir / "single.md3"));
 
     // Off a terminal: one line per model, the broken one's error, then the summary.
@@ -152,7 +152,7 @@ TEST_F(Batch, CheckTakesSeveralFilesAndFolders) {
     file("models/a.mdx", fan(4));
     fs::create_directories(dir / "md3/sub");
     ASSERT_EQ(runCli({(dir / "models/a.mdx").string(), "--game-ready", "-o", (dir / "md3/ready.md3").string()}).code, 0);
-    ASSERT_EQ(runCli({(dir / "models/a.mdx").string(), "-o", (dir / "md3/sub/plain.MD3").string()}).code, 0);
+    ASSERT_EQ(runCli({(dir / "models/a.mdx").string(), "--plain", "-o", (dir / "md3/sub/plain.MD3").string()}).code, 0);
     file("md3/notes.txt", {'x'});
 
     CliResult r = runCli({"--check", "-j", "2", (dir / "md3").string()});
@@ -219,7 +219,7 @@ TEST_F(Batch, AKilledConversionLeavesNothing) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::execl(TESS_CONVERT_EXE, TESS_CONVERT_EXE, model.c_str(), "--literal-pose", "-q", static_cast<char*>(nullptr));
+            ::execl(TESS_CONVERT_EXE, TESS_CONVERT_EXE, model.c_str(), "--plain", "--literal-pose", "-q", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         // Wait until the program holds a file open in the folder: the output being written.

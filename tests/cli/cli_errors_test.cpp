@@ -62,12 +62,17 @@ TEST_F(CliErrors, EveryErrorHasItsStatusAndSaysWhatAndWhy) {
         int code;
         std::string err;  // the first line of the error stream, after "tessaline-convert: error: "
     } cases[] = {
-        {{model, "--game-ready", "--scale", "nan"}, cli::kExitUsage, "--scale must be a positive number, not 'nan'"},
-        {{model, "--game-ready", "--scale", "0"}, cli::kExitUsage, "--scale must be a positive number, not '0'"},
-        {{model, "--game-ready", "--scale", "-inf"}, cli::kExitUsage, "--scale must be a positive number, not '-inf'"},
-        {{model, "--game-ready", "--scale", "2x"}, cli::kExitUsage, "--scale must be a positive number, not '2x'"},
-        {{"--info", model, "--team", "12"}, cli::kExitUsage, "--team must be a whole number from 0 to 11, not '12'"},
-        {{model, "-j", "0"}, cli::kExitUsage, "--jobs must be a whole number from 1 to 1024, not '0'"},
+        {{model, "--game-ready", "--scale", "nan"}, cli::kExitUsage, "--scale must be a positive number (e.g. --scale 0.5), not 'nan'"},
+        {{model, "--game-ready", "--scale", "0"}, cli::kExitUsage, "--scale must be a positive number (e.g. --scale 0.5), not '0'"},
+        {{model, "--game-ready", "--scale", "-inf"}, cli::kExitUsage, "--scale must be a positive number (e.g. --scale 0.5), not '-inf'"},
+        {{model, "--game-ready", "--scale", "2x"}, cli::kExitUsage, "--scale must be a positive number (e.g. --scale 0.5), not '2x'"},
+        {{"--info", model, "--team", "12"}, cli::kExitUsage, "--team must be a whole number from 0 to 11 (e.g. --team 1), not '12'"},
+        {{model, "-j", "0"}, cli::kExitUsage, "--jobs must be a whole number from 1 to 1024 (e.g. --jobs 4), not '0'"},
+        {{model, "--fps"}, cli::kExitUsage, "--fps needs a value: a number from 0.001 to 1000 (e.g. --fps 24)"},
+        {{model, "--frame-budget", "1.5"}, cli::kExitUsage,
+         "--frame-budget must be a whole number from 1 to 2147483648 (e.g. --frame-budget 512), not '1.5'"},
+        {{model, "--fps", "14,5"}, cli::kExitUsage, "--fps must be a number from 0.001 to 1000 (e.g. --fps 24), not '14,5'"},
+        {{model, "-o"}, cli::kExitUsage, "--output needs a value: FILE"},
         {{model, "-o", ""}, cli::kExitUsage, "--output must not be empty"},
         {{model, "--sequence", ""}, cli::kExitUsage, "--sequence must not be empty"},
         {{model, "--geosets", ""}, cli::kExitUsage, "--geosets must not be empty"},
@@ -98,6 +103,28 @@ TEST_F(CliErrors, EveryErrorHasItsStatusAndSaysWhatAndWhy) {
     }
 }
 
+// Each number's limits are taken, and the next value past them refused.
+TEST_F(CliErrors, NumbersAreTakenUpToTheirLimits) {
+    const struct {
+        const char* option;
+        const char* value;
+        bool taken;
+    } cases[] = {
+        {"--fps", "0.001", true},          {"--fps", "0.0009", false},      {"--fps", "1000", true},
+        {"--fps", "1000.001", false},      {"--frame-budget", "1", true},   {"--frame-budget", "0", false},
+        {"--frame-budget", "2147483648", true}, {"--frame-budget", "2147483649", false},
+        {"--memory-budget", "1000000", true},   {"--memory-budget", "1000000.5", false},
+        {"--max-frames", "2147483648", true},   {"--max-frames", "2147483649", false},
+        {"--jobs", "1024", true},          {"--jobs", "1025", false},       {"--scale", "1e-300", true},
+        {"--scale", "1e400", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        const CliResult r = runCli({model, "--check", c.option, c.value});
+        EXPECT_EQ(r.code == cli::kExitUsage, !c.taken) << r.err;
+    }
+}
+
 // --strict fails on warnings that mean lost data, after writing what it could; others pass.
 TEST_F(CliErrors, StrictFailsOnLostData) {
     const std::string far = file("far.mdx", crate(1000));  // beyond the 512 units an MD3 holds
@@ -110,11 +137,12 @@ TEST_F(CliErrors, StrictFailsOnLostData) {
         int plain, strict;
     } cases[] = {
         {{model, "-o", out}, cli::kExitOk, cli::kExitOk},
-        {{model, "-o", out, "--shader", std::string(70, 's')}, cli::kExitOk, cli::kExitOk},  // no data lost
-        {{far, "-o", out}, cli::kExitOk, cli::kExitStrict},
-        {{far, "-o", out, "--game-ready"}, cli::kExitOk, cli::kExitOk},  // scaled to fit, nothing lost
-        {{far, "-o", out, "--game-ready", "--scale", "1"}, cli::kExitOk, cli::kExitStrict},
+        {{model, "-o", out, "--plain", "--shader", std::string(70, 's')}, cli::kExitOk, cli::kExitOk},  // no data lost
+        {{far, "-o", out, "--plain"}, cli::kExitOk, cli::kExitStrict},
+        {{far, "-o", out}, cli::kExitOk, cli::kExitOk},  // scaled to fit, nothing lost
+        {{far, "-o", out, "--scale", "1"}, cli::kExitOk, cli::kExitStrict},
         {{cut, "-o", out}, cli::kExitOk, cli::kExitStrict},
+        {{cut, "-o", out, "--plain"}, cli::kExitOk, cli::kExitStrict},
         {{model, "-o", out, "--geosets", "0", "--sequence", "0"}, cli::kExitOk, cli::kExitOk},
     };
     for (const auto& c : cases) {
@@ -132,22 +160,22 @@ TEST_F(CliErrors, StrictFailsOnLostData) {
 TEST_F(CliErrors, StandardInputAndOutput) {
     const std::vector<uint8_t> bytes = crate();
     const std::string expected = (dir / "crate.md3").string();
-    ASSERT_EQ(runCli({model}).code, cli::kExitOk);
+    ASSERT_EQ(runCli({model, "--plain"}).code, cli::kExitOk);
     std::ifstream in(expected, std::ios::binary);
     const std::string md3((std::istreambuf_iterator<char>(in)), {});
 
     // The MD3 alone on standard output; what was written is said on the error stream.
-    CliResult r = runCli({"-", "-o", "-"}, std::string(bytes.begin(), bytes.end()));
+    CliResult r = runCli({"-", "-o", "-", "--plain"}, std::string(bytes.begin(), bytes.end()));
     ASSERT_EQ(r.code, cli::kExitOk) << r.err;
     EXPECT_EQ(r.out, md3);
     EXPECT_EQ(r.err, "Wrote standard output: 1 surface, 15 frames, " + std::to_string(md3.size()) + " bytes\n");
-    r = runCli({model, "-o", "-", "-q"});
+    r = runCli({model, "-o", "-", "-q", "--plain"});
     EXPECT_EQ(r.out, md3);
     EXPECT_EQ(r.err, "");
     r = runCli({"-", "-o", (dir / "piped.md3").string()}, std::string(bytes.begin(), bytes.end()));
     ASSERT_EQ(r.code, cli::kExitOk) << r.err;
     EXPECT_TRUE(fs::exists(dir / "piped.md3"));
-    r = runCli({model, "-o", "-", "--game-ready"});
+    r = runCli({model, "-o", "-"});
     ASSERT_EQ(r.code, cli::kExitOk) << r.err;
     EXPECT_EQ(r.out.substr(0, 4), "IDP3");
     EXPECT_NE(r.err.find("Wrote standard output (game-ready)"), std::string::npos) << r.err;

@@ -96,14 +96,23 @@ protected:
     fs::path dir;
 };
 
+// By default the MD3 beside the model is one that its own check passes; --plain gives the window's.
 TEST_F(Cli, ConvertsBesideTheInputByDefault) {
     const std::string model = file("crate.mdx", smallModel());
-    const Result r = runCli({model});
-    ASSERT_EQ(r.code, 0) << r.err;
     const fs::path md3 = dir / "crate.md3";
-    ASSERT_TRUE(fs::exists(md3));
+    Result r = runCli({model});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Wrote " + md3.string() + " (game-ready): 3 surfaces, 15 frames in 1 sequence, ", 0), 0u) << r.out;
+    r = runCli({"--check", md3.string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(runCli({"--check", model}).code, 0);
+
+    r = runCli({model, "--plain"});
+    ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "Wrote " + md3.string() + ": 3 surfaces, 15 frames, " + std::to_string(fs::file_size(md3)) + " bytes\n");
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(runCli({"--check", md3.string()}).code, cli::kExitCheckFailed) << "no normals or bounds";
+    EXPECT_EQ(runCli({"--check", "--plain", model}).code, cli::kExitCheckFailed);
 }
 
 TEST_F(Cli, ChoosesSequencesAndGeosets) {
@@ -125,7 +134,7 @@ TEST_F(Cli, ChoosesSequencesAndGeosets) {
         {{"--geosets", ""}, cli::kExitUsage, "error: --geosets must not be empty\n"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {model, "-o", out};
+        std::vector<std::string> args = {model, "-o", out, "--plain"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Result r = runCli(args);
         EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args[1] << ": " << r.err;
@@ -135,19 +144,20 @@ TEST_F(Cli, ChoosesSequencesAndGeosets) {
 
 TEST_F(Cli, ShaderAndStaticModelsAndClampedValues) {
     const std::string statics = file("static.mdx", smallModel(false));
-    Result r = runCli({statics, "--shader", "models/crate.tga"});
+    Result r = runCli({statics, "--plain", "--shader", "models/crate.tga"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("3 surfaces, 1 frame,"), std::string::npos);
     EXPECT_NE(r.err.find("no sequences; its bind pose was exported as one static frame"), std::string::npos);
-    EXPECT_EQ(runCli({statics, "--sequence", "0"}).code, cli::kExitUnknownChoice);
-    r = runCli({statics, "--shader", std::string(64, 's')});
+    EXPECT_EQ(runCli({statics, "--plain", "--sequence", "0"}).code, cli::kExitUnknownChoice);
+    r = runCli({statics, "--plain", "--shader", std::string(64, 's')});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("64 characters, more than the 63 an MD3 holds"), std::string::npos) << r.err;
 
     const std::string huge = file("huge.mdx", smallModel(true, 1000));
-    r = runCli({huge, "--sequence", "1"});
+    r = runCli({huge, "--plain", "--sequence", "1"});
     ASSERT_EQ(r.code, 0);
     EXPECT_NE(r.err.find("3 coordinate values lie beyond"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(without --plain the model is scaled to fit)"), std::string::npos) << r.err;
 }
 
 TEST_F(Cli, UnreadableInputSaysWhy) {
@@ -397,7 +407,7 @@ TEST_F(Cli, TextureConvertsOneImageToPngOrTga) {
         {{"--texture", blp}, cli::kExitUsage, "--texture requires --output"},
         {{"--texture", blp, "-o", out + ".bmp"}, cli::kExitUsage, "must end in .png or .tga"},
         {{"m.mdx", "--texture", blp, "-o", out + ".png"}, cli::kExitUsage, "excludes"},
-        {{"--texture", blp, "--game-ready", "-o", out + ".png"}, cli::kExitUsage, "excludes"},
+        {{"--texture", blp, "--plain", "-o", out + ".png"}, cli::kExitUsage, "excludes"},
     };
     for (const auto& c : cases) {
         const std::string& output = c.args.size() >= 4 ? c.args.back() : "";
@@ -450,7 +460,7 @@ TEST(CliUsage, HelpVersionAndWrongCommandLines) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"m.mdx", "--json"}, {"--info", "m.mdx", "-o", "x.md3"}, {"m.mdx", "--frobnicate"},
              {"m.mdx", "--textures", "t"}, {"--info", "m.mdx", "--team", "12"}, {"--info", "m.mdx", "--team", "-1"},
-             {"m.mdx", "--team", "3"}, {"m.mdx", "--package", "p"},
+             {"m.mdx", "--team", "3"}, {"m.mdx", "--plain", "--package", "p"}, {"m.mdx", "--literal-pose"},
              {"m.mdx", "--game-ready", "--package", "p", "--shader", "s.tga"}}) {
         r = runCli(args);
         EXPECT_EQ(r.code, cli::kExitUsage) << (args.empty() ? "(none)" : args.back());
@@ -472,9 +482,9 @@ TEST_F(Cli, SampleIsReadByAssimpWithTheSameCounts) {
     if (shell("command -v assimp >/dev/null 2>&1").second != 0) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
 
     const fs::path md3 = dir / "windmill.md3";
-    const Result r = runCli({sample.string(), "-o", md3.string()});
+    const Result r = runCli({sample.string(), "--plain", "-o", md3.string()});
     ASSERT_EQ(r.code, 0) << r.err;
-    const Result literal = runCli({sample.string(), "-o", (dir / "literal.md3").string(), "--literal-pose"});
+    const Result literal = runCli({sample.string(), "--plain", "-o", (dir / "literal.md3").string(), "--literal-pose"});
     ASSERT_EQ(literal.code, 0);
     EXPECT_EQ(shell("cmp -s '" + md3.string() + "' '" + (dir / "literal.md3").string() + "'").second, 0)
         << "the fast posing path wrote other bytes than the literal one";

@@ -75,11 +75,11 @@ TEST_F(GameReadyCli, ConvertsChecksAndWritesFrameTables) {
 
     // The plain export's file is what --check was made for.
     const std::string plain = (dir / "plain.md3").string();
-    r = test::runCli({model, "-o", plain, "--check"});
+    r = test::runCli({model, "-o", plain, "--check", "--plain"});
     EXPECT_EQ(r.code, cli::kExitCheckFailed) << r.out << r.err;
     EXPECT_NE(r.out.find("every normal is zero"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(plain));
-    ASSERT_EQ(test::runCli({model, "-o", plain}).code, cli::kExitOk);
+    ASSERT_EQ(test::runCli({model, "-o", plain, "--plain"}).code, cli::kExitOk);
     r = test::runCli({plain, "--check"});
     EXPECT_EQ(r.code, cli::kExitCheckFailed);
     r = test::runCli({md3, "--check"});
@@ -150,8 +150,9 @@ TEST_F(GameReadyCli, SequenceListsAndWarnings) {
         {{"--game-ready", "--shader", "/home/me/skin.tga"}, cli::kExitUsage, "absolute path"},
         {{"--game-ready", "--shader", std::string(64, 's')}, cli::kExitUsage, "at most 63"},
         {{"--game-ready", "--scale", "0"}, cli::kExitUsage, ""},
-        {{"--scale", "2"}, cli::kExitUsage, ""},
-        {{"--sequences", "all"}, cli::kExitUsage, ""},
+        {{"--plain", "--scale", "2"}, cli::kExitUsage, ""},
+        {{"--plain", "--sequences", "all"}, cli::kExitUsage, ""},
+        {{"--plain", "--game-ready"}, cli::kExitUsage, ""},
         {{"--game-ready", "--sequences", "all", "--sequence", "0"}, cli::kExitUsage, ""},
     };
     for (const Case& c : cases) {
@@ -185,9 +186,9 @@ TEST_F(GameReadyCli, FrameCapRefusesACraftedFileBeforeWriting) {
         int code;
         const char* text;
     } const cases[] = {
-        {{}, cli::kExitCannotWrite, "15000000 frames, more than the limit of 100000"},
-        {{"--check"}, cli::kExitCannotWrite, "15000000 frames, more than the limit of 100000"},
-        {{"--max-frames", "1000"}, cli::kExitCannotWrite, "more than the limit of 1000 "},
+        {{"--plain"}, cli::kExitCannotWrite, "15000000 frames, more than the limit of 100000"},
+        {{"--plain", "--check"}, cli::kExitCannotWrite, "15000000 frames, more than the limit of 100000"},
+        {{"--plain", "--max-frames", "1000"}, cli::kExitCannotWrite, "more than the limit of 1000 "},
         {{"--game-ready", "--frame-budget", "200000"}, cli::kExitCannotWrite, "200000 frames, more than the limit of 100000"},
         {{"--game-ready", "--frame-budget", "200000", "--check"}, cli::kExitCannotWrite, "(--max-frames N lifts the limit)"},
         {{"--game-ready", "--check"}, cli::kExitOk, ""},  // thinned to the budget, checked in memory
@@ -213,7 +214,7 @@ TEST_F(GameReadyCli, FrameCapRefusesACraftedFileBeforeWriting) {
 // --check --json: one object per file with the findings' severity, code, message and figures.
 TEST_F(GameReadyCli, CheckPrintsJson) {
     const std::string plain = (dir / "plain.md3").string();
-    ASSERT_EQ(test::runCli({model, "-o", plain}).code, cli::kExitOk);
+    ASSERT_EQ(test::runCli({model, "-o", plain, "--plain"}).code, cli::kExitOk);
     Result r = test::runCli({plain, "--check", "--json"});
     EXPECT_EQ(r.code, cli::kExitCheckFailed);
     EXPECT_EQ(r.out.rfind("{\"file\": \"" + plain + "\", \"loads\": true, \"clean\": false, \"verdict\": \"the engine "

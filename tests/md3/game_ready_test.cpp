@@ -264,19 +264,23 @@ TEST(GameReady, NormalEncodingMatchesTheEngineDecoding) {
     EXPECT_EQ(md3::encodeNormal(0, 0, 0), 0);  // no normal: "up"
 }
 
-// Two quads and a triangle between them: quad A on a bone whose geoset animation hides it from
-// 500 ms on, quad B on a bone without one, the triangle with one corner on each side.
+// Two geosets of two triangles each, geoset 0 on bone A, geoset 1 on bone B. The one geoset
+// animation names geoset 1 and hides it from 500 ms on; bone A's geoset animation id pointing at
+// it does not make it fade geoset 0.
 std::vector<uint8_t> fadingModel() {
-    test::GeosetDesc g;
-    g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {3, 0, 0}, {2, 1, 0}, {3, 1, 0}};
-    g.normals.assign(8, {0, 0, 1});
-    g.vertexGroups = {0, 0, 0, 0, 1, 1, 1, 1};
-    g.indices = {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6, 3, 4, 6};
-    g.matrixGroups = {{0}, {1}};
+    const auto quad = [](float x, uint8_t group) {
+        test::GeosetDesc g;
+        g.vertices = {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}, {x + 1, 1, 0}};
+        g.normals.assign(4, {0, 0, 1});
+        g.vertexGroups.assign(4, 0);
+        g.indices = {0, 1, 2, 1, 3, 2};
+        g.matrixGroups = {{group}};
+        return g;
+    };
     return MdxBuilder()
         .sequences({{.name = "Fade", .start = 0, .end = 1000}})
-        .geosets({g})
-        .geosetAnimations({{.alpha = test::ScalarTrack{.keys = {{0, {1}}, {500, {0}}}}}})
+        .geosets({quad(0, 0), quad(2, 1)})
+        .geosetAnimations({{.geosetId = 1, .alpha = test::ScalarTrack{.interpolation = 0, .keys = {{0, {1}}, {500, {0}}}}}})
         .bones({{.name = "A", .objectId = 0, .translation = test::VectorTrack{.keys = {{0, {0, 0, 0}}, {1000, {0, 0, 2}}}},
                  .geosetAnimationId = 0},
                 {.name = "B", .objectId = 1, .geosetAnimationId = -1}})
@@ -284,9 +288,8 @@ std::vector<uint8_t> fadingModel() {
         .build();
 }
 
-TEST(GameReady, HiddenVerticesCollapseTheirTriangles) {
+TEST(GameReady, HiddenGeosetsCollapseTheirTriangles) {
     const auto document = test::load(fadingModel());
-    ASSERT_EQ(document->nodes[1].geosetAnimationId, -1);
     // The export poses a state of its own: the preview's setting, on the preview's state over the
     // same document, must not matter, nor change.
     AnimationState state(document);
@@ -295,24 +298,23 @@ TEST(GameReady, HiddenVerticesCollapseTheirTriangles) {
     ASSERT_TRUE(image.report.ok) << image.report.error;
     EXPECT_EQ(state.visibilityAnimationEnabled, 0);
     const ParsedMd3 md3 = test::parseMd3(image.md3);
-    ASSERT_EQ(md3.surfaces.size(), 1u);
-    const test::ParsedSurface& s = md3.surfaces[0];
-    EXPECT_EQ(s.vertexCount, 8 + 3) << "the triangle across the fade has corners of its own";
+    ASSERT_EQ(md3.surfaces.size(), 2u);
     EXPECT_TRUE(checkMd3(image.md3).clean()) << findings(checkMd3(image.md3));
 
     const auto frames = test::literalFrames(state, {0});
     const std::vector<int32_t> times = test::plainSampleTimes(0, 1000);
-    const std::multiset<Triangle> all = posedTriangles(*document, frames[0]);
     for (int32_t f = 0; f < md3.frameCount; ++f) {
         const bool faded = times[static_cast<size_t>(f)] >= 500;
-        int collapsed = 0, drawn = 0;
         std::multiset<Triangle> drawnTriangles;
-        for (const auto& t : s.triangles) {
-            const auto &a = s.at(f, t[0]), &b = s.at(f, t[1]), &c = s.at(f, t[2]);
-            if (a == b && b == c) {
-                ++collapsed;
-            } else {
-                ++drawn;
+        for (size_t si = 0; si < 2; ++si) {
+            const test::ParsedSurface& s = md3.surfaces[si];
+            int collapsed = 0;
+            for (const auto& t : s.triangles) {
+                const auto &a = s.at(f, t[0]), &b = s.at(f, t[1]), &c = s.at(f, t[2]);
+                if (a == b && b == c) {
+                    ++collapsed;
+                    continue;
+                }
                 Triangle tri;
                 for (size_t k = 0; k < 3; ++k) {
                     const int32_t v = t[2 - k];
@@ -320,14 +322,13 @@ TEST(GameReady, HiddenVerticesCollapseTheirTriangles) {
                 }
                 drawnTriangles.insert(tri);
             }
+            EXPECT_EQ(collapsed, si == 1 && faded ? 2 : 0) << "surface " << si << ", frame " << f;
         }
-        EXPECT_EQ(collapsed, faded ? 3 : 0) << "frame " << f;
-        EXPECT_EQ(drawn, faded ? 2 : 5) << "frame " << f;
         // What stays drawn is exactly where the literal pose puts it.
         std::multiset<Triangle> expected = posedTriangles(*document, frames[static_cast<size_t>(f)]);
         if (faded) {
             std::erase_if(expected, [&](const Triangle& tri) {
-                return std::any_of(tri.begin(), tri.end(), [](const Corner& c) { return std::get<0>(c)[0] < 2 * 64; });
+                return std::any_of(tri.begin(), tri.end(), [](const Corner& c) { return std::get<0>(c)[0] >= 2 * 64; });
             });
         }
         EXPECT_EQ(drawnTriangles, expected) << "frame " << f;
@@ -336,7 +337,8 @@ TEST(GameReady, HiddenVerticesCollapseTheirTriangles) {
     GameReadyOptions plain;
     plain.bakeVisibility = false;
     const ParsedMd3 unbaked = test::parseMd3(buildGameReadyMd3(document, plain).md3);
-    EXPECT_EQ(unbaked.surfaces[0].vertexCount, 8);
+    const test::ParsedSurface& s = unbaked.surfaces[1];
+    EXPECT_NE(s.at(md3.frameCount - 1, 0), s.at(md3.frameCount - 1, 3)) << "nothing collapses without visibility";
 }
 
 // Positions never clamp unless a scale is given exactly: the whole model is scaled down to the

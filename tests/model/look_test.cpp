@@ -80,8 +80,14 @@ TEST(MdxMaterials, LayersAndTheirTracksAreRead) {
     EXPECT_EQ(skin.textureIdTrack.keys[0].value, 1);
     EXPECT_EQ(skin.textureIdTrack.keys[1].time, 700);
     EXPECT_EQ(skin.textureIdTrack.keys[1].value, 0);
-    // Hermite keys carry tangents, which are passed over.
+    // Hermite keys carry tangents, one in and one out per key.
     EXPECT_EQ(skin.alphaTrack.interpolation, 2u);
+    ASSERT_EQ(skin.alphaTrack.inTangents.size(), 2u);
+    ASSERT_EQ(skin.alphaTrack.outTangents.size(), 2u);
+    EXPECT_EQ(skin.alphaTrack.inTangents[0].value, 9.0f);
+    EXPECT_EQ(skin.alphaTrack.outTangents[0].value, 8.0f);
+    EXPECT_EQ(skin.alphaTrack.outTangents[1].time, 900);
+    EXPECT_TRUE(skin.textureIdTrack.inTangents.empty());
     EXPECT_EQ(skin.alphaTrack.globalSequenceId, -1);
     ASSERT_EQ(skin.alphaTrack.keys.size(), 2u);
     EXPECT_EQ(skin.alphaTrack.keys[0].time, 100);

@@ -106,6 +106,7 @@ TEST(NewerLayouts, GeosetsKeepLevelsTangentsAndSkins) {
                                           .version(1200)
                                           .model("Unit")
                                           .geosets({skinned, coarse, everyLevel})
+                                          .geosetAnimations({{.geosetId = 0}, {.geosetId = 1}, {.geosetId = 2}})
                                           .bones({{.name = "A", .objectId = 0}, {.name = "B", .objectId = 1}})
                                           .build();
     const auto [m, report] = readMdxDocument(file);
@@ -128,6 +129,11 @@ TEST(NewerLayouts, GeosetsKeepLevelsTangentsAndSkins) {
     EXPECT_EQ(finest.report.levelsOfDetail, (std::vector<int32_t>{-1, 0, 1}));
     ASSERT_EQ(finest.document->geosets.size(), 2u);
     EXPECT_EQ(finest.document->geosets[1].lod, -1);
+    // The geoset animations follow their geosets; that of the geoset left out names none.
+    ASSERT_EQ(finest.document->geosetAnimations.size(), 3u);
+    EXPECT_EQ(finest.document->geosetAnimations[0].geosetId, 0);
+    EXPECT_EQ(finest.document->geosetAnimations[1].geosetId, -1);
+    EXPECT_EQ(finest.document->geosetAnimations[2].geosetId, 1);
     const MdxLoad other = readModelFile(file, {.levelOfDetail = 1});
     ASSERT_EQ(other.document->geosets.size(), 2u);
     EXPECT_EQ(other.document->geosets[0].lod, 1);

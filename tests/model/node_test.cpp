@@ -112,8 +112,8 @@ TEST(MdxTracks, KeySizesFollowTheInterpolationType) {
         ScalarTrack alpha{.interpolation = type,
                           .keys = {{.time = 0, .value = {1}, .inTangent = {3}}, {.time = 100, .value = {0}, .outTangent = {4}}}};
         NodeDesc bone{.objectId = 0, .translation = translation, .rotation = rotation, .scaling = scaling, .geosetAnimationId = 0};
-        const auto [m, report] =
-            readMdxDocument(MdxBuilder().geosetAnimations({{.alpha = alpha}}).bones({bone, {.objectId = 1}}).build());
+        const auto [m, report] = readMdxDocument(
+            MdxBuilder().geosetAnimations({{.staticAlpha = 0.5f, .geosetId = 3, .alpha = alpha}}).bones({bone, {.objectId = 1}}).build());
         ASSERT_EQ(m->nodes.size(), 2u);
         const ModelNode& n = m->nodes[0];
         ASSERT_EQ(n.translationKeys.size(), 2u);
@@ -131,6 +131,14 @@ TEST(MdxTracks, KeySizesFollowTheInterpolationType) {
         EXPECT_EQ(m->geosetAnimations[0].alphaKeys[0].value, 1.0f);
         EXPECT_EQ(m->geosetAnimations[0].alphaKeys[1].time, 100);
         EXPECT_EQ(m->geosetAnimations[0].alphaKeys[1].value, 0.0f);
+        const GeosetAnimation& a = m->geosetAnimations[0];
+        EXPECT_EQ(a.staticAlpha, 0.5f);
+        EXPECT_EQ(a.geosetId, 3);
+        EXPECT_EQ(a.alphaInterpolation, type);
+        EXPECT_EQ(a.alphaInTangents.size(), type > 1 ? 2u : 0u);
+        if (type > 1) {
+            EXPECT_EQ(a.alphaOutTangents[1].value, 4.0f);
+        }
         EXPECT_EQ(m->nodes[1].objectId, 1);
         EXPECT_FALSE(report.countsCut);
     }

@@ -155,6 +155,7 @@ TEST(MdxPassedOverChunks, SkippedBySizeInTheirOrder) {
                                                  .geosets({tinyGeoset()})
                                                  .build());
     EXPECT_EQ(m->geosets.size(), 1u);
+    EXPECT_EQ(m->globalSequences, (std::vector<uint32_t>{100, 200}));
     EXPECT_EQ(report.truncated, false);
 }
 

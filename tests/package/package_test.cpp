@@ -13,6 +13,7 @@
 
 #include "materials/team_colour.h"
 #include "model/mdx_reader.h"
+#include "tests/md3/game_ready_support.h"
 #include "tests/support/blp_writer.h"
 #include "tests/support/mdx_builder.h"
 
@@ -285,28 +286,34 @@ TEST(Package, AConstantLayerAlphaIsBakedIntoACopyOfItsImage) {
         const char* name;
         uint32_t filterMode;
         float alpha;
-        const char* map;  // of the material's stage
+        const char* map;  // of the material's stage; null: never drawn, so not exported
         float baked;      // what the file's alpha was multiplied by
-        bool animated = false;  // the layer has an alpha track as well
+        std::vector<test::KeyDesc<1>> track = {};  // an alpha track as well
     };
     const Case cases[] = {
         {"half, blended", 2, 0.5f, "models/t/skin_a128.tga", 0.5f},
         {"the same alpha shares the copy", 1, 0.5f, "models/t/skin_a128.tga", 0.5f},
         {"a quarter, additive", 3, 0.25f, "models/t/skin_a64.tga", 0.25f},
-        {"negative: none", 2, -2.0f, "models/t/skin_a0.tga", 0.0f},
+        {"negative: never drawn", 2, -2.0f, nullptr, 0.0f},
         {"one: the image itself", 2, 1.0f, "models/t/skin.tga", 1.0f},
         {"above one", 2, 1.5f, "models/t/skin.tga", 1.0f},
         {"not a number", 2, std::numeric_limits<float>::quiet_NaN(), "models/t/skin.tga", 1.0f},
-        {"animated: no constant alpha", 2, 0.5f, "models/t/skin.tga", 1.0f, true},
+        {"a track that changes: the image as it is", 2, 0.5f, "models/t/skin.tga", 1.0f, {{0, {0.0f}}, {1000, {1.0f}}}},
+        {"a track of one value: that value", 2, 1.0f, "models/t/skin_a64.tga", 0.25f, {{0, {0.25f}}, {1000, {0.25f}}}},
     };
     std::vector<test::MaterialDesc> materials;
     std::vector<test::GeosetDesc> geosets;
     for (const Case& c : cases) {
         materials.push_back({.layers = {{.filterMode = c.filterMode, .textureId = 0, .alpha = c.alpha}}});
-        if (c.animated) materials.back().layers[0].alphaTrack = test::ScalarTrack{.keys = {{0, {0.0f}}, {100, {1.0f}}}};
+        if (!c.track.empty()) materials.back().layers[0].alphaTrack = test::ScalarTrack{.keys = c.track};
         geosets.push_back(grid(0, 0, static_cast<uint32_t>(geosets.size())));
     }
-    const auto model = load(MdxBuilder().textures({{.path = "Skin.blp"}}).materials(materials).geosets(geosets).build());
+    const auto model = load(MdxBuilder()
+                                .sequences({{.name = "Stand", .start = 0, .end = 1000}})
+                                .textures({{.path = "Skin.blp"}})
+                                .materials(materials)
+                                .geosets(geosets)
+                                .build());
     PackageOptions options{.name = "t", .modelPath = (dir.path / "t.mdx").string()};
     const Package p = buildPackage(model, options);
     ASSERT_TRUE(p.report.ok) << p.report.error;
@@ -315,13 +322,85 @@ TEST(Package, AConstantLayerAlphaIsBakedIntoACopyOfItsImage) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        const std::string block = "models/t/mat" + std::to_string(i) + "\n{\n\t{\n\t\tmap " + c.map + "\n";
-        EXPECT_NE(script.find(block), std::string::npos) << script;
+        const std::string name = "models/t/mat" + std::to_string(i);
+        const bool exported = std::any_of(p.report.surfaces.begin(), p.report.surfaces.end(),
+                                          [&](const GameReadySurface& s) { return s.geoset == static_cast<int32_t>(i); });
+        EXPECT_EQ(exported, c.map != nullptr);
+        if (!c.map) {
+            EXPECT_EQ(script.find(name + "\n"), std::string::npos) << script;
+            continue;
+        }
+        EXPECT_NE(script.find(name + "\n{\n\t{\n\t\tmap " + c.map + "\n"), std::string::npos) << script;
         ASSERT_EQ(files.count(c.map), 1u);
         expectSamePixels(files[c.map], alphaTimes(skin, c.baked), c.map);
     }
-    EXPECT_EQ(files.size(), 9u) << "the MD3, two frame tables, the skin, the shader script and four images";
+    EXPECT_EQ(files.size(), 8u) << "the MD3, two frame tables, the skin, the shader script and three images";
     EXPECT_TRUE(p.report.warnings.empty()) << joined(p.report.warnings);
+}
+
+// A unit that changes skins: layer 0 is seen in Stand and layer 1 in Avatar, each faded out by
+// its alpha track elsewhere, and in Morph one fades into the other. Each layer is a surface of its
+// own, collapsed in the frames its sequence fades it out; where both are seen, the upper one is
+// drawn after the lower, over its depth.
+TEST(Package, LayersWhoseAlphaChangesAreSurfacesOfTheirOwn) {
+    TempDir dir;
+    writeBytes(dir.path / "Normal.blp", test::writeBlpPalette(image(8, 30)));
+    writeBytes(dir.path / "Stone.blp", test::writeBlpPalette(image(8, 90)));
+    const auto step = [](std::vector<test::KeyDesc<1>> keys) { return test::ScalarTrack{.interpolation = 0, .keys = keys}; };
+    test::ScalarTrack normal = step({{0, {1}}, {2000, {0}}, {4000, {1}}, {5000, {0}}}),
+                      stone = step({{0, {0}}, {2000, {1}}, {4000, {0}}, {5000, {1}}});
+    normal.interpolation = stone.interpolation = 1;  // Morph fades linearly; Stand and Avatar hold their one key
+    const auto model = load(MdxBuilder()
+                                .sequences({{.name = "Stand", .start = 0, .end = 1000},
+                                            {.name = "Avatar", .start = 2000, .end = 3000},
+                                            {.name = "Morph", .start = 4000, .end = 5000}})
+                                .textures({{.path = "Normal.blp"}, {.path = "Stone.blp"}})
+                                .materials({{.layers = {{.filterMode = 0, .textureId = 0, .alphaTrack = normal},
+                                                        {.filterMode = 0, .textureId = 1, .alphaTrack = stone}}}})
+                                .geosets({grid(2, 2, 0)})
+                                .build());
+    PackageOptions options{.name = "king", .modelPath = (dir.path / "king.mdx").string()};
+    for (const auto& [sequences, overlap] : {std::pair{std::vector<int32_t>{0, 1}, false}, std::pair{std::vector<int32_t>{0, 1, 2}, true}}) {
+        SCOPED_TRACE(overlap ? "with Morph" : "Stand and Avatar");
+        options.gameReady.sequences = sequences;
+        const Package p = buildPackage(model, options);
+        ASSERT_TRUE(p.report.ok) << p.report.error;
+        ASSERT_EQ(p.report.surfaces.size(), 2u);
+        auto files = byPath(p);
+        const test::ParsedMd3 md3 = test::parseMd3(files["models/king/king.md3"]);
+        ASSERT_EQ(md3.surfaces.size(), 2u);
+        EXPECT_EQ(md3.surfaces[0].name, "mesh0");
+        EXPECT_EQ(md3.surfaces[1].name, "mesh0r2");
+        // Stand's frames show layer 0 only, Avatar's layer 1 only; Morph's middle both.
+        const auto seen = [&](size_t surface, int32_t frame) {
+            const test::ParsedSurface& s = md3.surfaces[surface];
+            return s.at(frame, s.triangles[0][0]) != s.at(frame, s.triangles[0][1]);
+        };
+        for (const GameReadySequenceFrames& seq : p.report.sequences)
+            for (int32_t f = seq.firstFrame; f < seq.firstFrame + seq.frameCount; ++f) {
+                if (seq.name == "Morph") {
+                    if (f == seq.firstFrame + seq.frameCount / 2) {
+                        EXPECT_TRUE(seen(0, f) && seen(1, f)) << f;
+                    }
+                    continue;
+                }
+                EXPECT_EQ(seen(0, f), seq.name == "Stand") << seq.name << " frame " << f;
+                EXPECT_EQ(seen(1, f), seq.name == "Avatar") << seq.name << " frame " << f;
+            }
+        const bool scripted = files.count("scripts/king.shader") == 1;
+        const std::string script = text(files["scripts/king.shader"]);
+        const std::string lower = p.report.surfaces[0].shader, upper = p.report.surfaces[1].shader;
+        EXPECT_EQ(lower, "models/king/normal.tga") << "one opaque layer is the image itself";
+        EXPECT_EQ(text(files["models/king/king_default.skin"]), "mesh0," + lower + "\nmesh0r2," + upper + "\n");
+        if (overlap) {
+            EXPECT_EQ(upper, "models/king/mat0l1o");
+            EXPECT_NE(script.find(upper + "\n{\n\tpolygonOffset\n\tsort 4\n\t{\n\t\tmap models/king/stone.tga\n"), std::string::npos)
+                << script;
+        } else {
+            EXPECT_EQ(upper, "models/king/stone.tga");
+            EXPECT_FALSE(scripted) << script;
+        }
+    }
 }
 
 }  // namespace

@@ -365,6 +365,23 @@ TEST_F(GlPreview, DrawsThatWouldReadOutsideTheirBuffersAreRefused) {
     EXPECT_EQ(endFrame().countOther({0, 0, 0}), 0);
 }
 
+// The device's users own what it draws with and may destroy it while it is still set (a model
+// replaced, its textures remade): a later draw without setting them again must find nothing set,
+// never the freed objects.
+TEST_F(GlPreview, ObjectsDestroyedWhileSetAreNoLongerDrawnWith) {
+    auto texture = device().createTextureFromImage({.width = 1, .height = 1, .pixels = {255, 255, 255, 255}});
+    ASSERT_NE(texture, nullptr);
+    beginFrame(texture.get());
+    EXPECT_EQ(quad(kSquare, kBrown), S_OK);
+    texture.reset();
+    buffers_.clear();
+    EXPECT_EQ(device().drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2), E_FAIL)
+        << "the buffers set went with their owner";
+    EXPECT_EQ(quad(kSquare, kBrown), S_OK) << "new buffers, and no texture";
+    const Frame f = endFrame();
+    EXPECT_GT(f.countOther({0, 0, 0}), 0);
+}
+
 TEST_F(GlPreview, TheWidgetPathShowsTheLastFrameUprightAndScaled) {
     ASSERT_TRUE(surface_->makeCurrent());
     QOpenGLFramebufferObject target(200, 100);

@@ -29,7 +29,8 @@ std::vector<uint8_t> skinBitmap() {
     return test::bitmap(2, 2, {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255});
 }
 
-std::vector<uint8_t> modelBytes(const std::vector<MaterialDesc>& materials, std::vector<uint32_t> materialIds) {
+std::vector<uint8_t> modelBytes(const std::vector<MaterialDesc>& materials, std::vector<uint32_t> materialIds,
+                                const std::vector<test::GeosetAnimationDesc>& animations = {}) {
     std::vector<GeosetDesc> geosets;
     for (uint32_t id : materialIds) {
         GeosetDesc g = test::square(0, 0, 0, 5);
@@ -38,7 +39,9 @@ std::vector<uint8_t> modelBytes(const std::vector<MaterialDesc>& materials, std:
     }
     MdxBuilder b;
     b.model("Test").sequences({{.name = "Stand", .start = 0, .end = 1000}}).textures(kTextures).materials(materials);
-    b.geosets(geosets).bones({{.name = "Root", .objectId = 0}}).pivots({{0, 0, 0}});
+    b.geosets(geosets);
+    if (!animations.empty()) b.geosetAnimations(animations);
+    b.bones({{.name = "Root", .objectId = 0}}).pivots({{0, 0, 0}});
     return b.build();
 }
 
@@ -69,10 +72,11 @@ struct Scene {
     std::unique_ptr<MdxModel> model;
     std::unique_ptr<ModelTextures> textures;
 
-    Scene(const std::vector<MaterialDesc>& materials, std::vector<uint32_t> materialIds, int team = 3) {
+    Scene(const std::vector<MaterialDesc>& materials, std::vector<uint32_t> materialIds, int team = 3,
+          const std::vector<test::GeosetAnimationDesc>& animations = {}) {
         dir.write("Textures/skin.BMP", skinBitmap());
         dir.write("Broken.bmp", {'B', 'M', 1, 2, 3});
-        model = test::loadModel(&device, modelBytes(materials, std::move(materialIds)));
+        model = test::loadModel(&device, modelBytes(materials, std::move(materialIds), animations));
         model->animation.selectSequence(0);
         textures = std::make_unique<ModelTextures>(device, model->document(), "", std::vector{dir.path()}, team);
         device.clearRecord();
@@ -214,27 +218,36 @@ TEST(DrawWithMaterials, DrawsTheLayersInOrderWithTheirTexturesAndAlpha) {
     expectPreviewStatesRestored(s.device);
 }
 
-TEST(DrawWithMaterials, TheLayersAlphaTrackScalesTheVertexAlphaWhileVisibilityIsAnimated) {
-    // The blended layer's track steps from a quarter to three quarters at 500; its constant alpha
-    // (0.9) applies with the visibility animation off. The opaque layer under it keeps full alpha.
+TEST(DrawWithMaterials, GeosetAndLayerAlphaScaleTheVertexAlphaAsTheGameEvaluatesThem) {
+    // The blended layer's track runs from a quarter at 0 to three quarters at 500 and back towards
+    // a quarter across the sequence's wrap; its static alpha (0.9) applies with the visibility
+    // animation off. Posing's vertex alpha takes no part.
     const test::ScalarTrack track{.interpolation = 1, .keys = {{0, {0.25f}}, {500, {0.75f}}}};
-    Scene s({{.layers = {{.filterMode = 0, .textureId = 1},
-                         {.filterMode = 2, .textureId = 0, .alpha = 0.9f, .alphaTrack = track}}}},
-            {0});
+    const std::vector<MaterialDesc> materials = {
+        {.layers = {{.filterMode = 0, .textureId = 1}, {.filterMode = 2, .textureId = 0, .alpha = 0.9f, .alphaTrack = track}}}};
     struct Case {
+        const char* what;
+        std::vector<test::GeosetAnimationDesc> animations;
         int32_t time;
         uint8_t visibility;
-        uint32_t alpha;
+        std::vector<uint32_t> alphas;  // of each layer drawn
+    } const cases[] = {
+        {"at the first key", {}, 0, 1, {255, 64}},
+        {"between the keys", {}, 250, 1, {255, 128}},
+        {"at the last key", {}, 500, 1, {255, 191}},
+        {"towards the first across the wrap", {}, 750, 1, {255, 128}},
+        {"visibility off: the static alpha", {}, 600, 0, {255, 230}},
+        {"a geoset animation's static alpha", {{.staticAlpha = 0.5f, .geosetId = 0}}, 500, 1, {128, 96}},
+        {"one that hides the geoset draws nothing", {{.geosetId = 0, .alpha = test::ScalarTrack{.keys = {{0, {0}}}}}}, 500, 1, {}},
+        {"one naming another geoset", {{.geosetId = 1, .alpha = test::ScalarTrack{.keys = {{0, {0}}}}}}, 500, 1, {255, 191}},
     };
-    for (const Case& c : {Case{0, 1, 64}, Case{499, 1, 64}, Case{500, 1, 191}, Case{1000, 1, 191}, Case{600, 0, 230}}) {
-        SCOPED_TRACE(testing::Message() << "time " << c.time << ", visibility " << int(c.visibility));
-        s.device.clearRecord();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s(materials, {0}, 3, c.animations);
         ASSERT_EQ(s.draw(c.time, c.visibility), DrawResult::Drawn);
-        ASSERT_EQ(s.device.draws.size(), 2u);
-        for (uint32_t v = 0; v < 4; ++v) {
-            EXPECT_EQ(test::previewVertexAt(s.device.draws[0].vertexBytes, v).diffuse >> 24, 255u);
-            EXPECT_EQ(test::previewVertexAt(s.device.draws[1].vertexBytes, v).diffuse >> 24, c.alpha);
-        }
+        ASSERT_EQ(s.device.draws.size(), c.alphas.size());
+        for (size_t d = 0; d < c.alphas.size(); ++d)
+            for (uint32_t v = 0; v < 4; ++v) EXPECT_EQ(test::previewVertexAt(s.device.draws[d].vertexBytes, v).diffuse >> 24, c.alphas[d]);
     }
 }
 
