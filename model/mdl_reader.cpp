@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -219,12 +220,11 @@ AnimatedTrack<Key> MdlParser::track() {
     AnimatedTrack<Key> t;
     skipCounts();
     open();
-    const std::string interpolation = word();
-    if (interpolation == "DontInterp") t.interpolation = 0;
-    else if (interpolation == "Linear") t.interpolation = 1;
-    else if (interpolation == "Hermite") t.interpolation = 2;
-    else if (interpolation == "Bezier") t.interpolation = 3;
-    else fail("DontInterp, Linear, Hermite or Bezier");
+    static constexpr std::string_view kInterpolations[] = {"DontInterp", "Linear", "Hermite", "Bezier"};
+    const auto named = std::find(std::begin(kInterpolations), std::end(kInterpolations), lexer_.peek().text);
+    if (!at(Kind::Word) || named == std::end(kInterpolations)) fail("DontInterp, Linear, Hermite or Bezier");
+    lexer_.take();
+    t.interpolation = static_cast<uint32_t>(named - std::begin(kInterpolations));
     endProperty();
     while (!closes()) {
         if (atWord("GlobalSeqId")) {
