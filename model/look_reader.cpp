@@ -120,24 +120,35 @@ std::vector<Texture> readTextures(ByteCursor& cursor, uint32_t chunkSize) {
 std::vector<Material> readMaterials(ByteCursor& cursor, uint32_t chunkSize, uint32_t version) {
     uint64_t chunkEnd = ByteCursor::saturatingAdd(cursor.position(), chunkSize);
     std::vector<Material> materials;
-    walkRecords(cursor, chunkEnd, kMaterialHeaderSize, UINT64_MAX, [&](uint64_t, uint64_t materialEnd) {
+    walkRecords(cursor, chunkEnd, kMaterialHeaderSize, UINT64_MAX, [&](uint64_t materialStart, uint64_t materialEnd) {
+        const size_t index = materials.size();
         Material& material = materials.emplace_back();
         material.priorityPlane = cursor.readI32();
         material.flags = cursor.readU32();
         if (version > 800) readShaderName(cursor, materialEnd, material);
-        if (!cursor.optionalChunk("LAYS")) return true;
+        if (!cursor.optionalChunk("LAYS")) {
+            checkRecordEnd(cursor, "material", index, materialStart, materialEnd);
+            return true;
+        }
         int32_t layerCount = cursor.readCount(kLayerFixedSize, materialEnd);
-        walkRecords(cursor, materialEnd, kLayerFixedSize, static_cast<uint64_t>(layerCount),
-                    [&](uint64_t, uint64_t layerEnd) {
-                        // Into a local: reading it may change the material's slots too.
-                        MaterialLayer layer;
-                        readLayer(cursor, layerEnd, version, material, layer);
-                        material.layers.push_back(std::move(layer));
-                        return true;
-                    });
+        uint64_t layersEnd = cursor.position();
+        walkRecords(
+            cursor, materialEnd, kLayerFixedSize, static_cast<uint64_t>(layerCount),
+            [&](uint64_t layerStart, uint64_t layerEnd) {
+                // Into a local: reading it may change the material's slots too.
+                MaterialLayer layer;
+                readLayer(cursor, layerEnd, version, material, layer);
+                checkRecordEnd(cursor, "layer", material.layers.size(), layerStart, layerEnd);
+                material.layers.push_back(std::move(layer));
+                layersEnd = layerEnd;
+                return true;
+            },
+            "a material's layer list");
+        cursor.seek(layersEnd);
+        checkRecordEnd(cursor, "material", index, materialStart, materialEnd);
         if (isHdShader(material.shader) && material.hdSlots.empty()) keepDiffuseLayer(material);
         return true;
-    });
+    }, "MTLS");
     cursor.seek(chunkEnd);
     return materials;
 }
