@@ -1,6 +1,7 @@
 // The chunks that give the model its look: textures (TEXS) and materials with their layers (MTLS).
 #include <algorithm>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +66,9 @@ void readLayerExtras(ByteCursor& cursor, uint64_t layerEnd, uint32_t version, Ma
         if (readTrackWithin(cursor, "KMTF", layerEnd, track) && texture.slot == uint32_t(HdSlot::Diffuse))
             diffuseTrack = std::move(track);
     }
+    if (textures.size() != static_cast<size_t>(count))
+        cursor.noteDamage(cursor.position(), "a layer lists " + std::to_string(count) + " textures by slot and holds " +
+                                                 std::to_string(textures.size()));
     takeSlotTextures(material, layer, shaderType, std::move(textures), std::move(diffuseTrack));
 }
 
