@@ -8,6 +8,7 @@
 #include "cli/cli_support.h"
 #include "cli/help_format.h"
 #include "cli/option_values.h"
+#include "cli/shell_completion.h"
 #include "cli/texture_cli.h"
 
 namespace tess::cli {
@@ -189,7 +190,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         }
         if (!completion.empty()) {
             if (printCompletion(app, completion, out)) return kExitOk;
-            throw CLI::ValidationError("--completion must be bash or zsh, not '" + completion + "'");
+            throw CLI::ValidationError("--completion must be " + std::string(kCompletionShells) + ", not '" + completion + "'");
         }
         refuseEmptyValues(app);
         if (options.texture.empty() && options.inputs.empty()) throw CLI::RequiredError("INPUT");
