@@ -453,7 +453,7 @@ TEST(CliUsage, HelpVersionAndWrongCommandLines) {
         }
     }
     EXPECT_NE(man.out.find(".SH EXIT STATUS\n"), std::string::npos);
-    EXPECT_EQ(runCli({"--completion", "fish"}).code, cli::kExitUsage);
+    EXPECT_EQ(runCli({"--completion", "tcsh"}).code, cli::kExitUsage);
     r = runCli({"--version"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, std::string("tessaline-convert ") + TESS_VERSION + "\n");
