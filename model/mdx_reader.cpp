@@ -1,5 +1,8 @@
 #include "model/mdx_reader.h"
 
+#include "model/chunk_walk.h"
+#include "model/reader_parts.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -7,7 +10,6 @@ namespace tess {
 
 namespace {
 
-constexpr uint32_t kSupportedVersion = 800;
 constexpr uint32_t kSequenceRecordSize = 132;
 constexpr size_t kModelNameField = 336;  // the name field and what follows it, read as one text
 constexpr uint32_t kModelRestSize = 36;
@@ -47,7 +49,7 @@ void readGlobalSequences(ByteCursor& cursor, MdxDocument& model) {
 
 }  // namespace
 
-RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordExtra) {
+RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordExtra, const char* list) {
     RecordWalk walk;
     walk.chunkStart = cursor.position();
     walk.chunkEnd = ByteCursor::saturatingAdd(walk.chunkStart, chunkSize);
@@ -59,6 +61,8 @@ RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordE
         left -= size;
         ++walk.count;
     }
+    // Within the file, what no record takes is damage; past its end the file is cut short.
+    if (walk.chunkEnd <= cursor.size()) checkListEnd(cursor, list, walk.chunkEnd - left, walk.chunkEnd);
     cursor.seek(walk.chunkStart);
     return walk;
 }
@@ -81,7 +85,7 @@ bool readChunk(ByteCursor& cursor, MdxDocument& model, std::string_view tag) {
     } else if (tag == "SEQS") {
         readSequences(cursor, model);
     } else if (tag == "MTLS") {
-        model.materials = readMaterials(cursor, cursor.readU32());
+        model.materials = readMaterials(cursor, cursor.readU32(), model.formatVersion);
     } else if (tag == "TEXS") {
         model.textures = readTextures(cursor, cursor.readU32());
     } else if (tag == "GEOA") {
@@ -106,36 +110,6 @@ bool knownChunk(std::string_view tag) {
     return tag == "VERS" || std::find(std::begin(kChunkOrder), std::end(kChunkOrder), tag) != std::end(kChunkOrder);
 }
 
-// The file's chunks walked by their sizes from behind the magic. The walk ends at the end of the
-// file or at bytes that cannot be a chunk tag, so it takes at most one step for every 8 bytes.
-struct ChunkDirectory {
-    std::vector<ByteCursor::AcceptedChunk> chunks;  // every chunk walked, in file order
-    const ByteCursor::AcceptedChunk* find(std::string_view tag) const {
-        for (const auto& c : chunks)
-            if (c.tag == tag) return &c;
-        return nullptr;
-    }
-    bool startsAt(uint64_t offset) const {
-        return std::any_of(chunks.begin(), chunks.end(), [&](const auto& c) { return c.offset == offset; });
-    }
-};
-
-bool tagCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-ChunkDirectory walkChunks(std::span<const uint8_t> image) {
-    ChunkDirectory directory;
-    ByteCursor cursor(image);
-    cursor.seek(4);
-    while (cursor.remaining() >= 8) {
-        const uint64_t at = cursor.position();
-        const std::string& tag = cursor.readTag(4);
-        if (tag.size() != 4 || !std::all_of(tag.begin(), tag.end(), tagCharacter)) break;
-        directory.chunks.push_back({tag, at});
-        cursor.advance(cursor.readU32());
-    }
-    return directory;
-}
-
 uint32_t versionAt(std::span<const uint8_t> image, uint64_t versOffset) {
     ByteCursor cursor(image);
     cursor.seek(versOffset + 8);  // behind the tag and the size
@@ -150,7 +124,13 @@ void readInOrder(ByteCursor& cursor, MdxDocument& model, LoadReport& report) {
     readNodeChunks(cursor, model);
 }
 
-void finishReport(const ByteCursor& cursor, LoadReport& report) {
+// What the reading cursor found, and the damage the walk over the chunks found.
+void finishReport(const ByteCursor& cursor, const ChunkDirectory& directory, LoadReport& report) {
+    report.damage = directory.damage;
+    report.damageCount = directory.damage.size();
+    for (const DamageSite& site : cursor.damage())
+        if (report.damage.size() < kMaxDamageSites) report.damage.push_back(site);
+    report.damageCount += cursor.damageCount();
     report.truncated = cursor.truncated();
     report.countsCut = cursor.countsCut();
     report.truncatedAt = cursor.truncatedAt();
@@ -158,6 +138,10 @@ void finishReport(const ByteCursor& cursor, LoadReport& report) {
 }
 
 }  // namespace
+
+bool isSupportedVersion(uint32_t version) {
+    return version == 800 || version == 900 || version == 1000 || version == 1100 || version == 1200;
+}
 
 void readTopLevelChunks(ByteCursor& cursor, MdxDocument& model, LoadReport& report) {
     // The magic and the VERS tag are one 8-byte text; a mismatch is not put back.
@@ -169,25 +153,27 @@ void readTopLevelChunks(ByteCursor& cursor, MdxDocument& model, LoadReport& repo
     }
     cursor.advance(4);  // VERS size
     report.version = cursor.readU32();
-    if (report.version != kSupportedVersion) {
+    if (!isSupportedVersion(report.version)) {
         report.header = HeaderCheck::UnsupportedVersion;
         return;
     }
     report.header = HeaderCheck::Valid;
+    model.formatVersion = report.version;
     for (std::string_view tag : {"MODL", "SEQS", "GLBS", "MTLS", "TEXS", "TXAN"}) readChunk(cursor, model, tag);
 }
 
-MdxLoad readMdxDocument(std::span<const uint8_t> fileImage) {
+namespace {
+
+MdxLoad readChunks(std::span<const uint8_t> fileImage) {
     auto document = std::make_shared<MdxDocument>();
     LoadReport report;
     report.fileSize = fileImage.size();
     ByteCursor cursor(fileImage);
     cursor.keepAcceptedChunks();
     readInOrder(cursor, *document, report);
-    finishReport(cursor, report);
+    const ChunkDirectory directory = report.magicFound ? walkChunks(fileImage) : ChunkDirectory{};
+    finishReport(cursor, directory, report);
     if (!report.magicFound) return MdxLoad{std::move(document), report};
-
-    const ChunkDirectory directory = walkChunks(fileImage);
     for (const auto& c : directory.chunks)
         if (!knownChunk(c.tag)) report.ignoredChunks.push_back(c.tag);
 
@@ -206,33 +192,44 @@ MdxLoad readMdxDocument(std::span<const uint8_t> fileImage) {
         }
     }
     if (!headerRead) {
-        // A VERS chunk that is not the first one: the file is read if it says version 800.
+        // A VERS chunk that is not the first one: the file is read if it says a version it knows.
         const auto* vers = report.header == HeaderCheck::NotMdx ? directory.find("VERS") : nullptr;
         if (!vers) return MdxLoad{std::move(document), report};
         report.version = versionAt(fileImage, vers->offset);
-        if (report.version != kSupportedVersion) {
+        if (!isSupportedVersion(report.version)) {
             report.header = HeaderCheck::UnsupportedVersion;
             return MdxLoad{std::move(document), report};
         }
         report.header = HeaderCheck::Valid;
-    } else if (!foundMore || !directory.startsAt(cursor.position())) {
+    } else if (!foundMore || (!directory.resumed && !directory.startsAt(cursor.position()))) {
         // Everything known was found, or the usual order lost its way inside a chunk (a sequence
         // chunk with a remainder, a model chunk whose size is not its 372 bytes): what stands
-        // after that point counts as absent, as it always has.
+        // after that point counts as absent, as it always has. But where a chunk's size leads
+        // out of the chunks, and the walk had to find the next one after the damage, each chunk
+        // is read from where it was found.
         return MdxLoad{std::move(document), report};
     }
 
     // Again from the start, each chunk from its place, in the usual order (the model name before
     // the geosets named after it, the geoset animations before the bones that refer to them).
     auto found = std::make_shared<MdxDocument>();
+    found->formatVersion = report.version;
     ByteCursor again(fileImage);
     for (const auto& [tag, offset] : places) {
         again.seek(offset);
         readChunk(again, *found, tag);
     }
-    report.chunksFoundBySize = true;
-    finishReport(again, report);
+    report.chunksFoundBySize = !directory.resumed;
+    finishReport(again, directory, report);
     return MdxLoad{std::move(found), report};
+}
+
+}  // namespace
+
+MdxLoad readMdxDocument(std::span<const uint8_t> fileImage) {
+    MdxLoad load = readChunks(fileImage);
+    reportUnknownSkinBones(*load.document, load.report);
+    return load;
 }
 
 }  // namespace tess

@@ -58,7 +58,7 @@ TEST_F(MainDialogCommands, OpenReplaceAndUnload) {
     const QColor window = dlg->palette().color(QPalette::Window);
     EXPECT_EQ(dlg->m_crBackground, makeColorRef(static_cast<uint8_t>(window.red()), static_cast<uint8_t>(window.green()),
                                                 static_cast<uint8_t>(window.blue())));
-    EXPECT_EQ(ui.openFilters.back(), QStringList{"Warcraft MDX Models (*.mdx *.MDX)"});
+    EXPECT_EQ(ui.openFilters.back(), QStringList{"Warcraft Models (*.mdx *.MDX *.mdl *.MDL)"});
 
     // Ticks animate and loop the sequence.
     for (int i = 0; i < 50; ++i) dlg->OnTimer(0);
@@ -149,8 +149,8 @@ TEST_F(MainDialogCommands, RefusedAndEmptyModelsSayWhyAndLeaveNoName) {
     };
     const std::string text = "just some text, not a model\n";
     const Case cases[] = {
-        {"newer.mdx", MdxBuilder().version(1000).model("New").build(),
-         "newer.mdx is MDX version 1000; only version 800 is supported (versions 900 to 1100 are the newer format)"},
+        {"newer.mdx", MdxBuilder().version(1300).model("New").build(),
+         "newer.mdx is MDX version 1300; versions 800, 900, 1000, 1100 and 1200 are read"},
         {"text.mdx", std::vector<uint8_t>(text.begin(), text.end()),
          "text.mdx is not an MDX file (it does not start with MDLX)"},
         {"sequence-first.mdx",
