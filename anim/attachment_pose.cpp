@@ -12,31 +12,6 @@
 namespace tess::anim {
 namespace {
 
-// Steps the cursor until the time no longer moves it: each step moves at most one key, so this ends
-// after at most as many steps as the track has keys.
-template <class Key>
-void settle(std::span<const Key> keys, int32_t sequenceEnd, int32_t t, int32_t& current, int32_t& next, float& factor) {
-    for (size_t i = 0; i <= keys.size(); ++i) {
-        const int32_t before = current;
-        factor = stepAndFraction(keys, sequenceEnd, t, current, next);
-        if (current == before) return;
-    }
-}
-
-// The node's cursors as they stand, each active track moved on as far as time t takes it.
-NodeCursors settled(const ModelNode& node, NodeCursors c, int32_t sequenceEnd, int32_t t) {
-    if (c.rotationActive && cursorUsable(std::span<const QuaternionKey>(node.rotationKeys), c.rotationKey, c.rotationNextKey))
-        settle(std::span<const QuaternionKey>(node.rotationKeys), sequenceEnd, t, c.rotationKey, c.rotationNextKey,
-               c.rotationFactor);
-    if (c.translationActive &&
-        cursorUsable(std::span<const VectorKey>(node.translationKeys), c.translationKey, c.translationNextKey))
-        settle(std::span<const VectorKey>(node.translationKeys), sequenceEnd, t, c.translationKey, c.translationNextKey,
-               c.translationFactor);
-    if (c.scalingActive && cursorUsable(std::span<const VectorKey>(node.scalingKeys), c.scalingKey, c.scalingNextKey))
-        settle(std::span<const VectorKey>(node.scalingKeys), sequenceEnd, t, c.scalingKey, c.scalingNextKey, c.scalingFactor);
-    return c;
-}
-
 // The attachment's own cursors, placed as selecting the sequence places a node's.
 NodeCursors placed(const ModelNode& node, int32_t start, int32_t end) {
     NodeCursors c;
@@ -70,13 +45,13 @@ D3DXMATRIX attachmentMatrix(const AnimationState& state, const Attachment& attac
     const int32_t t = wrapAdd(state.sequenceStart, state.animationTime);
     const ModelNode& own = attachment.node;
     std::vector<std::pair<const ModelNode*, NodeCursors>> walk;
-    walk.emplace_back(&own, settled(own, placed(own, state.sequenceStart, state.sequenceEnd), state.sequenceEnd, t));
+    walk.emplace_back(&own, settledCursors(own, placed(own, state.sequenceStart, state.sequenceEnd), state.sequenceEnd, t));
     if (own.parentId != -1 && !state.document().nodes.empty()) {
         const NodeChain chain(state, state.findNodeIndex(own.parentId));
         const std::span<const ModelNode> nodes = state.nodes();
         for (const int32_t n : chain.nodes()) {
             const auto i = static_cast<size_t>(n);
-            walk.emplace_back(&nodes[i], settled(nodes[i], state.cursors[i], state.sequenceEnd, t));
+            walk.emplace_back(&nodes[i], settledCursors(nodes[i], state.cursors[i], state.sequenceEnd, t));
         }
     }
     // S x R x T, as boneMatrix forms it.

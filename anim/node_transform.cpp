@@ -66,6 +66,32 @@ void ownScaling(const ModelNode& node, const NodeCursors& cursors, D3DXMATRIX* o
 
 namespace {
 
+template <class Key>
+void settle(std::span<const Key> keys, int32_t sequenceEnd, int32_t t, int32_t& current, int32_t& next, float& factor) {
+    for (size_t i = 0; i <= keys.size(); ++i) {
+        const int32_t before = current;
+        factor = stepAndFraction(keys, sequenceEnd, t, current, next);
+        if (current == before) return;
+    }
+}
+
+template <class Key>
+void settleTrack(const TrackFields<Key>& f, const ModelNode& node, NodeCursors& c, int32_t sequenceEnd, int32_t t) {
+    const std::span<const Key> keys = node.*f.keys;
+    if (c.*f.active && cursorUsable(keys, c.*f.current, c.*f.next)) settle(keys, sequenceEnd, t, c.*f.current, c.*f.next, c.*f.factor);
+}
+
+}  // namespace
+
+NodeCursors settledCursors(const ModelNode& node, NodeCursors cursors, int32_t sequenceEnd, int32_t t) {
+    settleTrack(kRotationTrack, node, cursors, sequenceEnd, t);
+    settleTrack(kTranslationTrack, node, cursors, sequenceEnd, t);
+    settleTrack(kScalingTrack, node, cursors, sequenceEnd, t);
+    return cursors;
+}
+
+namespace {
+
 // One chain evaluation. The cursor steps run from the node towards the root; the product is the
 // right-nested own(n) x (own(parent) x (... x own(root))), the order a recursive evaluation
 // multiplies in, so it is formed from the root end.

@@ -21,6 +21,10 @@ void ownRotation(const ModelNode& node, const NodeCursors& cursors, D3DXMATRIX* 
 void ownTranslation(const ModelNode& node, const NodeCursors& cursors, D3DXMATRIX* out);
 void ownScaling(const ModelNode& node, const NodeCursors& cursors, D3DXMATRIX* out);
 
+// The node's cursors as they stand, each active track's moved on as far as time t takes it (each
+// step moves at most one key, so this ends after at most as many steps as the track has keys).
+NodeCursors settledCursors(const ModelNode& node, NodeCursors cursors, int32_t sequenceEnd, int32_t t);
+
 // The fields of one kind of transform track: the keys on the node, the cursor beside it.
 template <class Key>
 struct TrackFields {
