@@ -7,12 +7,15 @@
 namespace tess::engine {
 
 // The hunk (com_hunkMegs, 128 MB by default) holds the map and every model. What a model may take
-// of the default hunk with a small map loaded (OpenArena's aggressor), measured with MD3 files built
-// at the edge: the engine loaded 123,827,136 bytes and refused 124,467,040 in opengl1, loaded
-// 116,821,216 and refused 117,900,632 in opengl2 (whose renderer keeps more for itself).
+// of the default hunk with a small map loaded (OpenArena's aggressor), measured with files built at
+// the edge (tools/engine/budget_edges.sh, iqm_budget_edges.sh), counted as each format's hunk use
+// counts them: in opengl1 the engine loaded an MD3 of 123,827,136 bytes and an IQM of 124,359,936,
+// and refused an IQM of 124,462,176 and an MD3 of 124,467,040; in opengl2 (whose renderer keeps more
+// for itself) it loaded an IQM of 117,864,640 and refused an MD3 of 117,900,632 and an IQM of
+// 117,942,304. Each limit lies between what loaded and what was refused.
 inline constexpr int64_t kDefaultHunkBytes = int64_t{128} << 20;
-inline constexpr int64_t kHunkFreeOpengl1 = 124147000;
-inline constexpr int64_t kHunkFreeOpengl2 = 117360000;
+inline constexpr int64_t kHunkFreeOpengl1 = 124400000;
+inline constexpr int64_t kHunkFreeOpengl2 = 117880000;
 
 // An export's default share of it for one model, at the peak of loading in either renderer: what
 // leaves a player's default hunk room for a large map beside it.
