@@ -10,6 +10,12 @@ namespace {
 // At most this many frames, evenly spaced, decide which nodes a large group keeps.
 constexpr size_t kChoiceFrames = 256;
 
+// 3 x 4, column vectors: p' = a p + t.
+struct Affine {
+    double a[3][3];
+    double t[3];
+};
+
 // The node's bone matrix as an affine map of bind positions: x -> R (s * (x - pivot)) + origin.
 Affine boneAffine(const NodeFrame& f, const std::array<float, 3>& pivot) {
     Affine a;

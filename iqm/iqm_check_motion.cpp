@@ -22,23 +22,6 @@ std::string megabytes(int64_t bytes) { return fixedText(static_cast<double>(byte
 // frames only.
 constexpr int64_t kMotionWork = 40'000'000;
 
-// One frame's transforms decoded from its channels, joint after joint.
-void decodeFrame(const CheckedFile& c, uint32_t frame, std::vector<Transform>& out) {
-    uint64_t at = uint64_t{c.header.frameOffset} + 2 * uint64_t(c.channels) * frame;
-    for (size_t j = 0; j < c.poses.size(); ++j) {
-        const Pose& p = c.poses[j];
-        float v[kChannels];
-        for (uint32_t k = 0; k < kChannels; ++k) {
-            uint16_t value = 0;
-            if (p.mask & (1u << k)) value = le::readU16(c.file, at), at += 2;
-            v[k] = decodedChannel(p, k, value);
-        }
-        Transform& t = out[j];
-        for (int k = 0; k < 3; ++k) t.translate[k] = v[k], t.scale[k] = v[7 + k];
-        for (int k = 0; k < 4; ++k) t.rotate[k] = v[3 + k];
-    }
-}
-
 Transform jointTransform(const Joint& j) {
     Transform t;
     std::memcpy(t.translate, j.translate, sizeof t.translate);
@@ -181,12 +164,20 @@ void checkMotion(CheckedFile& c, uint32_t positionOffset) {
     for (const Mesh& m : c.meshes) perFrame = std::min<int64_t>(perFrame + m.vertexCount, kMotionWork);
     const int64_t work = perFrame * frames;
     const auto stride = static_cast<uint32_t>(std::min<int64_t>(UINT32_MAX, std::max<int64_t>(1, (work + kMotionWork - 1) / kMotionWork)));
+    // The poses as the file stores them: the checks above found every frame's channels inside it.
+    EncodedPoses encoded;
+    if (posed) {
+        encoded.poses = c.poses;
+        encoded.channelCount = static_cast<uint32_t>(c.channels);
+        encoded.values.resize(static_cast<size_t>(c.channels) * h.frameCount);
+        for (size_t i = 0; i < encoded.values.size(); ++i) encoded.values[i] = le::readU16(c.file, uint64_t{h.frameOffset} + 2 * i);
+    }
     std::vector<Transform> poses(c.joints.size());
     std::vector<Matrix34> skinning(c.joints.size(), identity34()), world(c.joints.size(), identity34());
     int64_t outside = 0, scaledTagFrames = 0;
     for (uint64_t f = 0; f < frames; f += stride) {
         if (posed) {
-            decodeFrame(c, static_cast<uint32_t>(f), poses);
+            decodeFrame(encoded, static_cast<uint32_t>(f), poses);
             skeleton.pose(poses, skinning, world);
         }
         bool tagScaled = false;

@@ -57,15 +57,6 @@ Transform transformOf(const Place& p, double scale) {
     return t;
 }
 
-Affine affineOf(const Place& p, double scale) {
-    Affine a;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) a.a[i][j] = p.r[i][j] * p.s[j];
-        a.t[i] = p.t[i] * scale;
-    }
-    return a;
-}
-
 // A node's place in the model: turned, moved, and with its even scale when the joint carries it.
 Place nodePlace(const NodeFrame& f, bool evenScale) {
     Place p;
@@ -144,7 +135,7 @@ NodeFrame nodeFrame(const D3DXMATRIX& m, const float pivot[3], const NodeFrame* 
     return f;
 }
 
-void poseJoints(const JointPlan& plan, const FramePlaces& frame, std::span<Transform> locals, std::span<Affine> worlds) {
+void poseJoints(const JointPlan& plan, const FramePlaces& frame, std::span<Transform> locals) {
     const size_t n = plan.joints.size();
     std::vector<Place> model(n);  // each joint's place in the model, unmoved (rigid where a joint has children)
     for (size_t j = 0; j < n; ++j) {
@@ -182,9 +173,6 @@ void poseJoints(const JointPlan& plan, const FramePlaces& frame, std::span<Trans
         }
         if (root && frame.moved) local = moved(local, *frame.moved);
         locals[j] = transformOf(local, frame.scale);
-        if (worlds.empty()) continue;
-        const Affine a = affineOf(local, frame.scale);
-        worlds[j] = joint.parent < 0 ? a : multiply(worlds[static_cast<size_t>(joint.parent)], a);
     }
 }
 
@@ -212,45 +200,6 @@ std::vector<Transform> bindJoints(const JointPlan& plan, std::span<const std::ar
             }
         }
     }
-    return out;
-}
-
-Affine transformMatrix(const Transform& t) {
-    float q[4];
-    const float length = std::sqrt(t.rotate[0] * t.rotate[0] + t.rotate[1] * t.rotate[1] + t.rotate[2] * t.rotate[2] + t.rotate[3] * t.rotate[3]);
-    for (int k = 0; k < 4; ++k) q[k] = length > 0 ? t.rotate[k] / length : (k == 3 ? 1.0f : 0.0f);
-    const double x = q[0], y = q[1], z = q[2], w = q[3];
-    const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
-                            {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
-                            {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
-    Affine a;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) a.a[i][j] = r[i][j] * t.scale[j];
-        a.t[i] = t.translate[i];
-    }
-    return a;
-}
-
-Affine multiply(const Affine& a, const Affine& b) {
-    Affine o;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) o.a[i][j] = a.a[i][0] * b.a[0][j] + a.a[i][1] * b.a[1][j] + a.a[i][2] * b.a[2][j];
-        o.t[i] = a.a[i][0] * b.t[0] + a.a[i][1] * b.t[1] + a.a[i][2] * b.t[2] + a.t[i];
-    }
-    return o;
-}
-
-Affine inverse(const Affine& m) {
-    const auto& a = m.a;
-    const double c[3][3] = {{a[1][1] * a[2][2] - a[1][2] * a[2][1], a[0][2] * a[2][1] - a[0][1] * a[2][2], a[0][1] * a[1][2] - a[0][2] * a[1][1]},
-                            {a[1][2] * a[2][0] - a[1][0] * a[2][2], a[0][0] * a[2][2] - a[0][2] * a[2][0], a[0][2] * a[1][0] - a[0][0] * a[1][2]},
-                            {a[1][0] * a[2][1] - a[1][1] * a[2][0], a[0][1] * a[2][0] - a[0][0] * a[2][1], a[0][0] * a[1][1] - a[0][1] * a[1][0]}};
-    const double det = a[0][0] * c[0][0] + a[0][1] * c[1][0] + a[0][2] * c[2][0];
-    Affine out;
-    if (!(std::fabs(det) > 1e-300) || !std::isfinite(det)) return out;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out.a[i][j] = c[i][j] / det;
-    for (int i = 0; i < 3; ++i) out.t[i] = -(out.a[i][0] * m.t[0] + out.a[i][1] * m.t[1] + out.a[i][2] * m.t[2]);
     return out;
 }
 

@@ -33,12 +33,6 @@ struct TagPlace {
     float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 };
 
-// 3 x 4, column vectors: p' = a p + t.
-struct Affine {
-    double a[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    double t[3] = {};
-};
-
 struct FramePlaces {
     std::span<const NodeFrame> nodes;  // per node
     std::span<const TagPlace> tags;    // per tag
@@ -47,18 +41,12 @@ struct FramePlaces {
     double scale = 1;
 };
 
-// The joints' transforms relative to their parents, and when worlds is not empty their worlds
-// (scaled), for the frame.
-void poseJoints(const JointPlan& plan, const FramePlaces& frame, std::span<Transform> locals, std::span<Affine> worlds);
+// The joints' transforms relative to their parents for the frame.
+void poseJoints(const JointPlan& plan, const FramePlaces& frame, std::span<Transform> locals);
 
 // The bind pose: every joint that vertices hang from at its node's pivot, turned and scaled by
 // nothing; each tag where the first frame puts it.
 std::vector<Transform> bindJoints(const JointPlan& plan, std::span<const std::array<float, 3>> pivots,
                                   std::span<const TagPlace> firstTags, double scale);
-
-// The transform's matrix, as the engine forms it (its rotation's quaternion normalised).
-Affine transformMatrix(const Transform& t);
-Affine multiply(const Affine& a, const Affine& b);
-Affine inverse(const Affine& m);  // of any invertible matrix; the identity's when singular
 
 }  // namespace tess::iqm

@@ -25,6 +25,18 @@ float decodedChannel(const Pose& pose, uint32_t channel, uint16_t value) {
     return v;
 }
 
+void decodeFrame(const EncodedPoses& e, uint32_t frame, std::span<Transform> out) {
+    size_t at = size_t{e.channelCount} * frame;
+    for (size_t j = 0; j < e.poses.size() && j < out.size(); ++j) {
+        const Pose& p = e.poses[j];
+        float v[kChannels];
+        for (uint32_t c = 0; c < kChannels; ++c) v[c] = decodedChannel(p, c, (p.mask & (1u << c)) && at < e.values.size() ? e.values[at++] : 0);
+        Transform& t = out[j];
+        for (int k = 0; k < 3; ++k) t.translate[k] = v[k], t.scale[k] = v[7 + k];
+        for (int k = 0; k < 4; ++k) t.rotate[k] = v[3 + k];
+    }
+}
+
 EncodedPoses encodePoses(std::span<const int32_t> parents, std::span<const Transform> poses, uint32_t frameCount) {
     const size_t joints = parents.size();
     EncodedPoses out;

@@ -26,4 +26,8 @@ EncodedPoses encodePoses(std::span<const int32_t> parents, std::span<const Trans
 // A channel's value in frame f as the engine decodes it.
 float decodedChannel(const Pose& pose, uint32_t channel, uint16_t value);
 
+// Frame f's transform of every joint as the engine decodes it (its rotations not yet normalised).
+// values must hold channelCount values for that frame.
+void decodeFrame(const EncodedPoses& poses, uint32_t frame, std::span<Transform> out);
+
 }  // namespace tess::iqm
