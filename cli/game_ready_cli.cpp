@@ -98,6 +98,8 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     o.height = options.height;
     o.framesPerSecond = options.fps;
     o.frameBudget = options.frameBudget;
+    o.minFramesPerSecond = options.minFps;
+    o.fitWholeModel = options.fitWholeModel;
     o.memoryBudget = static_cast<int64_t>(options.memoryBudgetMb * (1 << 20));
     o.maxFrames = options.maxFrames;
     o.shader = options.shader;
@@ -134,6 +136,11 @@ void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err
         const WarningRecord record = classify(w);
         warn(options, err, record.code, record.lostData, w);
     }
+    // Said on their "Fitted:" lines; recorded too, since they lose data.
+    for (const GameReadyAdjustment& a : r.adjustments) {
+        if (a.kind == GameReadyAdjustment::Kind::Clamped) recordLoss(options, "sequenceClamped", a.text);
+        if (a.kind == GameReadyAdjustment::Kind::LeftOut) recordLoss(options, "sequencesLeftOut", a.text);
+    }
 }
 
 void recordFigures(const Options& options, const GameReadyReport& r, uint64_t bytes) {
@@ -149,6 +156,8 @@ const char* adjustmentHint(GameReadyAdjustment::Kind kind) {
         case GameReadyAdjustment::Kind::Frames: return " (--frame-budget N or --fps N changes it)";
         case GameReadyAdjustment::Kind::Memory: return " (--memory-budget MB changes the hunk share)";
         case GameReadyAdjustment::Kind::Scale: return " (--scale S or --height H sets the scale)";
+        case GameReadyAdjustment::Kind::Clamped: return " (--fit-whole-model scales the whole model instead)";
+        case GameReadyAdjustment::Kind::LeftOut: return " (--min-fps N or --sequences LIST changes what is kept)";
         case GameReadyAdjustment::Kind::Zone:
         case GameReadyAdjustment::Kind::Surfaces: return "";
     }

@@ -33,6 +33,9 @@ std::string warningSentence(const std::string& text);
 // Prints the warning (unless --quiet) and records it in options.outcome.
 void warn(const Options& options, std::ostream& err, const std::string& code, bool lostData, const std::string& text);
 
+// Records a warning that meant lost data without printing it (it was said otherwise).
+void recordLoss(const Options& options, const std::string& code, const std::string& text);
+
 // Records a file written.
 void recordOutput(const Options& options, const std::string& path);
 

@@ -105,6 +105,7 @@ TEST_F(GameReadyOptionsWindow, ACommaDecimalLocaleChangesNoWrittenNumber) {
         o.sequences->button(int(ExportChoices::Sequences::All))->setChecked(true);
         o.framesPerSecond->setValue(14.5);
         o.frameBudget->setValue(9);
+        o.minFramesPerSecond->setValue(0);
     });
     const std::vector<uint8_t> cfg = bytesOf(dir.filePath("rates.animation.cfg"));
     const std::vector<uint8_t> groups = bytesOf(dir.filePath("rates.md3.framegroups"));
