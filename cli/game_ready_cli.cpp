@@ -147,6 +147,8 @@ void recordFigures(const Options& options, const GameReadyReport& r, uint64_t by
     if (!options.outcome) return;
     options.outcome->surfaces = r.surfaceCount;
     options.outcome->frames = r.frameCount;
+    options.outcome->sequences = r.sequences;
+    options.outcome->leftOut = r.leftOut;
     options.outcome->bytes = bytes;
 }
 
@@ -272,6 +274,18 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     for (const Error& failure : r.frameTableErrors) error(err) << failure.message() << "\n";
     if (skinFailure) error(err) << skinFailure->message() << "\n";
     return r.frameTableErrors.empty() && !skinFailure ? kExitOk : kExitCannotWrite;
+}
+
+std::optional<GameReadyReport> gameReadyPlan(const std::shared_ptr<const MdxDocument>& document, const Options& options,
+                                             std::ostream& err) {
+    GameReadyOptions o;
+    if (gameReadyOptions(*document, options, 0, {}, o, err) != kExitOk) return std::nullopt;
+    if (options.sequences.empty()) {
+        o.sequences.clear();
+        for (size_t i = 0; i < document->sequences.size(); ++i) o.sequences.push_back(static_cast<int32_t>(i));
+    }
+    o.writeFrameTables = false;
+    return buildGameReadyMd3(document, o).report;
 }
 
 int checkGameReadyImage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,

@@ -10,6 +10,7 @@
 #include "package/player_icon.h"
 #include "package/player_parts.h"
 #include "package/player_split.h"
+#include "package/shader_text.h"
 
 namespace tess {
 namespace {
@@ -61,8 +62,18 @@ bool usesTeamTextures(const MdxDocument& model) {
 
 class Assembly {
 public:
+    // A file once; a part's shader script adds the shaders the parts before it did not use.
     void add(PackageFile file) {
-        if (paths_.insert(file.path).second) files_.push_back(std::move(file));
+        if (paths_.insert(file.path).second) {
+            files_.push_back(std::move(file));
+            return;
+        }
+        if (!file.path.ends_with(".shader")) return;
+        for (PackageFile& had : files_) {
+            if (had.path != file.path) continue;
+            const std::string merged = mergedScript({had.bytes.begin(), had.bytes.end()}, {file.bytes.begin(), file.bytes.end()});
+            had.bytes.assign(merged.begin(), merged.end());
+        }
     }
     void warn(const std::string& w) {
         if (warned_.insert(w).second) warnings_.push_back(w);
@@ -122,7 +133,15 @@ public:
         out.triangles[p] = built.report.triangleCount;
         GameReadyReport& report = out.package.report;
         if (part == PlayerPart::Lower) report = built.report;
-        if (part == PlayerPart::Upper) report.tags.insert(report.tags.end(), built.report.tags.begin(), built.report.tags.end());
+        if (part == PlayerPart::Upper) {
+            report.tags.insert(report.tags.end(), built.report.tags.begin(), built.report.tags.end());
+            // The torso's clips beside the legs' (the deaths both parts hold are there once).
+            for (const GameReadySequenceFrames& clip : built.report.sequences)
+                if (std::none_of(report.sequences.begin(), report.sequences.end(), [&](const GameReadySequenceFrames& s) {
+                        return s.sequenceIndex == clip.sequenceIndex && s.frameCount == clip.frameCount;
+                    }))
+                    report.sequences.push_back(clip);
+        }
         return {};
     }
 

@@ -25,7 +25,9 @@ struct PlayerPackageOptions {
 };
 
 struct PlayerPackage {
-    Package package;  // report: ok or why not, every part's warnings once; the files
+    // report: ok or why not, every part's warnings once, lower's figures and fittings, the clips
+    // of lower and upper (each once); the files.
+    Package package;
     std::vector<std::string> mapping;  // which sequence plays each game animation
     double scale = 1;                  // the scale the parts were written at
     std::array<int32_t, 3> frames{};   // lower, upper, head

@@ -113,6 +113,7 @@ TEST_F(GameReadyOptionsWindow, ACommaDecimalLocaleChangesNoWrittenNumber) {
     EXPECT_NE(std::string(groups.begin(), groups.end()).find("\n7 2 0.667 0 // Death\n"), std::string::npos);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains("78 frames at 14.5 fps")) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains("\nSequences:\n  Stand: 3 frames, 1 fps\n  Walk: 2 frames, 1 fps\n  Attack: 2 frames, 1 fps\n  Death: 2 frames, 0.667 fps\n")) << ui.boxes[0].text.toStdString();
 }
 
 TEST_F(GameReadyOptionsWindow, PlayerModelGivesTheCommandLinesPackage) {

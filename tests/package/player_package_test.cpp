@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "anim/animation_state.h"
 #include "md3/game_ready_frames.h"
@@ -214,6 +216,18 @@ TEST(PlayerSize, FromWhatTheStandingPoseDraws) {
             }
         }
     };
+    // Every shader a skin names is an image of the package or a block of its script, whichever part
+    // uses it.
+    std::map<std::string, std::string> files;
+    for (const PackageFile& f : player.package.files) files[f.path].assign(f.bytes.begin(), f.bytes.end());
+    for (const char* part : {"lower", "upper", "head"}) {
+        std::istringstream skin(files[std::string("models/players/ghost/") + part + "_default.skin"]);
+        for (std::string entry; std::getline(skin, entry);) {
+            const std::string shader = entry.substr(entry.find(',') + 1);
+            EXPECT_TRUE(files.count(shader) || files["scripts/ghost.shader"].find(shader + "\n{") != std::string::npos)
+                << part << ": " << shader;
+        }
+    }
     add(lower, fl, [](const std::array<double, 3>& v) { return v; });
     add(upper, fu, [&](const std::array<double, 3>& v) { return placedOnTag(lower.tag(fl, 0), v); });
     add(head, 0, [&](const std::array<double, 3>& v) { return placedOnTag(lower.tag(fl, 0), placedOnTag(upper.tag(fu, 0), v)); });
