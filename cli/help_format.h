@@ -1,6 +1,6 @@
 #pragma once
-// tessaline-convert's help, man page and shell completion, all made from the one list of options
-// that parse() declares: an option added there appears in all three.
+// tessaline-convert's help and man page, made from the one list of options that parse() declares
+// (as the shell completion is): an option added there appears in all of them.
 #include <CLI/CLI.hpp>
 
 #include <iosfwd>
@@ -39,7 +39,5 @@ std::vector<OptionDoc> optionDocs(const CLI::App& app);
 
 // tessaline-convert.1 in roff (man) format.
 void printManPage(const CLI::App& app, std::ostream& out);
-// A completion script for "bash" or "zsh"; false for another shell.
-bool printCompletion(const CLI::App& app, const std::string& shell, std::ostream& out);
 
 }  // namespace tess::cli

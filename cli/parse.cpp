@@ -8,6 +8,7 @@
 #include "cli/cli_support.h"
 #include "cli/help_format.h"
 #include "cli/option_values.h"
+#include "cli/shell_completion.h"
 #include "cli/texture_cli.h"
 
 namespace tess::cli {
@@ -41,6 +42,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     app.formatter(std::make_shared<HelpFormatter>());
     OptionValues values;
     bool plainFlag = false, gameReadyFlag = false;
+    int lodValue = 0;
     auto* inputs = app.add_option("INPUT", options.inputs,
                                   "MDX files and folders (searched for *.mdx, or *.md3 with --check); - reads "
                                   "standard input (required unless --texture is given)");
@@ -103,6 +105,9 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                   "beside a map in a player's 128)")
         ->option_text("MB")
         ->excludes(plain);
+    auto* lod = values.whole(app, "--lod", lodValue, 0, INT32_MAX, "1",
+                 "read the geosets of level of detail N of a newer model (default: 0, the finest) and those of every "
+                 "level");
     values.whole(app, "--max-frames", options.maxFrames, 1, int64_t{1} << 31, "200000",
                  "refuse an output of more frames than N before writing anything (default: 100000)");
     app.add_option("--sequences", options.sequences,
@@ -154,7 +159,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         ->allow_extra_args(false)
         ->needs(player);
     app.add_option("--texture", options.texture,
-                   "convert the image IN (BLP, BMP, PNG, TGA or JPEG) to the PNG or TGA file given with -o, "
+                   "convert the image IN (BLP, DDS, BMP, PNG, TGA or JPEG) to the PNG or TGA file given with -o, "
                    "keeping its alpha")
         ->option_text("IN")
         ->needs(output)
@@ -196,7 +201,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         }
         if (!completion.empty()) {
             if (printCompletion(app, completion, out)) return kExitOk;
-            throw CLI::ValidationError("--completion must be bash or zsh, not '" + completion + "'");
+            throw CLI::ValidationError("--completion must be " + std::string(kCompletionShells) + ", not '" + completion + "'");
         }
         refuseEmptyValues(app);
         if (options.texture.empty() && options.inputs.empty()) throw CLI::RequiredError("INPUT");
@@ -209,6 +214,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         checkInputs(options, output->count() > 0, outDir->count() > 0);
         options.scaleGiven = scale->count() > 0;
         options.gameReady = !plainFlag;
+        if (lod->count()) options.levelOfDetail = lodValue;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {
             app.exit(e, out, err);

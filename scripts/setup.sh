@@ -9,6 +9,8 @@ PACKAGES=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config
   # tests and benchmarks; locales: the sources localedef compiles a comma-decimal locale from
   googletest libgtest-dev libgmock-dev libbenchmark-dev locales
+  # the shells whose completion of tessaline-convert the tests drive
+  bash-completion zsh fish
   # desktop program and preview: Qt 6 Widgets with OpenGL
   qt6-base-dev libqt6opengl6-dev libgl-dev
   # headless display with Mesa's software OpenGL for GUI and render tests
@@ -17,6 +19,8 @@ PACKAGES=(
   libstb-dev zlib1g-dev
   # libjpeg-turbo: the four raw channels of a BLP texture's JPEG content, and the tests' BLP writer
   libjpeg62-turbo-dev
+  # libsquish: the BC1 to BC3 blocks of DDS textures
+  libsquish-dev
   # libzip: the .pk3 archive of a game package
   libzip-dev
   # command-line parsing

@@ -149,8 +149,8 @@ TEST_F(MainDialogCommands, RefusedAndEmptyModelsSayWhyAndLeaveNoName) {
     };
     const std::string text = "just some text, not a model\n";
     const Case cases[] = {
-        {"newer.mdx", MdxBuilder().version(1000).model("New").build(),
-         "newer.mdx is MDX version 1000; only version 800 is supported (versions 900 to 1100 are the newer format)"},
+        {"newer.mdx", MdxBuilder().version(1300).model("New").build(),
+         "newer.mdx is MDX version 1300; versions 800, 900, 1000, 1100 and 1200 are read"},
         {"text.mdx", std::vector<uint8_t>(text.begin(), text.end()),
          "text.mdx is not an MDX file (it does not start with MDLX)"},
         {"sequence-first.mdx",
@@ -284,6 +284,28 @@ TEST_F(MainDialogCommands, ZoomStepsInDoublePrecisionWithAFloor) {
         click(IDC_ZOOM_OUT);
         EXPECT_EQ(dlg->m_fZoom, expected);
     }
+}
+
+// The keys step the zoom as the buttons do, wherever the focus is.
+TEST_F(MainDialogCommands, PlusAndMinusKeysZoomWhereverTheFocusIs) {
+    createWindow();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        float zoom;
+    };
+    for (const Case& c : {Case{Qt::Key_Plus, Qt::NoModifier, 0.9f}, Case{Qt::Key_Plus, Qt::KeypadModifier, 0.9f},
+                          Case{Qt::Key_Equal, Qt::NoModifier, 0.9f}, Case{Qt::Key_Minus, Qt::NoModifier, 1.1f},
+                          Case{Qt::Key_Minus, Qt::KeypadModifier, 1.1f}}) {
+        for (QWidget* target : {static_cast<QWidget*>(list(IDC_GEOSET_LIST)), static_cast<QWidget*>(list(IDC_ANIMATION_LIST)),
+                                static_cast<QWidget*>(button(IDC_OPEN_MDX)), static_cast<QWidget*>(speedEdit()),
+                                static_cast<QWidget*>(dlg.get())}) {
+            dlg->m_fZoom = 1.0f;
+            QTest::keyClick(target, c.key, c.modifiers);
+            EXPECT_FLOAT_EQ(dlg->m_fZoom, c.zoom) << c.key << " on " << target->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(speedEdit()->text(), "20");
 }
 
 TEST_F(MainDialogCommands, SpeedIsClampedAndNonIntegersArePrompted) {
