@@ -38,7 +38,8 @@ ModelBounds modelBounds(const std::shared_ptr<const MdxDocument>& document) {
         return std::max<int64_t>(2, static_cast<int64_t>(md3::exactFrameCount(s.start, s.end, kBoundsFramesPerSecond)));
     };
     for (size_t s : framed) wanted += static_cast<uint64_t>(frames(document->sequences[s]));
-    const double share = std::min(1.0, static_cast<double>(kBoundsVertexPoses / vertices) / static_cast<double>(std::max<uint64_t>(wanted, 1)));
+    const uint64_t poses = std::min<uint64_t>(kBoundsPoses, kBoundsVertexPoses / vertices);
+    const double share = std::min(1.0, static_cast<double>(poses) / static_cast<double>(std::max<uint64_t>(wanted, 1)));
     for (size_t s : framed) {
         const Sequence& sequence = document->sequences[s];
         if (sequence.end < sequence.start) continue;

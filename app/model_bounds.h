@@ -21,10 +21,11 @@ struct ModelBounds {
 };
 
 // Poses a copy of the model through those sequences at kBoundsFramesPerSecond (their start and end
-// included; the bind pose without sequences), more sparsely where that would pose more than
-// kBoundsVertexPoses vertices in all, and bounds every finite drawn position; every vertex as it
-// stands when nothing is ever drawn.
+// included; the bind pose without sequences), more sparsely where that would make more than
+// kBoundsPoses poses or pose more than kBoundsVertexPoses vertices in all, and bounds every finite
+// drawn position; every vertex as it stands when nothing is ever drawn.
 inline constexpr double kBoundsFramesPerSecond = 15;
+inline constexpr uint64_t kBoundsPoses = 4096;
 inline constexpr uint64_t kBoundsVertexPoses = uint64_t{64} << 20;
 ModelBounds modelBounds(const std::shared_ptr<const MdxDocument>& document);
 
