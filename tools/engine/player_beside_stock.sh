@@ -39,10 +39,7 @@ wait 10
 quit"
 [ -z "${LOG:-}" ] || cp "$WORK/engine.log" "$LOG"
 status=0
-if grep -E -i "Error parsing animation|Failed to load|Can't register|tag_[a-z]* not found|no tag|$NAME.*(not found|missing)" \
-    "$WORK/engine.log" >&2; then
-  status=1
-fi
+engine_player_problems "$NAME" || status=1
 mapfile -t shots < <(find "$WORK/home" -name 'shot*.tga' | sort)
 [ "${#shots[@]}" -eq 2 ] || { echo "the engine wrote ${#shots[@]} screenshots, not 2" >&2; tail -20 "$WORK/engine.log" >&2; exit 1; }
 "$CONVERT" --texture "${shots[0]}" -o "$WORK/player.png" >/dev/null
