@@ -88,7 +88,7 @@ TEST_F(CliErrors, EveryErrorHasItsStatusAndSaysWhatAndWhy) {
         {{cutInVersion}, cli::kExitBadInput, cutInVersion + " ends early: its 13 bytes stop within the 16-byte header"},
         {{model, "-o", nowhere}, cli::kExitCannotWrite, "cannot write " + nowhere + ": No such file or directory"},
         {{model, "--game-ready", "-o", nowhere}, cli::kExitCannotWrite, "cannot write " + nowhere + ": No such file or directory"},
-        {{(dir / "empty").string()}, cli::kExitBadInput, "no *.mdx files were found in the inputs"},
+        {{(dir / "empty").string()}, cli::kExitBadInput, "no *.mdx or *.mdl files were found in the inputs"},
         {{model, "-q", "--report", nowhere}, cli::kExitCannotWrite, "cannot write " + nowhere + ": No such file or directory"},
         {{model, "--game-ready", "--package", (dir / "crate.mdx" / "p").string()}, cli::kExitCannotWrite,
          "cannot write " + (dir / "crate.mdx" / "p" / "models" / "crate").string() + ": Not a directory"},
