@@ -28,6 +28,10 @@ void warn(const Options& options, std::ostream& err, const std::string& code, bo
     if (options.outcome) options.outcome->warnings.push_back({code, sentence, lostData});
 }
 
+void recordLoss(const Options& options, const std::string& code, const std::string& text) {
+    if (options.outcome) options.outcome->warnings.push_back({code, warningSentence(text), true});
+}
+
 void recordOutput(const Options& options, const std::string& path) {
     if (options.outcome) options.outcome->outputs.push_back(path);
 }

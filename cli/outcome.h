@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "md3/game_ready.h"
 
 namespace tess::cli {
 
@@ -21,6 +22,8 @@ struct Outcome {
     std::vector<WarningRecord> warnings;
     int32_t surfaces = 0;
     int32_t frames = 0;
+    // Each sequence written with the frames it kept and their rate, and those left out to fit.
+    std::vector<GameReadySequenceFrames> sequences, leftOut;
     uint64_t bytes = 0;  // of the MD3 (or the package's files together)
 
     bool lostData() const;
@@ -32,6 +35,9 @@ std::string warningSentence(const std::string& text);
 
 // Prints the warning (unless --quiet) and records it in options.outcome.
 void warn(const Options& options, std::ostream& err, const std::string& code, bool lostData, const std::string& text);
+
+// Records a warning that meant lost data without printing it (it was said otherwise).
+void recordLoss(const Options& options, const std::string& code, const std::string& text);
 
 // Records a file written.
 void recordOutput(const Options& options, const std::string& path);

@@ -29,6 +29,7 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
     p.package.team = options.team;
     p.package.gameReady.geosetSelected = selected;
     p.package.gameReady.threads = options.exportThreads;
+    p.package.gameReady.minFramesPerSecond = options.minFps;
     p.splitBones = options.splitBones;
     if (options.scaleGiven) p.scale = options.scale;
     if (options.height > 0) p.height = options.height;

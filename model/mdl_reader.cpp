@@ -560,11 +560,13 @@ void MdlParser::geoset() {
             std::copy(skin.begin() + 8 * v, skin.begin() + 8 * v + 4, g.skin[v].bones);
             std::copy(skin.begin() + 8 * v + 4, skin.begin() + 8 * v + 8, g.skin[v].weights);
         }
-        if (skin.size() != 8 * g.bindVertices.size())
-            report_.damage.push_back({0, "geoset " + std::to_string(document_.geosets.size() - 1) + "'s SkinWeights hold " +
-                                             std::to_string(skin.size()) + " values for " +
-                                             std::to_string(g.bindVertices.size()) + " vertices of 8 each"}),
-                ++report_.damageCount;
+        if (skin.size() != 8 * g.bindVertices.size()) {
+            if (report_.damage.size() < kMaxDamageSites)
+                report_.damage.push_back({0, "geoset " + std::to_string(document_.geosets.size() - 1) + "'s SkinWeights hold " +
+                                                 std::to_string(skin.size()) + " values for " +
+                                                 std::to_string(g.bindVertices.size()) + " vertices of 8 each"});
+            ++report_.damageCount;
+        }
     }
 }
 
