@@ -29,7 +29,7 @@ struct ExportChoices {
     double scale = 1.0;
     double height = 56;
     double framesPerSecond = 15;
-    int64_t frameBudget = md3::kDefaultFrameBudget;
+    int64_t frameBudget = kDefaultFrameBudget;
     double memoryBudgetMb = 32;
     double minFramesPerSecond = 5;
     bool fitWholeModel = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "md3/drawn_extent.h"
+#include "export/drawn_extent.h"
 #include "md3/game_ready_frames.h"
 
 namespace tess {
@@ -35,7 +35,7 @@ ModelBounds modelBounds(const std::shared_ptr<const MdxDocument>& document) {
     uint64_t vertices = 1, wanted = 0;
     for (const Geoset& g : document->geosets) vertices += g.bindVertices.size();
     const auto frames = [](const Sequence& s) {
-        return std::max<int64_t>(2, static_cast<int64_t>(md3::exactFrameCount(s.start, s.end, kBoundsFramesPerSecond)));
+        return std::max<int64_t>(2, static_cast<int64_t>(exactFrameCount(s.start, s.end, kBoundsFramesPerSecond)));
     };
     for (size_t s : framed) wanted += static_cast<uint64_t>(frames(document->sequences[s]));
     const uint64_t poses = std::min<uint64_t>(kBoundsPoses, kBoundsVertexPoses / vertices);
@@ -45,7 +45,7 @@ ModelBounds modelBounds(const std::shared_ptr<const MdxDocument>& document) {
         if (sequence.end < sequence.start) continue;
         const int64_t n = std::max<int64_t>(2, static_cast<int64_t>(static_cast<double>(frames(sequence)) * share));
         for (int64_t i = 0; i < n; ++i)
-            drawn.add(poser.at(static_cast<int32_t>(s), md3::sampleTime(sequence.start, sequence.end, n, i)));
+            drawn.add(poser.at(static_cast<int32_t>(s), sampleTime(sequence.start, sequence.end, n, i)));
     }
     // Nothing is ever drawn: every vertex as it stands, so that the camera still has something to frame.
     if (drawn.empty)

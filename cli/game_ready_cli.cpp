@@ -12,7 +12,7 @@
 #include "cli/json_text.h"
 #include "cli/outcome.h"
 #include "cli/progress.h"
-#include "md3/attachment_tags.h"
+#include "export/attachment_tags.h"
 #include "md3/game_ready.h"
 #include "iqm/iqm_check.h"
 #include "md3/md3_check.h"

@@ -12,7 +12,7 @@
 #include <ostream>
 
 #include "io/number_text.h"
-#include "md3/tag_names.h"
+#include "export/tag_names.h"
 
 namespace tess::cli {
 

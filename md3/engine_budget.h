@@ -5,14 +5,13 @@
 // (tools/engine/budget_edges.sh).
 #include <cstdint>
 
+#include "export/engine_memory.h"
+#include "export/export_limits.h"
+
 namespace tess::md3 {
 
-// No export writes more frames than this unless told to (about 1.8 hours at 15 frames per second):
-// a real model's longest sequence is about a minute, and a file claiming more is damaged or hostile.
-inline constexpr int64_t kDefaultMaxFrames = 100000;
-
-// The game-ready export's default frame budget: the format's MD3_MAX_FRAMES.
-inline constexpr int64_t kDefaultFrameBudget = 1024;
+using tess::kDefaultFrameBudget;
+using tess::kDefaultMaxFrames;
 
 // opengl2 loads a surface through one zone allocation of 28 bytes per vertex-frame plus 8 per
 // vertex (its vertex buffer) and, before it, two of 12 per vertex-frame; the zone (com_zoneMegs,
@@ -24,17 +23,11 @@ inline constexpr int64_t kZoneFailVertexFrames = kZoneFailBytes / 28;  // about 
 inline constexpr int64_t kZoneVertexFrames = 600000;
 inline int64_t zoneBytes(int64_t vertices, int64_t frames) { return 28 * vertices * frames + 8 * vertices; }
 
-// The hunk (com_hunkMegs, 128 MB by default) holds the map and every model. What a model may take
-// of the default hunk with a small map loaded (OpenArena's aggressor), by hunkUse below: the
-// engine loaded 123,827,136 bytes and refused 124,467,040 in opengl1, loaded 116,821,216 and
-// refused 117,900,632 in opengl2 (whose renderer keeps more for itself).
-inline constexpr int64_t kDefaultHunkBytes = int64_t{128} << 20;
-inline constexpr int64_t kHunkFreeOpengl1 = 124147000;
-inline constexpr int64_t kHunkFreeOpengl2 = 117360000;
-
-// The game-ready export's default share of it for one model, at the peak of loading in either
-// renderer (see hunkUse): what leaves a player's default hunk room for a large map beside it.
-inline constexpr int64_t kDefaultMemoryBudgetBytes = int64_t{32} << 20;
+// The hunk, what a model may take of it, and the export's default share (export/engine_memory.h).
+using engine::kDefaultHunkBytes;
+using engine::kDefaultMemoryBudgetBytes;
+using engine::kHunkFreeOpengl1;
+using engine::kHunkFreeOpengl2;
 
 // What one renderer keeps on the hunk for a model, counting the file's bytes, which the engine
 // reads into temporary hunk memory while it loads.

@@ -1,19 +1,21 @@
 #include "md3/game_ready.h"
+#include "md3/engine_budget.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "md3/attachment_tags.h"
-#include "md3/drawn_extent.h"
-#include "md3/frame_table.h"
+#include "export/attachment_tags.h"
+#include "export/drawn_extent.h"
+#include "export/exported_meshes.h"
+#include "export/frame_table.h"
 #include "md3/game_ready_frames.h"
 #include "md3/md3_format.h"
-#include "md3/frame_budget.h"
+#include "export/frame_budget.h"
 #include "md3/game_ready_fit.h"
 #include "md3/game_ready_passes.h"
-#include "md3/game_ready_plan.h"
+#include "export/sequence_plan.h"
 #include "md3/game_ready_surfaces.h"
 #include "md3/game_ready_sampler.h"
 #include "md3/game_ready_writer.h"
@@ -25,35 +27,14 @@ namespace tess {
 namespace {
 
 using md3::GeosetFrames;
-using md3::SequencePlan;
 using md3::Surface;
 using md3::VertexSample;
 
 std::string formatScale(double s) { return generalText(s, 4); }
 
-bool isAbsoluteGamePath(const std::string& s) {
-    if (s.empty()) return false;
-    if (s[0] == '/' || s[0] == '\\') return true;
-    return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
-}
-
-
-
 constexpr const char* kTooLarge =
     "The model would need an MD3 file larger than 2 GiB, which the format cannot address; export fewer sequences or "
     "geosets.";
-
-// The selected geosets that have something to draw; a geoset without triangles would only be a
-// surface for the skins to name.
-std::vector<int32_t> exportedGeosets(const MdxDocument& model, const std::vector<uint8_t>& selected) {
-    std::vector<int32_t> geosets;
-    for (size_t g = 0; g < model.geosets.size(); ++g) {
-        if (!selected.empty() && (g >= selected.size() || !selected[g])) continue;
-        const Geoset& geoset = model.geosets[g];
-        if (!geoset.bindVertices.empty() && geoset.indices.size() >= 3) geosets.push_back(static_cast<int32_t>(g));
-    }
-    return geosets;
-}
 
 constexpr const char* kNothingToDraw =
     "The model has nothing to draw: none of the exported geosets has a triangle (a model of particles, ribbons or "
@@ -62,33 +43,6 @@ constexpr const char* kNothingToDraw =
 // Rounds of posing again to fit (scale, then frames); the budget's figures converge in one or two.
 constexpr int kFitRounds = 6;
 
-// Empty when the options can be used, else why not.
-std::string checkOptions(const GameReadyOptions& o) {
-    if (!std::isfinite(o.scale) || o.scale <= 0) return "The scale must be a number above zero.";
-    if (!std::isfinite(o.height) || o.height < 0) return "The height must be a number above zero.";
-    if (!std::isfinite(o.framesPerSecond) || o.framesPerSecond <= 0 || o.framesPerSecond > 1000)
-        return "The frame rate must be above zero and at most 1000 frames per second.";
-    if (o.frameBudget < 1) return "The frame budget must be at least one frame.";
-    if (!std::isfinite(o.minFramesPerSecond) || o.minFramesPerSecond < 0 || o.minFramesPerSecond > 1000)
-        return "The least frame rate must be at least zero and at most 1000 frames per second.";
-    if (o.memoryBudget < 1) return "The memory budget must be above zero.";
-    if (o.maxFrames < 1) return "The frame limit must be at least one frame.";
-    if (std::string why = checkGameShaderName(o.shader); !why.empty()) return why;
-    for (const std::string& shader : o.geosetShaders)
-        if (std::string why = checkGameShaderName(shader); !why.empty()) return why;
-    return {};
-}
-
-// The standing pose's drawn height: the first frame of the model's standing sequence, else of the
-// first exported one; the bind pose without sequences.
-double standingHeight(const std::shared_ptr<const MdxDocument>& document, const std::vector<uint8_t>& selected,
-                      const std::vector<int32_t>& chosen) {
-    int32_t stand = standingSequence(*document);
-    if (stand < 0 && !chosen.empty()) stand = chosen.front();
-    const int32_t start = stand >= 0 ? document->sequences[static_cast<size_t>(stand)].start : 0;
-    return DrawnPoser(document, selected).at(stand, start).height();
-}
-
 // Whether the frame records and every geoset's vertex frames fit the format's offsets.
 bool fitsOffsets(const std::vector<GeosetFrames>& sources, int64_t frames) {
     uint64_t vertexTotal = 0;
@@ -96,26 +50,6 @@ bool fitsOffsets(const std::vector<GeosetFrames>& sources, int64_t frames) {
     const int64_t framesEnd = md3::surfacesOffset(frames);
     const int64_t vertexFrames = md3::blockSize(md3::kVertexSize, static_cast<int64_t>(vertexTotal), frames);
     return md3::addressable(framesEnd) && md3::addressable(vertexFrames) && md3::addressable(framesEnd + vertexFrames);
-}
-
-// Each run's shader: the names layerShaders gives each geoset's runs, else the geoset's or the one
-// shader of the options.
-std::vector<std::string> runShaders(const DrawPlan& draws, const GameReadyOptions& o) {
-    std::vector<std::string> shaders;
-    for (size_t first = 0, end = 0; first < draws.runs.size(); first = end) {
-        const int32_t geoset = draws.runs[first].geoset;
-        for (end = first; end < draws.runs.size() && draws.runs[end].geoset == geoset;) ++end;
-        if (o.layerShaders) {
-            std::vector<std::string> names = o.layerShaders(std::span(draws.runs).subspan(first, end - first));
-            names.resize(end - first);
-            for (std::string& name : names) shaders.push_back(std::move(name));
-            continue;
-        }
-        const auto g = static_cast<size_t>(geoset);
-        const std::string& shader = o.geosetShaders.empty() ? o.shader : g < o.geosetShaders.size() ? o.geosetShaders[g] : std::string();
-        shaders.insert(shaders.end(), end - first, shader);
-    }
-    return shaders;
 }
 
 void assignShaders(std::vector<Surface>& surfaces, const std::vector<GeosetFrames>& sources, const std::vector<std::string>& shaders) {
@@ -223,7 +157,7 @@ md3::FramePassOptions passOptions(const GameReadyOptions& options, const Prepare
 // The draw plan over the plans' frames, a source for each of its runs with the triangles it
 // draws, and the runs' shaders; whether anything has a triangle.
 bool drawFrames(const MdxDocument& model, const GameReadyOptions& options, Prepared& p, std::vector<std::string>& warnings) {
-    p.draws = planDraws(model, p.geosets, md3::frameTimes(model, p.plans), static_cast<bool>(options.layerShaders),
+    p.draws = planDraws(model, p.geosets, frameTimes(model, p.plans), static_cast<bool>(options.layerShaders),
                         options.bakeVisibility);
     p.sources.clear();
     for (size_t r = 0; r < p.draws.runs.size(); ++r) {
@@ -239,7 +173,7 @@ bool drawFrames(const MdxDocument& model, const GameReadyOptions& options, Prepa
 
 Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
     const MdxDocument& model = *document;
-    if (std::string why = checkOptions(options); !why.empty()) return refused(why);
+    if (std::string why = checkGameReadyOptions(options, true); !why.empty()) return refused(why);
     const size_t sequencesAvailable = model.sequences.size();
     std::vector<int32_t> chosen = options.sequences;
     if (chosen.empty())
@@ -250,18 +184,18 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     Prepared p;
     GameReadyReport& report = p.report;
     const double fps = options.framesPerSecond;
-    p.plans = md3::planSequences(model, chosen, fps, report.warnings);
+    p.plans = planSequences(model, chosen, fps, report.warnings);
     if (!options.sequenceFrameCounts.empty() && !options.sequences.empty()) {
-        std::vector<int64_t> fixed = md3::frameCounts(p.plans);
+        std::vector<int64_t> fixed = frameCounts(p.plans);
         for (size_t c = 0; c < fixed.size() && c < options.sequenceFrameCounts.size(); ++c)
             if (options.sequenceFrameCounts[c] > 0) fixed[c] = options.sequenceFrameCounts[c];
-        md3::setFrameCounts(p.plans, fixed, fps);
+        setFrameCounts(p.plans, fixed, fps);
     }
     for (SequencePlan& plan : p.plans) plan.wantedFrames = plan.frameCount;
     const std::string budget = "the frame budget of " + std::to_string(options.frameBudget);
     md3::fitPlanFrames(p.plans, options.frameBudget, options, GameReadyAdjustment::Kind::Frames,
                        "at " + formatScale(fps) + " fps pass " + budget, budget + " holds", report);
-    if (const int64_t frames = md3::totalFrames(p.plans); frames > options.maxFrames)
+    if (const int64_t frames = totalFrames(p.plans); frames > options.maxFrames)
         return refused("The model would have " + std::to_string(frames) + " frames, more than the limit of " +
                        std::to_string(options.maxFrames) + " that guards against damaged files; nothing was written.");
 
@@ -283,7 +217,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     bool surveyed = false, framesChanged = false;
     md3::SampleFigures figures(p.scale, p.plans.size());
     for (int round = 0;; ++round) {
-        if (!fitsOffsets(p.sources, md3::totalFrames(p.plans))) return refused(kTooLarge);
+        if (!fitsOffsets(p.sources, totalFrames(p.plans))) return refused(kTooLarge);
         if (!surveyed) {
             if (framesChanged) {
                 // What each run draws is found again (its warnings were given the first time).
@@ -292,7 +226,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
                 framesChanged = false;
             }
             figures = md3::SampleFigures(p.scale, p.plans.size());
-            const int64_t frames = md3::totalFrames(p.plans);
+            const int64_t frames = totalFrames(p.plans);
             const bool moved = md3::surveyFrames(document, p.plans, passOptions(options, p, 0, 2 * frames), p.sources,
                                                  figures, p.chunks);
             surveyed = !moved;
@@ -316,7 +250,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
                 }
             }
         }
-        const MemoryFit memory = fitMemory(p.surfaces, md3::totalFrames(p.plans), p.tagsPerFrame, options.memoryBudget);
+        const MemoryFit memory = fitMemory(p.surfaces, totalFrames(p.plans), p.tagsPerFrame, options.memoryBudget);
         const auto thin = [&](int64_t limit, GameReadyAdjustment::Kind kind, const std::string& reason, const std::string& holds) {
             if (!md3::fitPlanFrames(p.plans, limit, options, kind, reason, holds, report)) return false;
             p.clampedPlans.clear();
@@ -334,7 +268,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
                                               std::to_string(p.surfaces.size()) + "."});
         break;
     }
-    p.layout = md3::layoutGameReady(p.surfaces, md3::totalFrames(p.plans), p.tagsPerFrame);
+    p.layout = md3::layoutGameReady(p.surfaces, totalFrames(p.plans), p.tagsPerFrame);
     if (!md3::addressable(p.layout.size)) return refused(kTooLarge);
     for (const Surface& surface : p.surfaces)
         report.surfaces.push_back({surface.name, p.sources[surface.pieces.front().source].geoset, surface.shader});
@@ -387,31 +321,6 @@ void write(const std::shared_ptr<const MdxDocument>& document, const GameReadyOp
 
 }  // namespace
 
-std::string checkGameShaderName(const std::string& shader) {
-    if (shader.empty()) return {};
-    if (shader.size() >= md3::kNameSize)
-        return "The shader name \"" + shader + "\" has " + std::to_string(shader.size()) +
-               " characters; the engine keeps names of at most 63.";
-    if (isAbsoluteGamePath(shader))
-        return "The shader name \"" + shader +
-               "\" is an absolute path; give a path inside the game's folders, such as models/mymodel/skin.tga.";
-    if (shader.find('\\') != std::string::npos)
-        return "The shader name \"" + shader + "\" contains a backslash; game paths use forward slashes.";
-    if (shader == ".." || shader.starts_with("../") || shader.find("/../") != std::string::npos ||
-        shader.ends_with("/.."))
-        return "The shader name \"" + shader + "\" leaves the game's folders (\"..\"); give a path inside them.";
-    return {};
-}
-
-std::string animationCfgPath(const std::string& outputPath) {
-    std::string stem = outputPath;
-    const size_t slash = stem.find_last_of('/');
-    const size_t dot = stem.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.resize(dot);
-    return stem + ".animation.cfg";
-}
-
-std::string frameGroupsPath(const std::string& outputPath) { return outputPath + ".framegroups"; }
 
 GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
     Prepared p = prepare(document, options);
@@ -420,16 +329,11 @@ GameReadyImage buildGameReadyMd3(const std::shared_ptr<const MdxDocument>& docum
         md3::MemoryOutput out(static_cast<size_t>(p.layout.size));
         write(document, options, p, out);
         image.md3 = std::move(out.bytes);
-        image.animationCfg = md3::animationCfgText(p.report.sequences);
-        image.frameGroups = md3::frameGroupsText(p.report.sequences);
+        image.animationCfg = animationCfgText(p.report.sequences);
+        image.frameGroups = frameGroupsText(p.report.sequences);
     }
     image.report = std::move(p.report);
     return image;
-}
-
-std::string frameTableWarning(const Error& failure) {
-    return "The frame table " + failure.path + " could not be written" +
-           (failure.reason.empty() ? "" : ": " + failure.reason) + ".";
 }
 
 GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options,
@@ -451,7 +355,7 @@ GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& doc
     }
     GameReadyReport report = std::move(p.report);
     if (options.writeFrameTables) {
-        const std::string texts[] = {md3::animationCfgText(report.sequences), md3::frameGroupsText(report.sequences)};
+        const std::string texts[] = {animationCfgText(report.sequences), frameGroupsText(report.sequences)};
         const std::string paths[] = {animationCfgPath(outputPath), frameGroupsPath(outputPath)};
         for (size_t i = 0; i < 2; ++i) {
             if (std::optional<Error> why = writeWholeFile(paths[i], {reinterpret_cast<const uint8_t*>(texts[i].data()), texts[i].size()}))

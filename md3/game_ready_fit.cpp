@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "io/number_text.h"
-#include "md3/drawn_extent.h"
-#include "md3/frame_budget.h"
+#include "export/drawn_extent.h"
+#include "export/frame_budget.h"
 
 namespace tess::md3 {
 namespace {

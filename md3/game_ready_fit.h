@@ -8,7 +8,7 @@
 
 #include "md3/game_ready.h"
 #include "md3/game_ready_frames.h"
-#include "md3/game_ready_plan.h"
+#include "export/sequence_plan.h"
 #include "model/mdx_document.h"
 
 namespace tess::md3 {

@@ -5,24 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#include "math/d3dx_math.h"
 #include "md3/md3_format.h"
 
 namespace tess::md3 {
-
-double exactFrameCount(int32_t start, int32_t end, double framesPerSecond) {
-    return (static_cast<double>(end) - static_cast<double>(start)) * framesPerSecond * 0.001;
-}
-
-int32_t sampleTime(int32_t start, int32_t end, int64_t frameCount, int64_t frame) {
-    const double duration = static_cast<double>(end) - static_cast<double>(start);
-    double t = frameCount == 1
-                   ? static_cast<double>(start)
-                   : (static_cast<double>(frame) / (static_cast<double>(frameCount) - 1.0)) * duration + start;
-    t = std::trunc(static_cast<double>(static_cast<float>(t)));
-    // Rounding to float can step past the interval's ends near the limits of the int32 range.
-    t = std::clamp(t, static_cast<double>(start), static_cast<double>(std::max(start, end)));
-    return static_cast<int32_t>(t);
-}
 
 int16_t Quantiser::outside(float value) {
     if (!std::isfinite(value)) {
@@ -135,6 +121,19 @@ const NormalTurn& NormalTurns::of(uint8_t group, const D3DXMATRIX& m) {
         e.filled = true;
     }
     return e.turn;
+}
+
+void movedSample(const float posed[3], const float normal[3], const D3DXMATRIX* bone, const D3DXMATRIX& moved,
+                      Quantiser& quantise, VertexSample& out) {
+    float p[3];
+    transformPoint(moved, posed, p);
+    // To the nearest 1/64 rather than toward zero: a part drawn on its parent's tag adds the tag's
+    // error to its own, and halving each keeps the assembled vertex within 1/64 of the pose.
+    const double half = 0.5 / (kXyzScale * quantise.scale);
+    for (int k = 0; k < 3; ++k) out.xyz[k] = quantise(static_cast<float>(p[k] + std::copysign(half, static_cast<double>(p[k]))));
+    D3DXMATRIX turn = moved;
+    if (bone) D3DXMatrixMultiply(&turn, bone, &moved);
+    out.normal = posedNormal(normal, &turn);
 }
 
 }  // namespace tess::md3

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "math/d3dx_types.h"
+#include "export/frame_times.h"
 #include "md3/md3_format.h"
 
 namespace tess::md3 {
-
-inline constexpr int32_t kFramesPerSecond = 15;
 
 // One vertex in one frame, as it goes into the file.
 struct VertexSample {
@@ -38,13 +37,6 @@ struct GeosetFrames {
     std::vector<VertexSample> samples;
     std::vector<uint8_t> hidden;
 };
-
-// The plain export's sampling: F = duration x 15 / 1000 (truncated later, at least one frame
-// here); frame j at j / (F - 1) x duration + start, rounded to float, then truncated to whole
-// milliseconds; a single frame samples the start.
-// Another rate samples the same way with its own count.
-double exactFrameCount(int32_t start, int32_t end, double framesPerSecond = kFramesPerSecond);
-int32_t sampleTime(int32_t start, int32_t end, int64_t frameCount, int64_t frame);
 
 // Positions times the scale times 64, truncated toward zero and clamped to 16 bits (never
 // wrapped), keeping count of what did not fit.
@@ -114,5 +106,10 @@ private:
     };
     Entry entries_[256];
 };
+
+// A vertex posed by `bone` (null: none) to `posed`, then moved by `moved`: its position quantised to
+// the nearest step and its normal turned by both.
+void movedSample(const float posed[3], const float normal[3], const D3DXMATRIX* bone, const D3DXMATRIX& moved,
+                 Quantiser& quantise, VertexSample& out);
 
 }  // namespace tess::md3

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "md3/draw_plan.h"
-#include "md3/frame_hooks.h"
+#include "export/draw_plan.h"
+#include "export/frame_hooks.h"
 #include "md3/game_ready_frames.h"
-#include "md3/game_ready_plan.h"
+#include "export/sequence_plan.h"
 #include "md3/game_ready_sampler.h"
 #include "md3/game_ready_surfaces.h"
 #include "md3/game_ready_writer.h"

@@ -2,8 +2,8 @@
 // Posing the game-ready export's frames one at a time, in file order, into each exported geoset's
 // frame buffers: quantised positions, normals turned by the bones, and the vertices the geoset
 // animation hides. Every pass over the frames (the survey, the writing) poses a state of its own,
-// from the start or from a snapshot of the cursors that an ordered walk took (walkFrames), so each
-// sees the same poses.
+// from the start or from a snapshot of the cursors that an ordered walk took (export/frame_walk.h),
+// so each sees the same poses.
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -11,28 +11,13 @@
 
 #include "anim/animation_state.h"
 #include "anim/fast_pose.h"
-#include "md3/draw_plan.h"
-#include "md3/frame_hooks.h"
+#include "export/draw_plan.h"
+#include "export/frame_hooks.h"
+#include "export/frame_walk.h"
 #include "md3/game_ready_frames.h"
-#include "md3/game_ready_plan.h"
+#include "export/sequence_plan.h"
 
 namespace tess::md3 {
-
-// What a pose depends on besides its time: the selected interval and every key cursor, as posing
-// the frames before `frame` in order left them. Poses step cursors at most one key per evaluation,
-// so a frame's pose can depend on every earlier frame of its sequence.
-struct PoseSnapshot {
-    int64_t frame = 0;
-    int32_t sequenceStart = 0, sequenceEnd = 0, sequenceLength = 0, animationTime = 0;
-    std::vector<NodeCursors> cursors;
-};
-
-// Steps the cursors through every frame in file order, exactly as posing them would, without posing
-// any vertex; tells the hooks (may be null) of every frame; returns the state before each frame of
-// `starts` (ascending).
-std::vector<PoseSnapshot> walkFrames(const std::shared_ptr<const MdxDocument>& document,
-                                     const std::vector<SequencePlan>& plans, GameReadyFrameHooks* hooks,
-                                     std::span<const int64_t> starts);
 
 class FrameSampler {
 public:

@@ -3,15 +3,12 @@
 #include <map>
 #include <utility>
 
-#include "md3/game_ready_split.h"
+#include "export/exported_meshes.h"
+#include "export/mesh_split.h"
 #include "md3/game_ready_visibility.h"
 #include "md3/md3_format.h"
 
 namespace tess::md3 {
-namespace {
-
-}  // namespace
-
 size_t Surface::vertexCount() const {
     size_t n = 0;
     for (const SurfacePiece& p : pieces) n += p.vertices.size();
@@ -27,25 +24,11 @@ size_t Surface::triangleCount() const {
 void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources, const GameReadyFrameHooks* hooks,
                     std::vector<std::string>& warnings) {
     for (GeosetFrames& source : sources) {
-        const Geoset& geoset = model.geosets[static_cast<size_t>(source.geoset)];
-        const size_t indexTotal = geoset.indices.size();
+        UsableCorners usable = usableCorners(model, source.geoset, hooks);
         std::vector<int32_t>& corners = source.corners;
-        corners.clear();
-        corners.reserve(indexTotal / 3 * 3);
-        size_t dropped = 0;
-        source.trianglesLeftOut = false;
-        for (size_t t = 0; t + 3 <= indexTotal; t += 3) {
-            const uint16_t a = geoset.indices[t], b = geoset.indices[t + 1], c = geoset.indices[t + 2];
-            if (a >= source.vertexCount || b >= source.vertexCount || c >= source.vertexCount) {
-                ++dropped;
-                continue;
-            }
-            if (hooks && !hooks->keepTriangle(source.geoset, t / 3)) {
-                source.trianglesLeftOut = true;
-                continue;
-            }
-            corners.insert(corners.end(), {a, b, c});
-        }
+        corners = std::move(usable.corners);
+        const size_t dropped = usable.dropped;
+        source.trianglesLeftOut = usable.leftOut;
         source.used.assign(source.vertexCount, 0);
         for (int32_t v : corners) source.used[static_cast<size_t>(v)] = 1;
         const bool warned = &source != sources.data() && (&source - 1)->geoset == source.geoset;
@@ -69,9 +52,7 @@ std::vector<Surface> buildSurfaces(const std::vector<GeosetFrames>& sources) {
         for (size_t p = 0; p < parts.size(); ++p) {
             const MeshPart& part = parts[p];
             Surface& surface = surfaces.emplace_back();
-            surface.name = "mesh" + std::to_string(source.geoset);
-            if (runOfGeoset > 0) surface.name.append(1, 'r').append(std::to_string(runOfGeoset + 1));
-            if (parts.size() > 1) surface.name.append(1, 'p').append(std::to_string(p + 1));
+            surface.name = meshName(source.geoset, runOfGeoset, p, parts.size());
             SurfacePiece& piece = surface.pieces.emplace_back();
             piece.source = si;
             piece.vertices.reserve(part.vertices.size());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "md3/frame_hooks.h"
+#include "export/frame_hooks.h"
 #include "md3/game_ready_frames.h"
 #include "model/mdx_document.h"
 

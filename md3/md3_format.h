@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/tag.h"
 #include "math/d3dx_math.h"
 #include "math/d3dx_types.h"
 
@@ -119,11 +120,8 @@ struct Frame {
     std::string name;  // cut to 15 bytes when written
 };
 
-struct Tag {
-    std::string name;  // cut to 63 bytes when written
-    float origin[3] = {};
-    float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-};
+// A tag record: its name is cut to 63 bytes when written.
+using Tag = tess::Tag;
 
 struct SurfaceHeader {
     std::string ident = kIdent;

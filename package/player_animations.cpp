@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cmath>
 
-#include "md3/drawn_extent.h"
-#include "md3/frame_table.h"
+#include "export/drawn_extent.h"
+#include "export/frame_table.h"
 #include "md3/game_ready_frames.h"
-#include "md3/tag_names.h"
+#include "export/tag_names.h"
 
 namespace tess {
 namespace {
@@ -79,12 +79,12 @@ private:
 // The frames of a sequence sampled as the game-ready export samples it, at most kMaxClipFrames.
 int32_t naturalFrames(const Sequence& s) {
     if (s.end < s.start) return 1;
-    const double exact = md3::exactFrameCount(s.start, s.end);
+    const double exact = exactFrameCount(s.start, s.end);
     return static_cast<int32_t>(std::clamp(exact, 1.0, static_cast<double>(kMaxClipFrames)));
 }
 
 int32_t rateOf(const Sequence& s, int32_t frames) {
-    if (frames < 2 || s.end <= s.start) return md3::kFramesPerSecond;
+    if (frames < 2 || s.end <= s.start) return kFramesPerSecond;
     const double fps = (frames - 1) * 1000.0 / (static_cast<double>(s.end) - s.start);
     return std::max<int32_t>(1, static_cast<int32_t>(std::lround(std::min(fps, 1000.0))));
 }

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "anim/fast_pose.h"
-#include "md3/drawn_extent.h"
+#include "export/drawn_extent.h"
 #include "image/image_write.h"
 #include "package/player_icon.h"
 #include "package/player_parts.h"

@@ -1,7 +1,7 @@
 #include "package/player_parts.h"
 
 #include "math/d3dx_math.h"
-#include "md3/tag_names.h"
+#include "export/tag_names.h"
 
 namespace tess {
 namespace {
@@ -12,8 +12,8 @@ TagPoint attachmentPoint(const MdxDocument& model, const std::string& tag, int32
     return {tag, model.attachments[static_cast<size_t>(attachment)]};
 }
 
-md3::Tag identityTag(const std::string& name) {
-    md3::Tag tag;
+Tag identityTag(const std::string& name) {
+    Tag tag;
     tag.name = name;
     return tag;
 }
@@ -45,8 +45,8 @@ PlayerTagPoints playerTagPoints(const MdxDocument& model, const PlayerSplit& spl
     return p;
 }
 
-md3::Tag tagInFrame(const md3::Tag& child, const md3::Tag& parent) {
-    md3::Tag out;
+Tag tagInFrame(const Tag& child, const Tag& parent) {
+    Tag out;
     out.name = child.name;
     for (int i = 0; i < 3; ++i) {
         double o = 0;
@@ -61,7 +61,7 @@ md3::Tag tagInFrame(const md3::Tag& child, const md3::Tag& parent) {
     return out;
 }
 
-D3DXMATRIX intoTagFrame(const md3::Tag& tag) {
+D3DXMATRIX intoTagFrame(const Tag& tag) {
     // p' = (p - origin) x axis^T: the rotation's columns are the axes, the translation row what
     // it makes of -origin.
     D3DXMATRIX m;
@@ -104,14 +104,14 @@ size_t PlayerPartHooks::tagCount() const {
     return 0;
 }
 
-md3::Tag PlayerPartHooks::tag(size_t frame, size_t index) const {
+Tag PlayerPartHooks::tag(size_t frame, size_t index) const {
     if (part_ == PlayerPart::Lower) {
-        md3::Tag torso = recorder_.tag(frame, kTorso);
+        Tag torso = recorder_.tag(frame, kTorso);
         torso.origin[2] += lift_;
         return torso;
     }
     if (part_ == PlayerPart::Head) return identityTag("tag_head");
-    const md3::Tag& torso = recorder_.tag(frame, kTorso);
+    const Tag& torso = recorder_.tag(frame, kTorso);
     if (index == 0) return tagInFrame(recorder_.tag(frame, kHead), torso);
     if (index == 1) return tagInFrame(recorder_.tag(frame, kWeapon), torso);
     return identityTag("tag_torso");

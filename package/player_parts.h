@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "md3/attachment_tags.h"
-#include "md3/frame_hooks.h"
+#include "export/attachment_tags.h"
+#include "export/frame_hooks.h"
 #include "package/player_split.h"
 
 namespace tess {
@@ -24,9 +24,9 @@ PlayerTagPoints playerTagPoints(const MdxDocument& model, const PlayerSplit& spl
                                 std::vector<std::string>& notes);
 
 // The tag of `child` in the frame of `parent` (both in the same frame).
-md3::Tag tagInFrame(const md3::Tag& child, const md3::Tag& parent);
+Tag tagInFrame(const Tag& child, const Tag& parent);
 // The matrix that takes points into the tag's frame (row vectors: p' = p x m).
-D3DXMATRIX intoTagFrame(const md3::Tag& tag);
+D3DXMATRIX intoTagFrame(const Tag& tag);
 
 class PlayerPartHooks final : public GameReadyFrameHooks {
 public:
@@ -37,7 +37,7 @@ public:
     const D3DXMATRIX* vertexTransform(size_t frame) const override { return &transforms_[frame]; }
     bool keepTriangle(int32_t geoset, size_t triangle) const override;
     size_t tagCount() const override;
-    md3::Tag tag(size_t frame, size_t index) const override;
+    Tag tag(size_t frame, size_t index) const override;
 
 private:
     PlayerPart part_;

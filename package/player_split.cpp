@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "anim/node_chain.h"
-#include "md3/tag_names.h"
+#include "export/tag_names.h"
 
 namespace tess {
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/iqm/iqm_reference.h"
 #include "tests/md3/game_ready_support.h"
 #include "tests/support/mdx_builder.h"
-#include "wip/iqm_export.h"
+#include "iqm/iqm_export.h"
 
 namespace tess {
 namespace {
@@ -192,7 +192,7 @@ TEST(IqmExport, TagsAreJointsWhereTheMd3PutsItsTags) {
     const md3::Header h = md3::readHeader(md3);
     ASSERT_EQ(h.tags, 1);
     for (uint32_t f = 0; f < iqm.frames; ++f) {
-        const md3::Tag tag = md3::readTag(md3, static_cast<uint64_t>(h.ofsTags) + uint64_t{md3::kTagSize} * f);
+        const Tag tag = md3::readTag(md3, static_cast<uint64_t>(h.ofsTags) + uint64_t{md3::kTagSize} * f);
         const test::RefMatrix w = iqm.worlds(f)[static_cast<size_t>(weapon)];
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(w.t[i], tag.origin[i], 2e-3) << "frame " << f;

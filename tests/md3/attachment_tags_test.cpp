@@ -6,10 +6,10 @@
 #include <numbers>
 
 #include "game_ready_support.h"
-#include "md3/attachment_tags.h"
+#include "export/attachment_tags.h"
 #include "md3/game_ready.h"
 #include "md3/md3_format.h"
-#include "md3/tag_names.h"
+#include "export/tag_names.h"
 #include "tests/support/mdx_builder.h"
 
 namespace tess {

@@ -8,7 +8,7 @@
 
 #include "game_ready_support.h"
 #include "md3/engine_budget.h"
-#include "md3/frame_budget.h"
+#include "export/frame_budget.h"
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
 #include "tests/support/mdx_builder.h"
@@ -33,7 +33,7 @@ TEST(FrameBudget, ThinsTheLongestSequencesFirst) {
         {{15000000}, 1024, {1024}},
     };
     for (const Case& c : cases) {
-        const std::vector<int64_t> got = md3::fitFrameBudget(c.wanted, c.budget);
+        const std::vector<int64_t> got = fitFrameBudget(c.wanted, c.budget);
         EXPECT_EQ(got, c.expected) << c.budget;
         const int64_t total = std::accumulate(got.begin(), got.end(), int64_t{0});
         EXPECT_TRUE(total <= c.budget || std::all_of(got.begin(), got.end(), [](int64_t n) { return n == 1; }));
@@ -52,14 +52,14 @@ TEST(FrameBudget, TheLeastRateAndWhatIsLeftOutFirst) {
         {60000, 5, 10, 10}, // never more than wanted
         {1000, 0, 15, 1},   // no least rate
     };
-    for (const Case& c : cases) EXPECT_EQ(md3::minimumFrames(c.lengthMs, c.fps, c.wanted), c.minimum) << c.lengthMs;
+    for (const Case& c : cases) EXPECT_EQ(minimumFrames(c.lengthMs, c.fps, c.wanted), c.minimum) << c.lengthMs;
     const std::vector<std::string> leastNeededFirst = {"Portrait Talk", "Cinematic", "Decay Flesh", "Dissipate", "Birth",
                                                        "Stand Alternate", "Spell Throw", "Death", "Attack - 2", "Walk Fast",
                                                        "Stand Ready"};
     for (size_t i = 1; i < leastNeededFirst.size(); ++i)
-        EXPECT_LE(md3::sequenceNeed(leastNeededFirst[i - 1]), md3::sequenceNeed(leastNeededFirst[i])) << leastNeededFirst[i];
-    EXPECT_LT(md3::sequenceNeed("Birth"), md3::sequenceNeed("Stand Alternate"));
-    EXPECT_LT(md3::sequenceNeed("Spell"), md3::sequenceNeed("Death"));
+        EXPECT_LE(sequenceNeed(leastNeededFirst[i - 1]), sequenceNeed(leastNeededFirst[i])) << leastNeededFirst[i];
+    EXPECT_LT(sequenceNeed("Birth"), sequenceNeed("Stand Alternate"));
+    EXPECT_LT(sequenceNeed("Spell"), sequenceNeed("Death"));
 }
 
 // A strip of n vertices (n - 2 triangles) spanning `width` units in x, on one bone that moves up

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "game_ready_support.h"
-#include "md3/frame_table.h"
+#include "export/frame_table.h"
 #include "md3/md3_format.h"
 #include "md3/md3_check.h"
 #include "io/file_io.h"
@@ -467,9 +467,9 @@ TEST(GameReady, SequencesOneAfterAnotherWithFrameTables) {
 TEST(GameReady, FrameTableNamesStayOnOneLine) {
     const GameReadySequenceFrames one{.name = "Attack\n2\r\tend", .firstFrame = 3, .frameCount = 4, .looping = false,
                                       .framesPerSecond = 14.2857};
-    EXPECT_EQ(md3::animationCfgText({&one, 1}),
+    EXPECT_EQ(animationCfgText({&one, 1}),
               "// first frame, frame count, looping frames, frames per second\n3\t4\t0\t14.286\t// Attack 2  end\n");
-    EXPECT_EQ(md3::frameGroupsText({&one, 1}),
+    EXPECT_EQ(frameGroupsText({&one, 1}),
               "// first frame, frame count, frames per second, looping (1) or not (0)\n3 4 14.286 0 // Attack 2  end\n");
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "md3/engine_budget.h"
+#include "md3/md3_format.h"
 #include "md3/game_ready.h"
 #include "tests/support/random_model.h"
 

@@ -23,9 +23,9 @@ using A = PlayerAnim;
 
 struct Part {
     test::ParsedMd3 md3;
-    std::vector<md3::Tag> tags;  // frame-major
+    std::vector<Tag> tags;  // frame-major
     int32_t tagCount = 0;
-    const md3::Tag& tag(int32_t frame, int32_t index) const { return tags[static_cast<size_t>(frame * tagCount + index)]; }
+    const Tag& tag(int32_t frame, int32_t index) const { return tags[static_cast<size_t>(frame * tagCount + index)]; }
 };
 
 Part readPart(const Package& package, const std::string& path) {
@@ -43,7 +43,7 @@ Part readPart(const Package& package, const std::string& path) {
     return part;
 }
 
-std::array<double, 3> placedOnTag(const md3::Tag& tag, const std::array<double, 3>& v) {
+std::array<double, 3> placedOnTag(const Tag& tag, const std::array<double, 3>& v) {
     std::array<double, 3> out{};
     for (int k = 0; k < 3; ++k) out[k] = tag.origin[k] + v[0] * tag.axis[0][k] + v[1] * tag.axis[1][k] + v[2] * tag.axis[2][k];
     return out;
@@ -68,7 +68,7 @@ protected:
         AnimationState state(document);
         const Sequence& s = document->sequences[static_cast<size_t>(sequence)];
         state.selectSequence(sequence);
-        state.poseAtTime(md3::sampleTime(s.start, s.end, count, j));
+        state.poseAtTime(sampleTime(s.start, s.end, count, j));
         std::vector<std::pair<std::array<float, 2>, std::array<double, 3>>> out;
         for (size_t g = 0; g < state.vertices.size(); ++g)
             for (const GeosetVertex& v : state.vertices[g])

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tess::md3 {
+namespace tess {
 
 // Frame counts, one per sequence, each between 1 and its wanted count (a wanted count below 1
 // counts as 1). When the wanted counts sum to at most budget they come back unchanged; otherwise
@@ -43,4 +43,4 @@ struct FrameFit {
 FrameFit fitFrames(std::span<const int64_t> wanted, std::span<const int64_t> minimum, std::span<const int> need,
                    int64_t budget);
 
-}  // namespace tess::md3
+}  // namespace tess

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "anim/track_value.h"
-#include "md3/game_ready.h"
+#include "export/game_ready_options.h"
 #include "model/mdx_document.h"
 
-namespace tess::md3 {
+namespace tess {
 
 struct SequencePlan {
     int32_t index = -1;  // -1: the bind pose
@@ -42,4 +42,4 @@ void setFrameCounts(std::vector<SequencePlan>& plans, std::span<const int64_t> c
 std::string thinningSummary(const std::vector<SequencePlan>& plans, std::span<const int64_t> before,
                             const std::string& reason, int64_t was = -1);
 
-}  // namespace tess::md3
+}  // namespace tess

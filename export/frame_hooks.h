@@ -10,9 +10,7 @@
 
 #include "anim/animation_state.h"
 #include "math/d3dx_types.h"
-#include "md3/game_ready_frames.h"
-#include "md3/game_ready_split.h"
-#include "md3/md3_format.h"
+#include "export/tag.h"
 
 namespace tess {
 
@@ -32,22 +30,12 @@ public:
 
     // The tags of every frame, in model units before the scale; valid once every frame was posed.
     virtual size_t tagCount() const { return 0; }
-    virtual md3::Tag tag(size_t frame, size_t index) const = 0;
+    virtual Tag tag(size_t frame, size_t index) const = 0;
     // What the user should know (attachments left without a tag, ...).
     virtual std::vector<std::string> warnings() const { return {}; }
 };
 
-namespace md3 {
-// A vertex posed by `bone` (null: none) to `posed`, then moved by `moved`: its position quantised to
-// the nearest step and its normal turned by both.
-void movedSample(const float posed[3], const float normal[3], const D3DXMATRIX* bone, const D3DXMATRIX& moved,
-                 Quantiser& quantise, VertexSample& out);
-// Leaves out the part's vertices that none of its triangles uses (those of the triangles a hook
-// left out), keeping the others in order.
-void dropUnusedVertices(MeshPart& part);
-}  // namespace md3
-
 // Every frame's tags, frame after frame, their origins multiplied by the scale.
-std::vector<md3::Tag> scaledTags(const GameReadyFrameHooks& hooks, size_t frameCount, double scale);
+std::vector<Tag> scaledTags(const GameReadyFrameHooks& hooks, size_t frameCount, double scale);
 
 }  // namespace tess

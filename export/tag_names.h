@@ -11,6 +11,10 @@
 
 namespace tess {
 
+// What an MD3 frame holds (MD3_MAX_TAGS), and the names the formats keep, NUL included.
+inline constexpr size_t kMaxTags = 16;
+inline constexpr size_t kTagNameSize = 64;
+
 // --tag NAME=ATTACHMENT: the attachment's tag is called NAME (a second such option for the same
 // attachment adds another tag at the same point).
 struct TagRename {
@@ -24,7 +28,7 @@ struct TagChoice {
 };
 
 struct TagSelection {
-    std::vector<TagChoice> tags;        // at most md3::kMaxTags, in the order written
+    std::vector<TagChoice> tags;        // at most kMaxTags, in the order written
     std::vector<std::string> warnings;  // the attachments left without a tag, names cut short
     std::string error;                  // a --tag naming no attachment; empty when fine
 };

@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
-#include "md3/game_ready.h"
+#include "export/game_ready_options.h"
 
-namespace tess::md3 {
+namespace tess {
 
 // animation.cfg style: "first count looping fps // name", looping frames being the frame count for
 // a looping sequence and 0 for one that plays once.
@@ -15,4 +15,4 @@ std::string animationCfgText(std::span<const GameReadySequenceFrames> sequences)
 // DarkPlaces .framegroups style: "first count fps loop // name", loop 1 or 0.
 std::string frameGroupsText(std::span<const GameReadySequenceFrames> sequences);
 
-}  // namespace tess::md3
+}  // namespace tess

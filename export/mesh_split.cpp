@@ -1,9 +1,9 @@
-#include "md3/game_ready_split.h"
+#include "export/mesh_split.h"
 
 #include <algorithm>
 #include <numeric>
 
-namespace tess::md3 {
+namespace tess {
 
 std::vector<MeshPart> splitMesh(int32_t vertexCount, std::span<const int32_t> triangles, int32_t maxVertices,
                                 int32_t maxTriangles) {
@@ -109,4 +109,14 @@ std::vector<MeshPart> splitMesh(int32_t vertexCount, std::span<const int32_t> tr
     return parts;
 }
 
-}  // namespace tess::md3
+void dropUnusedVertices(MeshPart& part) {
+    std::vector<int32_t> renumbered(part.vertices.size(), -1);
+    for (const int32_t v : part.triangles) renumbered[static_cast<size_t>(v)] = 0;
+    std::vector<int32_t> kept;
+    for (size_t v = 0; v < part.vertices.size(); ++v)
+        if (renumbered[v] == 0) renumbered[v] = static_cast<int32_t>(kept.size()), kept.push_back(part.vertices[v]);
+    for (int32_t& v : part.triangles) v = renumbered[static_cast<size_t>(v)];
+    part.vertices = std::move(kept);
+}
+
+}  // namespace tess

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace tess::md3 {
+namespace tess {
 
 struct MeshPart {
     std::vector<int32_t> vertices;    // the source vertex of each of the part's vertices
@@ -22,4 +22,8 @@ struct MeshPart {
 std::vector<MeshPart> splitMesh(int32_t vertexCount, std::span<const int32_t> triangles, int32_t maxVertices,
                                 int32_t maxTriangles);
 
-}  // namespace tess::md3
+// Leaves out the part's vertices that none of its triangles uses (those of the triangles a hook
+// left out), keeping the others in order.
+void dropUnusedVertices(MeshPart& part);
+
+}  // namespace tess

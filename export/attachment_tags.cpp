@@ -1,4 +1,4 @@
-#include "md3/attachment_tags.h"
+#include "export/attachment_tags.h"
 
 #include <cmath>
 
@@ -19,8 +19,8 @@ bool normalise(double v[3]) {
 
 }  // namespace
 
-md3::Tag tagFromMatrix(const std::string& name, const float pivot[3], const D3DXMATRIX& m) {
-    md3::Tag tag;
+Tag tagFromMatrix(const std::string& name, const float pivot[3], const D3DXMATRIX& m) {
+    Tag tag;
     tag.name = name;
     transformPoint(m, pivot, tag.origin);
     double forward[3], left[3];

@@ -1,13 +1,13 @@
-#include "md3/frame_budget.h"
+#include "export/frame_budget.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
 
-#include "md3/tag_names.h"
+#include "export/tag_names.h"
 
-namespace tess::md3 {
+namespace tess {
 namespace {
 
 int64_t cappedSum(std::span<const int64_t> wanted, std::span<const int64_t> minimum, int64_t cap) {
@@ -113,4 +113,4 @@ FrameFit fitFrames(std::span<const int64_t> wanted, std::span<const int64_t> min
     return fit;
 }
 
-}  // namespace tess::md3
+}  // namespace tess

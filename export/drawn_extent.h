@@ -48,4 +48,9 @@ private:
 // "Stand 1" too), else the first whose name begins with the word Stand ("Stand Ready"); -1 for none.
 int32_t standingSequence(const MdxDocument& model);
 
+// The standing pose's drawn height: the first frame of the model's standing sequence, else of the
+// first exported one (chosen); the bind pose without sequences.
+double standingHeight(const std::shared_ptr<const MdxDocument>& document, const std::vector<uint8_t>& selected,
+                      const std::vector<int32_t>& chosen);
+
 }  // namespace tess

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "md3/game_ready.h"
+#include "export/game_ready_options.h"
 #include "model/mdx_document.h"
 
 namespace tess {

@@ -1,4 +1,4 @@
-#include "md3/game_ready_split.h"
+#include "export/mesh_split.h"
 
 #include <gtest/gtest.h>
 

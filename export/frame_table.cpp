@@ -1,8 +1,8 @@
-#include "md3/frame_table.h"
+#include "export/frame_table.h"
 
 #include "io/number_text.h"
 
-namespace tess::md3 {
+namespace tess {
 namespace {
 
 // Up to three decimals, without trailing zeros: 15, 14.5, 14.286.
@@ -37,4 +37,4 @@ std::string frameGroupsText(std::span<const GameReadySequenceFrames> sequences) 
     return out;
 }
 
-}  // namespace tess::md3
+}  // namespace tess

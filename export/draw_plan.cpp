@@ -1,4 +1,4 @@
-#include "md3/draw_plan.h"
+#include "export/draw_plan.h"
 
 #include <algorithm>
 #include <cmath>

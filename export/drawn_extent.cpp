@@ -1,12 +1,12 @@
-#include "md3/drawn_extent.h"
+#include "export/drawn_extent.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "anim/drawn_alpha.h"
 #include "math/d3dx_math.h"
-#include "md3/draw_plan.h"
-#include "md3/tag_names.h"
+#include "export/draw_plan.h"
+#include "export/tag_names.h"
 
 namespace tess {
 namespace {
@@ -106,6 +106,14 @@ int32_t standingSequence(const MdxDocument& model) {
     for (size_t i = 0; i < keys.size(); ++i)
         if (keys[i].starts_with("stand ")) return static_cast<int32_t>(i);
     return -1;
+}
+
+double standingHeight(const std::shared_ptr<const MdxDocument>& document, const std::vector<uint8_t>& selected,
+                      const std::vector<int32_t>& chosen) {
+    int32_t stand = standingSequence(*document);
+    if (stand < 0 && !chosen.empty()) stand = chosen.front();
+    const int32_t start = stand >= 0 ? document->sequences[static_cast<size_t>(stand)].start : 0;
+    return DrawnPoser(document, selected).at(stand, start).height();
 }
 
 }  // namespace tess

@@ -1,4 +1,4 @@
-#include "md3/game_ready_plan.h"
+#include "export/sequence_plan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 
 #include "anim/drawn_alpha.h"
 #include "io/number_text.h"
-#include "md3/game_ready_frames.h"
+#include "export/frame_times.h"
 
-namespace tess::md3 {
+namespace tess {
 namespace {
 
 std::string rate(double fps) { return generalText(fps, 3); }
@@ -107,4 +107,4 @@ std::string thinningSummary(const std::vector<SequencePlan>& plans, std::span<co
     return out + ".";
 }
 
-}  // namespace tess::md3
+}  // namespace tess

@@ -4,15 +4,15 @@
 #include <memory>
 #include <vector>
 
-#include "md3/frame_hooks.h"
-#include "md3/tag_names.h"
+#include "export/frame_hooks.h"
+#include "export/tag_names.h"
 
 namespace tess {
 
 // The tag of a point at `pivot` that the bone matrix m moves: the origin is the pivot moved, the axes
 // are m's rows (the images of x forward, y left, z up) made orthonormal, right-handed, forward kept.
 // A matrix that flattens the axes gives the identity axes.
-md3::Tag tagFromMatrix(const std::string& name, const float pivot[3], const D3DXMATRIX& m);
+Tag tagFromMatrix(const std::string& name, const float pivot[3], const D3DXMATRIX& m);
 
 // A point to tag: an attachment of the model, or a stand-in made for a bone (no tracks of its own,
 // the bone as parent, the bone's pivot).
@@ -32,11 +32,11 @@ public:
     void record(const AnimationState& state, bool bindPose);
     void clear();  // forgets every frame recorded
     size_t tagCount() const { return points_.size(); }
-    const md3::Tag& tag(size_t frame, size_t index) const { return tags_[frame * points_.size() + index]; }
+    const Tag& tag(size_t frame, size_t index) const { return tags_[frame * points_.size() + index]; }
 
 private:
     std::vector<TagPoint> points_;
-    std::vector<md3::Tag> tags_;
+    std::vector<Tag> tags_;
     std::vector<int32_t> lastVisible_;  // per point, the frame it was last seen in, -1 before
     size_t frames_ = 0;
 };
@@ -48,7 +48,7 @@ public:
 
     void framePosed(const AnimationState& state, size_t frame, bool bindPose) override;
     size_t tagCount() const override { return recorder_.tagCount(); }
-    md3::Tag tag(size_t frame, size_t index) const override { return recorder_.tag(frame, index); }
+    Tag tag(size_t frame, size_t index) const override { return recorder_.tag(frame, index); }
     std::vector<std::string> warnings() const override { return warnings_; }
 
 private:

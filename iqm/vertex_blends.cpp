@@ -1,4 +1,4 @@
-#include "wip/vertex_blends.h"
+#include "iqm/vertex_blends.h"
 
 #include <algorithm>
 #include <map>

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "iqm/joint_poses.h"
-#include "md3/frame_hooks.h"
-#include "md3/game_ready_plan.h"
+#include "export/frame_hooks.h"
+#include "export/sequence_plan.h"
 
 namespace tess::iqm {
 
@@ -28,7 +28,7 @@ struct RecordedFrames {
 };
 
 // hooks may be null; progress is told the frames walked so far.
-RecordedFrames recordFrames(const std::shared_ptr<const MdxDocument>& document, const std::vector<md3::SequencePlan>& plans,
+RecordedFrames recordFrames(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
                             GameReadyFrameHooks* hooks, const std::function<void(int64_t)>& progress);
 
 }  // namespace tess::iqm

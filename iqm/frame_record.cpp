@@ -1,11 +1,12 @@
-#include "wip/frame_record.h"
+#include "iqm/frame_record.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "anim/node_chain.h"
 #include "anim/node_poses.h"
-#include "md3/game_ready_sampler.h"
+#include "export/frame_walk.h"
+#include "math/d3dx_math.h"
 
 namespace tess::iqm {
 namespace {
@@ -51,7 +52,7 @@ public:
     const D3DXMATRIX* vertexTransform(size_t frame) const override { return inner_ ? inner_->vertexTransform(frame) : nullptr; }
     bool keepTriangle(int32_t geoset, size_t triangle) const override { return !inner_ || inner_->keepTriangle(geoset, triangle); }
     size_t tagCount() const override { return inner_ ? inner_->tagCount() : 0; }
-    md3::Tag tag(size_t frame, size_t index) const override { return inner_->tag(frame, index); }
+    Tag tag(size_t frame, size_t index) const override { return inner_->tag(frame, index); }
 
 private:
     GameReadyFrameHooks* inner_;
@@ -65,19 +66,19 @@ private:
 
 }  // namespace
 
-RecordedFrames recordFrames(const std::shared_ptr<const MdxDocument>& document, const std::vector<md3::SequencePlan>& plans,
+RecordedFrames recordFrames(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
                             GameReadyFrameHooks* hooks, const std::function<void(int64_t)>& progress) {
     RecordedFrames out;
     const AnimationState state(document);
     Recorder recorder(state, hooks, out, progress);
-    md3::walkFrames(document, plans, &recorder, {});
+    walkFrames(document, plans, &recorder, {});
     if (hooks) {
         out.tagCount = hooks->tagCount();
         for (size_t i = 0; i < out.tagCount; ++i) out.tagNames.push_back(out.frames ? hooks->tag(0, i).name : std::string());
         out.tags.reserve(out.frames * out.tagCount);
         for (size_t f = 0; f < out.frames; ++f)
             for (size_t i = 0; i < out.tagCount; ++i) {
-                const md3::Tag t = hooks->tag(f, i);
+                const Tag t = hooks->tag(f, i);
                 TagPlace& p = out.tags.emplace_back();
                 std::memcpy(p.origin, t.origin, sizeof p.origin);
                 std::memcpy(p.axis, t.axis, sizeof p.axis);

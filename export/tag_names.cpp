@@ -1,10 +1,9 @@
-#include "md3/tag_names.h"
+#include "export/tag_names.h"
 
 #include <algorithm>
 #include <cctype>
 #include <set>
 
-#include "md3/md3_format.h"
 
 namespace tess {
 namespace {
@@ -23,9 +22,9 @@ bool isKnown(std::string_view key) {
 }
 
 std::string cut(std::string name, std::vector<std::string>& warnings) {
-    if (name.size() < md3::kNameSize) return name;
+    if (name.size() < kTagNameSize) return name;
     warnings.push_back("The tag name \"" + name + "\" was cut to 63 characters.");
-    name.resize(md3::kNameSize - 1);
+    name.resize(kTagNameSize - 1);
     return name;
 }
 
@@ -89,13 +88,13 @@ TagSelection chooseTags(const MdxDocument& model, const std::vector<TagRename>& 
     std::set<std::string> taken;
     for (TagChoice& choice : all) {
         if (!taken.insert(choice.name).second) {
-            const std::string base = choice.name.substr(0, md3::kNameSize - 8);
+            const std::string base = choice.name.substr(0, kTagNameSize - 8);
             for (int n = 2; !taken.insert(choice.name = base + "_" + std::to_string(n)).second; ++n) {
             }
         }
     }
     for (size_t i = 0; i < all.size(); ++i) {
-        if (i < static_cast<size_t>(md3::kMaxTags)) {
+        if (i < kMaxTags) {
             out.tags.push_back(all[i]);
             continue;
         }
