@@ -41,13 +41,16 @@ uint64_t availableMemory();
 struct ItemResult {
     std::string input;
     int exit = kExitOk;
-    std::string status;  // "converted", "warned" or "failed"
+    std::string status;  // "converted" ("clean" with --check), "warned", "skipped" or "failed"
     std::string error;   // the first error printed, without the "tessaline-convert: error: " prefix
     double seconds = 0;
     Outcome outcome;
 };
 
-// The report's JSON: one entry per input, then the summary.
+// The report's layout; raised when a field changes meaning or goes (fields may be added freely).
+inline constexpr int kReportVersion = 2;
+
+// The report's JSON: its version, one entry per input, then the summary.
 void printReportJson(const std::vector<ItemResult>& results, double seconds, int jobs, std::ostream& out);
 
 // The exit code --strict makes of a conversion's: kExitStrict when it succeeded but lost data.

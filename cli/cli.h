@@ -16,6 +16,8 @@ namespace tess::cli {
 
 enum ExitCode : int {
     kExitOk = 0,
+    kExitRefused = 1,       // refused by design before anything was written: nothing to draw, past
+                            // --max-frames, no player to cut from the model
     kExitUsage = 2,         // the command line itself is wrong
     kExitBadInput = 3,      // the model (or --texture's image) cannot be read or decoded
     kExitUnknownChoice = 4, // no such sequence or geoset
@@ -59,6 +61,8 @@ struct Options {
     bool quiet = false;        // errors only
     bool verbose = false;      // say more: the job count, each model's time
     bool errIsTerminal = false;  // err is a terminal: progress is drawn on one line
+    int terminalWidth = 80;      // its columns, which a progress line must not pass
+    bool inBatch = false;        // one of several inputs: each warning names the model's file
     std::istream* in = nullptr;  // where the input "-" is read from
     std::ostream* stdoutData = nullptr;  // where "-o -" writes the MD3
     Outcome* outcome = nullptr;  // where a conversion records what it did; nullptr: nowhere
@@ -84,6 +88,7 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err);
 // parse, then run. in is standard input (for the input "-"); errIsTerminal says whether err is
 // a terminal, where progress is drawn on one line.
 int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
-int main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal);
+int main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal,
+         int terminalWidth = 80);
 
 }  // namespace tess::cli

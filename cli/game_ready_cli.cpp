@@ -75,7 +75,7 @@ int tagOptions(const MdxDocument& model, const Options& options, GameReadyOption
     }
     TagSelection selection = chooseTags(model, renames);
     if (!selection.error.empty()) {
-        error(err) << selection.error << "\n";
+        error(err) << options.model << ": " << selection.error << "\n";
         return kExitUnknownChoice;
     }
     o.frameHooks = std::make_shared<AttachmentTagHooks>(model, std::move(selection));
@@ -116,7 +116,8 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     return tagOptions(model, options, o, err);
 }
 
-// The game-ready export's warnings come as sentences; these are the ones that mean lost data.
+// The game-ready export's warnings come as sentences; these are the ones that mean lost data, and
+// the note that a bare MD3's materials need the shader script a package would write.
 WarningRecord classify(const std::string& text) {
     const auto has = [&text](const char* part) { return text.find(part) != std::string::npos; };
     if (has("were clamped") || has("and were\nclamped")) return {"clamped", text, true};
@@ -124,6 +125,7 @@ WarningRecord classify(const std::string& text) {
     if (has("the model has no surfaces")) return {"noSurfaces", text, true};
     if (has("was not found") || has("could not be read as an image")) return {"missingTexture", text, true};
     if (has("left out")) return {"droppedTriangles", text, true};
+    if (has("need the shader script")) return {"shaderScript", text, false, true};
     return {"gameReady", text, false};
 }
 
@@ -132,8 +134,22 @@ WarningRecord classify(const std::string& text) {
 void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err) {
     for (const std::string& w : r.warnings) {
         const WarningRecord record = classify(w);
-        warn(options, err, record.code, record.lostData, w);
+        if (record.note)
+            note(options, err, record.code, w);
+        else
+            warn(options, err, record.code, record.lostData, w);
     }
+}
+
+int refuse(const Options& options, const GameReadyReport& r, std::ostream& err) {
+    if (r.fileError) {
+        error(err) << r.fileError->message() << "\n";
+        return kExitCannotWrite;
+    }
+    // The report says why in a sentence for a message box; which refusal it is, from its words.
+    std::string why = warningSentence(r.error);
+    if (why.find("guards against damaged files") != std::string::npos) why += " (--max-frames N lifts the limit)";
+    return refuseModel(options, err, why, why.find("nothing to draw") != std::string::npos ? "nothing to draw" : "");
 }
 
 void recordFigures(const Options& options, const GameReadyReport& r, uint64_t bytes) {
@@ -157,14 +173,6 @@ const char* adjustmentHint(GameReadyAdjustment::Kind kind) {
 
 void printAdjustments(const GameReadyReport& r, std::ostream& out) {
     for (const GameReadyAdjustment& a : r.adjustments) out << "Fitted: " << a.text << adjustmentHint(a.kind) << "\n";
-}
-
-// The engine's frame cap is named with the option that lifts it.
-void printRefusal(const Options& options, const GameReadyReport& r, std::ostream& err) {
-    // error is worded for a message box; the file's own failure says more on one line.
-    error(err) << (r.fileError ? r.fileError->message() : options.model + ": " + warningSentence(r.error));
-    if (r.error.find("guards against damaged files") != std::string::npos) err << " (--max-frames N lifts the limit)";
-    err << "\n";
 }
 
 bool endsWithPk3(const std::string& path) {
@@ -232,8 +240,7 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     }
     progress.finish();
     if (!r.ok) {
-        printRefusal(options, r, err);
-        return kExitCannotWrite;
+        return refuse(options, r, err);
     }
     recordOutput(options, output);
     for (const std::string& path : r.frameTablePaths) recordOutput(options, path);
@@ -273,8 +280,7 @@ int checkGameReadyImage(const std::shared_ptr<const MdxDocument>& document, cons
     o.writeFrameTables = false;
     const GameReadyImage image = buildGameReadyMd3(document, o);
     if (!image.report.ok) {
-        printRefusal(options, image.report, err);
-        return kExitCannotWrite;
+        return refuse(options, image.report, err);
     }
     if (!options.json) printAdjustments(image.report, out);
     warnAll(options, image.report, err);
@@ -296,8 +302,7 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
     progress.finish();
     const GameReadyReport& r = package.report;
     if (!r.ok) {
-        printRefusal(options, r, err);
-        return kExitCannotWrite;
+        return refuse(options, r, err);
     }
     const bool zip = endsWithPk3(options.package);
     if (const std::optional<Error> why =

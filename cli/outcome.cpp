@@ -12,6 +12,10 @@ bool Outcome::lostData() const {
     return std::any_of(warnings.begin(), warnings.end(), [](const WarningRecord& w) { return w.lostData; });
 }
 
+bool Outcome::warned() const {
+    return std::any_of(warnings.begin(), warnings.end(), [](const WarningRecord& w) { return !w.note; });
+}
+
 std::string warningSentence(const std::string& text) {
     std::string s = text;
     while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
@@ -22,10 +26,35 @@ std::string warningSentence(const std::string& text) {
     return s;
 }
 
+namespace {
+
+// "PATH: " before a sentence in a batch, unless the sentence begins with the path already.
+std::string named(const Options& options, const std::string& sentence) {
+    if (!options.inBatch || sentence.starts_with(options.model)) return sentence;
+    return options.model + ": " + sentence;
+}
+
+}  // namespace
+
 void warn(const Options& options, std::ostream& err, const std::string& code, bool lostData, const std::string& text) {
     const std::string sentence = warningSentence(text);
-    if (!options.quiet) warning(err) << sentence << "\n";
-    if (options.outcome) options.outcome->warnings.push_back({code, sentence, lostData});
+    if (!options.quiet) warning(err) << named(options, sentence) << "\n";
+    if (options.outcome) options.outcome->warnings.push_back({code, sentence, lostData, false});
+}
+
+void note(const Options& options, std::ostream& err, const std::string& code, const std::string& text) {
+    const std::string sentence = warningSentence(text);
+    if (!options.quiet && (!options.inBatch || options.verbose)) err << kProgram << ": note: " << named(options, sentence) << "\n";
+    if (options.outcome) options.outcome->warnings.push_back({code, sentence, false, true});
+}
+
+int refuseModel(const Options& options, std::ostream& err, const std::string& why, const std::string& skip) {
+    if (skip.empty() || !options.inBatch)
+        error(err) << options.model << ": " << why << "\n";
+    else if (options.verbose)
+        err << kProgram << ": skipped " << options.model << ": " << why << "\n";
+    if (options.outcome) options.outcome->skipped = skip;
+    return kExitRefused;
 }
 
 void recordOutput(const Options& options, const std::string& path) {

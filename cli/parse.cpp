@@ -171,7 +171,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                  "fail (exit 7) on warnings that mean lost data: input cut short, coordinates clamped, nothing "
                  "exported, textures missing");
     auto* quiet = app.add_flag("-q,--quiet", options.quiet, "print errors only");
-    app.add_flag("-v,--verbose", options.verbose, "say more: the job count, and in a batch each file written")->excludes(quiet);
+    app.add_flag("-v,--verbose", options.verbose, "say more: the job count, and in a batch each file written, each model skipped and each note")->excludes(quiet);
     app.footer(helpFooter());
     // For the build, which installs what they print: not listed in the help.
     bool manPage = false;
@@ -190,6 +190,11 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         }
         refuseEmptyValues(app);
         if (options.texture.empty() && options.inputs.empty()) throw CLI::RequiredError("INPUT");
+        for (const std::string& root : options.textureRoots) {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(root, ec))
+                throw CLI::ValidationError("--textures", root + (std::filesystem::exists(root, ec) ? " is not a folder" : " does not exist"));
+        }
         for (const CLI::Option* lookup : {textures, team})
             if (lookup->count() && !info->count() && !package->count())
                 throw CLI::ValidationError(lookup->get_name(), "needs --info or --package");
@@ -210,12 +215,14 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     return std::nullopt;
 }
 
-int main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+int main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal,
+         int terminalWidth) {
     Options options;
     if (auto code = parse(argc, argv, options, out, err)) return *code;
     options.in = &in;
     options.stdoutData = &out;
     options.errIsTerminal = errIsTerminal;
+    options.terminalWidth = terminalWidth;
     return run(options, out, err);
 }
 

@@ -15,6 +15,7 @@
 #include "cli/player_cli.h"
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
+#include "io/number_text.h"
 #include "md3/export.h"
 #include "md3/md3_check.h"
 #include "model/load_report_text.h"
@@ -145,15 +146,21 @@ int64_t poseCount(const MdxDocument& model, int32_t sequence, const std::vector<
     return frames * std::count_if(selected.begin(), selected.end(), [](uint8_t b) { return b != 0; });
 }
 
-// --check of a model without --game-ready: the plain export's image, made in memory, checked.
+// Says why the plain export wrote nothing: the frame cap refuses the model, anything else is the file.
+int plainFailure(const Options& options, const ExportSummary& s, std::ostream& err) {
+    if (!s.refusedFrames) {
+        error(err) << s.error << "\n";
+        return kExitCannotWrite;
+    }
+    return refuseModel(options, err, s.error + " (--max-frames N lifts the limit)");
+}
+
+// --check of a model with --plain: the plain export's image, made in memory, checked.
 int checkPlainImage(AnimationState& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
                     const std::string& label, std::ostream& out, std::ostream& err) {
     std::vector<uint8_t> image;
     const ExportSummary s = exportMd3Image(model, image, sequence, options.shader, selected, options.maxFrames);
-    if (!s.ok) {
-        error(err) << s.error << (s.refusedFrames ? " (--max-frames N lifts the limit)" : "") << "\n";
-        return kExitCannotWrite;
-    }
+    if (!s.ok) return plainFailure(options, s, err);
     return printCheck(label, checkMd3(image), options.json, out);
 }
 
@@ -221,10 +228,7 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err) {
                                             sequence, options.shader, selected, poser, options.maxFrames)
                                 : exportMd3(model, output, sequence, options.shader, selected, poser, options.maxFrames);
     if (progress) progress->finish();
-    if (!s.ok) {
-        error(err) << s.error << (s.refusedFrames ? " (--max-frames N lifts the limit)" : "") << "\n";
-        return kExitCannotWrite;
-    }
+    if (!s.ok) return plainFailure(options, s, err);
     recordOutput(options, output);
     if (options.outcome) {
         options.outcome->surfaces = s.surfaces;
@@ -247,12 +251,13 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err) {
              "the sequence is shorter than one frame at 15 frames per second; the MD3 has no frames");
     if (s.clampedValues > 0)
         warn(options, err, "clamped", true,
-             std::to_string(s.clampedValues) +
-                 " coordinate values lie beyond the MD3 range of -512 to 512 units and were clamped (without --plain "
-                 "the model is scaled to fit)");
+             countText(s.clampedValues, "coordinate value lies", "coordinate values lie") +
+                 " beyond the MD3 range of -512 to 512 units and " + (s.clampedValues == 1 ? "was" : "were") +
+                 " clamped (without --plain the model is scaled to fit)");
     if (s.droppedTriangles > 0)
         warn(options, err, "droppedTriangles", true,
-             std::to_string(s.droppedTriangles) + " triangles name vertices their geoset does not have and were left out");
+             countText(s.droppedTriangles, "triangle names vertices its geoset does not have and was left out",
+                       "triangles name vertices their geoset does not have and were left out"));
     return kExitOk;
 }
 

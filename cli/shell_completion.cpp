@@ -43,7 +43,8 @@ std::vector<std::string> choicesOf(const std::string& longName, bool& joined) {
     if (longName == "--anim") {
         joined = true;
         std::vector<std::string> names;
-        for (size_t i = 0; i < kPlayerAnimCount; ++i) names.push_back(std::string(playerAnimName(PlayerAnim(i))) + "=");
+        for (size_t i = 0; i < kPlayerAnimCount; ++i)
+            if (choosablePlayerAnim(PlayerAnim(i))) names.push_back(std::string(playerAnimName(PlayerAnim(i))) + "=");
         return names;
     }
     return {};

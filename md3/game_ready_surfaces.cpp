@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "io/number_text.h"
 #include "md3/game_ready_split.h"
 #include "md3/game_ready_visibility.h"
 #include "md3/md3_format.h"
@@ -48,8 +49,9 @@ void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources
         }
         const bool warned = &source != sources.data() && (&source - 1)->geoset == source.geoset;
         if (dropped && !warned)
-            warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
-                               " refer to vertices the geoset does not have and were left out.");
+            warnings.push_back(countText(dropped, "triangle", "triangles") + " of geoset " + std::to_string(source.geoset) +
+                               (dropped == 1 ? " refers to vertices the geoset does not have and was left out."
+                                             : " refer to vertices the geoset does not have and were left out."));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "cli/batch.h"
 #include "cli/memory_budget.h"
@@ -91,27 +92,32 @@ TEST_F(Batch, AFolderIsConvertedMirroredAndReportedWithTheBrokenModelFailingAlon
     ASSERT_EQ(runCli({(dir / "models/a.mdx").string(), "--plain", "-o", (dir / "single.md3").string()}).code, 0);
     EXPECT_EQ(slurp(out / "a.md3"), slurp(dir / "single.md3"));
 
-    // Off a terminal: one line per model, the broken one's error, then the summary.
+    // Off a terminal: one line per model, the broken one's error, each warning naming its model,
+    // then the summary.
     EXPECT_NE(r.err.find("error: " + (dir / "models/broken.mdx").string() + " is not an MDX file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("warning: " + (dir / "models/sub/deeper/far.mdx").string() + ": 60 coordinate values"), std::string::npos)
+        << r.err;
     for (const char* line : {"/models/a.mdx: converted (", "/models/broken.mdx: failed (", "/models/sub/B.MDX: converted (",
                              "/models/sub/deeper/far.mdx: warned ("})
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
     EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\n\[5/5\] )"))) << r.err;
-    EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(tessaline-convert: 5 models: 3 converted \(1 with warnings\), 2 failed, in [0-9.]+ s\n$)")))
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(tessaline-convert: 5 models: 2 converted, 1 with warnings, 2 failed, in [^\n]+\n$)")))
         << r.err;
+    EXPECT_EQ(r.err.find("(0.00 s)"), std::string::npos) << "no zero timings: " << r.err;
     EXPECT_EQ(r.out, "") << "the files written are listed with -v only";
 
     const std::string json = slurp(report);
     const std::string a = (out / "a.md3").string();
     for (const std::string& expected : {
-             "{\"input\": \"" + (dir / "models/a.mdx").string() + "\", \"status\": \"converted\", \"exit\": 0, \"error\": null,\n"
-             "     \"outputs\": [\"" + a + "\"],\n     \"warnings\": [],\n     \"surfaces\": 1, \"frames\": 15, \"bytes\": " +
-                 std::to_string(fs::file_size(a)) + ", \"seconds\": ",
+             std::string("{\n  \"reportVersion\": 2,\n  \"models\": [\n"),
+             "{\"input\": \"" + (dir / "models/a.mdx").string() + "\", \"status\": \"converted\", \"exit\": 0, \"error\": null, "
+             "\"skipped\": null,\n     \"outputs\": [\"" + a + "\"],\n     \"warnings\": [],\n     \"notes\": [],\n"
+             "     \"surfaces\": 1, \"frames\": 15, \"bytes\": " + std::to_string(fs::file_size(a)) + ", \"seconds\": ",
              "\"status\": \"failed\", \"exit\": 3, \"error\": \"" + (dir / "models/broken.mdx").string() +
-                 " is not an MDX file (it does not start with MDLX)\",\n     \"outputs\": [],",
+                 " is not an MDX file (it does not start with MDLX)\", \"skipped\": null,\n     \"outputs\": [],",
              std::string("\"status\": \"warned\", \"exit\": 0, \"error\": null,"),
              std::string("{\"code\": \"clamped\", \"lostData\": true, \"message\": \"60 coordinate values lie beyond"),
-             std::string("\"summary\": {\"models\": 5, \"converted\": 2, \"warned\": 1, \"failed\": 2, \"jobs\": "),
+             std::string("\"summary\": {\"models\": 5, \"converted\": 2, \"warned\": 1, \"skipped\": 0, \"failed\": 2, \"jobs\": "),
          })
         EXPECT_NE(json.find(expected), std::string::npos) << expected << "\nin\n" << json;
     if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
@@ -119,6 +125,95 @@ TEST_F(Batch, AFolderIsConvertedMirroredAndReportedWithTheBrokenModelFailingAlon
                                report.string() + "'").c_str()),
                   0)
             << "the report is JSON";
+    }
+}
+
+// A game's folders hold many models of particles alone, and most units' materials need the shader
+// script: the first are skipped, the second said once, and neither makes the batch fail or warn.
+TEST_F(Batch, NothingToDrawIsSkippedAndANoteIsSaidOnce) {
+    const auto skinned = [](const char* texture) {
+        GeosetDesc g;
+        g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        g.indices = {0, 1, 2};
+        g.matrixGroups = {{0}};
+        return MdxBuilder()
+            .sequences({{.name = "Stand", .start = 0, .end = 500}})
+            .materials({{.layers = {{.filterMode = 3}}}})  // additive: only a shader script draws it so
+            .textures({{.path = texture}})
+            .geosets({g})
+            .bones({{.name = "Root", .objectId = 0}})
+            .pivots({{0, 0, 0}})
+            .build();
+    };
+    file("models/Textures/Glow.blp", {'x'});
+    file("models/glow1.mdx", skinned("Textures\\Glow.blp"));
+    file("models/glow2.mdx", skinned("Textures\\Glow.blp"));
+    const std::string lost = file("models/lost.mdx", skinned("Textures\\Lost.blp"));
+    const std::string sparks = file("models/sparks.mdx", MdxBuilder().bones({{.name = "Emitter", .objectId = 0}}).pivots({{0, 0, 0}}).build());
+    const fs::path report = dir / "report.json";
+
+    CliResult r = runCli({"--out-dir", (dir / "out").string(), "--report", report.string(), (dir / "models").string()});
+    EXPECT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_EQ(r.err.find("sparks.mdx: the model"), std::string::npos) << "a skipped model is named with -v only: " << r.err;
+    EXPECT_NE(r.err.find("/models/sparks.mdx: skipped (nothing to draw, "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("warning: " + lost + ": texture 0 (Textures\\Lost.blp) was not found"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("note: " + lost), std::string::npos) << "notes are for the summary: " << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\ntessaline-convert: 4 models: 2 converted, 1 with warnings, 1 skipped, 0 failed, in [^\n]+\n)"
+                                                    R"(tessaline-convert: note: 3 of 4 models: some materials need the shader script [^\n]+\n$)")))
+        << r.err;
+    const std::string json = slurp(report);
+    for (const std::string& expected : {
+             "{\"input\": \"" + sparks + "\", \"status\": \"skipped\", \"exit\": 0, \"error\": null, \"skipped\": \"nothing to draw\",",
+             std::string("\"notes\": [\n       {\"code\": \"shaderScript\", \"message\": \"some materials need the shader script"),
+             std::string("\"summary\": {\"models\": 4, \"converted\": 2, \"warned\": 1, \"skipped\": 1, \"failed\": 0,"),
+         })
+        EXPECT_NE(json.find(expected), std::string::npos) << expected << "\nin\n" << json;
+
+    r = runCli({"--out-dir", (dir / "verbose").string(), "-v", (dir / "models").string()});
+    EXPECT_NE(r.err.find("skipped " + sparks + ": the model has nothing to draw"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("note: " + lost + ": some materials need the shader script"), std::string::npos) << r.err;
+    // On its own, the same model is refused with a status of its own.
+    r = runCli({sparks});
+    EXPECT_EQ(r.code, cli::kExitRefused);
+    EXPECT_EQ(r.err.rfind("tessaline-convert: error: " + sparks + ": the model has nothing to draw", 0), 0u) << r.err;
+}
+
+// Where the run cannot write is found before any model is converted.
+TEST_F(Batch, DestinationsAreCheckedBeforeAnyWork) {
+    makeModels();
+    const std::string models = (dir / "models").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--report", (dir / "none/r.json").string()}, "cannot write " + (dir / "none/r.json").string() + ": No such file or directory"},
+        {{"--report", models}, "cannot write " + models + ": Is a directory"},
+        {{"--out-dir", (dir / "models/a.mdx").string()}, "cannot write " + (dir / "models/a.mdx").string() + ": Not a directory"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(models);
+        const CliResult r = runCli(args);
+        EXPECT_EQ(r.code, cli::kExitCannotWrite);
+        EXPECT_EQ(r.err, "tessaline-convert: error: " + c.error + "\n");
+        EXPECT_FALSE(fs::exists(dir / "models/a.md3")) << c.error;
+    }
+}
+
+// The batch's status is the worst of its models', whichever fails first; a refusal by design does
+// not hide a file that could not be written.
+TEST_F(Batch, TheWorstStatusWinsInEitherOrder) {
+    const std::string broken = file("broken.mdx", {'n', 'o', 'p', 'e'});  // 3: cannot be read
+    const std::string refused = file("long.mdx", fan(3, 0, 2000));        // 1: 30 frames, past --max-frames 20
+    const std::string blocked = file("blocked.mdx", fan(3));              // 5: its output is a folder
+    fs::create_directories(dir / "out" / "blocked.md3");
+    for (const auto& [first, second, worst] : {std::tuple{broken, refused, cli::kExitBadInput},
+                                               std::tuple{refused, broken, cli::kExitBadInput},
+                                               std::tuple{refused, blocked, cli::kExitCannotWrite},
+                                               std::tuple{blocked, refused, cli::kExitCannotWrite}}) {
+        const CliResult r = runCli({"-j", "1", "--max-frames", "20", "--out-dir", (dir / "out").string(), first, second});
+        EXPECT_EQ(r.code, worst) << first << " then " << second << ": " << r.err;
+        EXPECT_NE(r.err.find("0 converted, 0 with warnings, 2 failed"), std::string::npos) << r.err;
     }
 }
 
@@ -140,12 +235,21 @@ TEST_F(Batch, JobsWriteTheSameFilesAndSharedOutputsAreRefused) {
     EXPECT_NE(r.err.find("2 inputs, "), std::string::npos) << "-v says the job count: " << r.err;
 }
 
+// Redrawn in place, never wider than the terminal: a line that wraps cannot be drawn over.
 TEST_F(Batch, ProgressOnATerminalIsOneLineRedrawn) {
     makeModels();
-    const CliResult r = runCli({"--out-dir", (dir / "out").string(), (dir / "models").string()}, "", true);
-    EXPECT_NE(r.err.find("\r\033[K[5/5] "), std::string::npos) << r.err;
+    file("models/a folder whose name is far too long for a narrow terminal/ünïcödé model.mdx", fan(4));
+    const CliResult r = runCli({"--out-dir", (dir / "out").string(), (dir / "models").string()}, "", true, 60);
+    EXPECT_NE(r.err.find("\r\033[K[6/6] "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("a.mdx: converted ("), std::string::npos) << "no line per model on a terminal";
-    EXPECT_NE(r.err.find("5 models: 3 converted"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("6 models: 4 converted"), std::string::npos) << r.err;
+    const std::string clear = "\r\033[K[";
+    for (size_t at = r.err.find(clear); at != std::string::npos; at = r.err.find(clear, at + 1)) {
+        const size_t start = at + clear.size() - 1;
+        const std::string drawn = r.err.substr(start, std::min(r.err.find_first_of("\r\n", start), r.err.size()) - start);
+        const auto columns = std::count_if(drawn.begin(), drawn.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(columns, 59) << drawn;
+    }
 }
 
 TEST_F(Batch, CheckTakesSeveralFilesAndFolders) {
@@ -159,7 +263,7 @@ TEST_F(Batch, CheckTakesSeveralFilesAndFolders) {
     EXPECT_EQ(r.code, cli::kExitCheckFailed) << "the plain MD3 has no normals: " << r.out;
     EXPECT_NE(r.out.find("ready.md3: the engine loads this file"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("plain.MD3: the engine loads this file but gets some of it wrong"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("2 models: 1 passed, 1 failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 models: 1 clean, 0 with warnings, 1 failed"), std::string::npos) << r.err;
 
     r = runCli({"--check", "--json", (dir / "md3/ready.md3").string(), (dir / "md3/sub/plain.MD3").string()});
     EXPECT_EQ(r.code, cli::kExitCheckFailed);

@@ -106,6 +106,8 @@ TEST(PackageName, SafeLowercaseStemOfTheOutput) {
         {"dir/.md3", "_md3"},
         {"\xc3\x84rger.md3", "__rger"},
         {std::string(40, 'A') + ".md3", std::string(kMaxPackageName, 'a')},
+        // The ends of the alphabet, and the characters beside them, which are no letters.
+        {"AZaz@[`{.md3", "azaz____"},
     };
     for (const auto& [output, name] : cases) EXPECT_EQ(packageName(output), name) << output;
 }
