@@ -11,6 +11,7 @@
 
 #include "app/ground_grid.h"
 #include "app/preview_camera.h"
+#include "app/skeleton_overlay.h"
 #include "preview/model_textures.h"
 #include "preview/preview_model.h"
 #include "preview/device.h"
@@ -113,10 +114,25 @@ public:
     bool m_bGeosetVisibility = true;
     bool m_bPaused = false;
     bool m_bDarkBackground = false;  // clear to kDarkBackground instead of m_crBackground
+    bool m_bCustomBackground = false;  // clear to m_crCustomBackground, before either of those
+    COLORREF m_crCustomBackground = 0;
+    bool m_bWireframe = false;         // the model's triangles as lines
+    bool m_bShowBones = false;         // a line from each node to its parent, over the model
+    bool m_bShowAttachments = false;   // each attachment point marked, its tag beside it
+    // Searched for the model's textures before its own folder and those above it.
+    std::vector<std::string> m_textureRoots;
+    // Text to write over the last frame, at pixels of the preview window (the attachments' tags).
+    struct OverlayLabel {
+        float x, y;
+        std::string text;
+    };
+    std::vector<OverlayLabel> m_overlayLabels;
     bool m_bGroundGrid = false;      // draw m_pGrid under the model
     // The grid for the framed model's bounds; made by FrameModel when there is a device.
     std::unique_ptr<GroundGrid> m_pGrid;
 
+    // Draws the frame again at the time it shows, without moving on (for a screenshot).
+    void RenderStill();
     // A tick of the window's timer that came elapsedMs after the one before: the time advances by
     // the speed for every 20 ms that passed (the speed is the animation's milliseconds per 20 ms),
     // then the frame is drawn as OnTimer draws it. A stall longer than kLongestTickMs counts as that.
@@ -131,6 +147,10 @@ public:
     // Frames the open model from its bounds over all sequences and resets the zoom to 1; without a
     // model the camera keeps what it framed last.
     void FrameModel();
+    // Turns the camera to look at the model from its front, its right side, from above, or from
+    // between front and right a little raised, as the model stands without the camera animation.
+    enum class ViewPreset { Front, Side, Top, ThreeQuarter };
+    void ShowView(ViewPreset preset);
     // The camera's view and projection for this frame's world, on the preview window's aspect.
     CameraMatrices cameraMatrices(const D3DXMATRIX& world) const;
     // The preview window's width over its height; 1 without one.
@@ -152,6 +172,7 @@ private:
     // Moves to a time of the selected sequence, replacing the cursors when it lies behind.
     void showTime(int32_t timeMs);
     void reportFatalError(const char* text, const char* caption) const;
+    void drawSkeleton(const D3DXMATRIX& world, const D3DXMATRIX& view, const D3DXMATRIX& projection);
     std::unique_ptr<ITexture>& slotTexture(int32_t slotIndex);
     std::vector<uint8_t>& slotData(int32_t slotIndex);
     uint32_t& slotDataSize(int32_t slotIndex);
@@ -162,6 +183,8 @@ private:
     IPreviewSurface* window_ = nullptr;
     uint32_t tickMs_ = kTickMs;
     uint32_t tickRemainder_ = 0;  // speed x milliseconds not yet turned into animation time
+    bool holdTime_ = false;       // RenderStill: the time does not move on
+    std::unique_ptr<SkeletonOverlay> skeleton_;
 };
 
 }  // namespace tess

@@ -82,6 +82,7 @@ std::optional<PackageShaderNames> ExportJob::materialShaderNames() {
     PackageOptions p;
     p.name = request_.destination;
     p.modelPath = request_.modelPath;
+    p.textureRoots = request_.textureRoots;
     p.team = request_.team;
     p.gameReady = request_.options;
     return PackageShaderNames(document_, p);
@@ -144,6 +145,7 @@ void ExportJob::writePackage() {
     options.gameReady = request_.options;
     options.name = request_.packageName;
     options.modelPath = request_.modelPath;
+    options.textureRoots = request_.textureRoots;
     options.team = request_.team;
     const Package package = buildPackage(document_, options);
     if (!package.report.ok) {
@@ -160,6 +162,7 @@ void ExportJob::writePackage() {
 void ExportJob::writePlayer() {
     PlayerPackageOptions options = request_.player;
     options.package.modelPath = request_.modelPath;
+    options.package.textureRoots = request_.textureRoots;
     options.package.team = request_.team;
     const PlayerPackage player = buildPlayerPackage(document_, options);
     const Package& package = player.package;

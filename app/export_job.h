@@ -55,6 +55,7 @@ struct ExportRequest {
     // For a package: its name (before packageName), the model's file and the team.
     std::string packageName;
     std::string modelPath;
+    std::vector<std::string> textureRoots;  // searched before the model's folder, as --textures
     int team = 0;
     // With a package kind: the player model to write in its place, when player.name is not empty.
     PlayerPackageOptions player;

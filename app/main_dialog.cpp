@@ -102,6 +102,9 @@ CMainDialog::CMainDialog(QWidget* parent, IUiServices& ui, PreviewServices previ
     m_swatch = static_cast<ColorSwatch*>(GetDlgItem(IDC_COLOR_SWATCH));
     // The speed edit keeps Enter for itself, and reports losing the focus to another control.
     m_speedEdit->installEventFilter(this);
+    // "+" and "-" zoom wherever the focus is (the speed edit takes digits only).
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w != m_speedEdit) w->installEventFilter(this);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kPreviewTimerMs);
     // Each tick moves the animation on by the time that really passed since the last one.
@@ -277,6 +280,7 @@ void CMainDialog::keyPressEvent(QKeyEvent* event) {
         OnCancel();
         return;
     }
+    if (zoomKey(*event)) return;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
         // Enter clicks the button that has the focus; anywhere else (a list, the speed edit) it must
         // not close the program, which a slip of the finger would otherwise do.
@@ -286,11 +290,28 @@ void CMainDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+bool CMainDialog::zoomKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods != Qt::NoModifier) return false;
+    switch (key.key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: OnZoomIn(); return true;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore: OnZoomOut(); return true;
+        default: return false;
+    }
+}
+
 bool CMainDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && zoomKey(*static_cast<QKeyEvent*>(event))) return true;
     if (watched == m_speedEdit) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // Enter applies the speed, as "Update" does, and goes no further.
+                OnUpdateSpeed();
+                return true;
+            }
         } else if (event->type() == QEvent::FocusOut && !m_bClosing) {
             // Only a move to another control of this window counts, not another window taking over.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QImage>
 #include <QTimer>
 
 #include "app/qt_list_box.h"
@@ -93,6 +94,18 @@ public:
     void OnOptionChanged();
     void OnAbout();
     void OnConvertToMd3();
+    // The game-ready export on its own: its kinds only (an MD3, a zipped package, a package folder).
+    void OnGameReadyExport();
+    // The View menu at a screen position.
+    void showViewMenu(const QPoint& globalPos);
+    // The speed field beside the timeline: a multiple of real time, 0.05x to 5x.
+    void OnSpeedFactor();
+    void OnTextureFolders();
+    // Which textures were not found and where they were looked for, as the status line's link shows.
+    QString missingTexturesText() const;
+    // The preview's frame as it stands, at the preview's size or the one given, with the tags
+    // written over it; nothing without an OpenGL device.
+    std::optional<QImage> previewImage(QSize size = QSize());
     void OnLoadTexture1();
     void OnLoadTexture2();
     void OnReplaceTransparent();
@@ -133,12 +146,31 @@ protected:
     void done(int result) override;
 
 private:
+    // "+" (or "=", or the keypad's) zooms in as the "+" button does, "-" out; false for other keys.
+    bool zoomKey(const QKeyEvent& key);
     void connectCommands();
     void connectViewerCommands();
     // Makes the model's textures for the current team; none without a model or device.
     void makeModelTextures();
     // The model went away or a new one came: what the viewer's own controls show follows it.
     void modelOpened();
+    // A model whose own textures were found is shown with them; otherwise the choice stays.
+    void showModelTexturesWhenFound();
+    // The status line under the timeline: how many of the model's textures were found.
+    void describeTextures();
+    void showMissingTextures();
+    // Each sequence's length, frames and looping, as the list's tips and the sequence table.
+    void describeSequences();
+    // The table's current row follows the animation list's.
+    void showSequenceInTable();
+    // The remembered settings into the state and the controls.
+    void applySettings();
+    void showSpeedFactor();
+    void chooseBackground();
+    void saveScreenshot(bool askSize);
+    // Refuses an export without a model or a selected geoset, with the box that says so.
+    bool exportable();
+    QString suggestedExportName() const;
     // Shows why a file gives no model; the model shown before stays.
     void refuseModel(const QString& text);
     // The shader name the plain export writes: the chosen slot's path when it holds a texture.
@@ -176,6 +208,8 @@ private:
     GrowingLayout m_layout;
     ColorSwatch* m_swatch = nullptr;
     QString m_startupModel;
+    QString m_speedNote;  // added to the readout: why the last speed typed was not taken as it was
+    QString m_exportDestination;  // the game-ready export's file or folder, as its result names it
     bool m_bInitialised = false;
     bool m_bClosing = false;
     bool m_bInExchange = false;

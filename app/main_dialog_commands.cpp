@@ -73,6 +73,7 @@ void CMainDialog::openModelFile(const QString& path) {
     m_pModelTextures.reset();
     m_pModel.reset();
     setLabel(IDC_MODEL_NAME, fileName);
+    m_ui.settings().addRecentModel(QFileInfo(path).absoluteFilePath());
     // A list is filled only when the file has a chunk for it; no row of the old model may survive
     // into the new one.
     m_animationListBox.resetContent();
@@ -141,6 +142,7 @@ void CMainDialog::OnAnimationSelChange() {
     m_nSequenceEnd = animation.sequenceEnd;
     m_nCurrentTime = animation.sequenceStart;
     updateTimeline();
+    showSequenceInTable();
 }
 
 void CMainDialog::OnGeosetSelChange() {
@@ -160,9 +162,15 @@ void CMainDialog::OnZoomOut() { m_fZoom = static_cast<float>(static_cast<double>
 
 void CMainDialog::OnUpdateSpeed() {
     UpdateData(true);
+    const int32_t asked = m_nSpeed;
     if (m_nSpeed > 100) m_nSpeed = 100;
     if (m_nSpeed < 1) m_nSpeed = 1;
     UpdateData(false);
+    // The clamping is said, beside the time, until the next speed is set.
+    m_speedNote = asked == m_nSpeed ? QString()
+                                    : QStringLiteral("; speed %1 is outside 1 to 100, %2 is used").arg(asked).arg(m_nSpeed);
+    showSpeedFactor();
+    updateTimeline();
 }
 
 void CMainDialog::OnOptionChanged() { UpdateData(true); }

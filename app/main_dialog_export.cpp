@@ -65,6 +65,9 @@ void CMainDialog::showExportResult(const std::string& outputPath, const std::str
     const std::string name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(outputPath))).fileName().toStdString();
     std::string shown = text;
     if (const auto bytes = readWholeFile(outputPath)) shown += "\n\n" + checkVerdictText(checkMd3(*bytes), name);
+    shown += "\n\nWritten to " + QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray::fromStdString(outputPath)))
+                                                       .absoluteFilePath())
+                                      .toStdString();
     m_ui.messageBox(this, QString::fromStdString(shown), QString::fromUtf8(messages::kExportDoneCaption),
                     warned ? MessageIcon::Exclamation : MessageIcon::Information);
 }
@@ -80,21 +83,43 @@ GameReadyOptions CMainDialog::gameReadyOptions() const {
     return options;
 }
 
-void CMainDialog::OnConvertToMd3() {
+bool CMainDialog::exportable() {
     if (!m_pModel) {
         m_ui.messageBox(this, QString::fromUtf8(messages::kLoadModelFirst),
                         QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
-        return;
+        return false;
     }
     if (selectedSurfaceCount(m_pModel->document().geosets.size(), m_pGeosetSelected) == 0) {
         m_ui.messageBox(this, QString::fromUtf8(messages::kNoSurfaceSelected),
                         QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
-        return;
+        return false;
     }
+    return true;
+}
+
+QString CMainDialog::suggestedExportName() const {
     // The model's own name, as the command line's default output is.
-    const QString suggested =
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_szModelPath))).completeBaseName() + QStringLiteral(".md3");
-    const std::optional<FileChoice> choice = m_ui.chooseSaveFile(this, md3Filters(), QStringLiteral("md3"), suggested);
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_szModelPath))).completeBaseName() +
+           QStringLiteral(".md3");
+}
+
+void CMainDialog::OnGameReadyExport() {
+    if (!exportable()) return;
+    // The chooser's game-ready kinds, in the order "Convert To MD3" lists them after the plain MD3.
+    const QStringList filters = md3Filters().mid(kGameReadyMd3);
+    const std::optional<FileChoice> choice =
+        m_ui.chooseSaveFile(this, filters, QStringLiteral("md3"), suggestedExportName());
+    if (!choice) return;
+    const int kind = choice->filterIndex + kGameReadyMd3;
+    startGameReadyExport(choice->path, kind == kPackageZip     ? ExportKind::PackageZip
+                                       : kind == kPackageFolder ? ExportKind::PackageFolder
+                                                                : ExportKind::BareMd3);
+}
+
+void CMainDialog::OnConvertToMd3() {
+    if (!exportable()) return;
+    const std::optional<FileChoice> choice =
+        m_ui.chooseSaveFile(this, md3Filters(), QStringLiteral("md3"), suggestedExportName());
     if (!choice) return;
 
     // The game-ready kinds ask for their options and run off the window's thread.

@@ -48,7 +48,9 @@ void CMainDialog::startGameReadyExport(const QString& chosen, ExportKind kind) {
     m_exportChoices = options.choices();
     m_exportChoicesModel = m_szModelPath;
 
+    m_ui.settings().setExportChoices(m_exportChoices);
     const QString destination = destinationFor(chosen, m_exportChoices.kind);
+    m_exportDestination = QFileInfo(destination).absoluteFilePath();
     ExportRequest request;
     request.kind = m_exportChoices.kind;
     request.options = gameReadyOptionsFor(m_exportChoices, gameReadyOptions(), m_animationList->currentRow(),
@@ -56,6 +58,7 @@ void CMainDialog::startGameReadyExport(const QString& chosen, ExportKind kind) {
     request.destination = QFile::encodeName(destination).toStdString();
     request.packageName = QFile::encodeName(QFileInfo(destination).fileName()).toStdString();
     request.modelPath = m_szModelPath;
+    request.textureRoots = m_textureRoots;
     request.team = m_exportChoices.team;
     const bool player = m_exportChoices.player && m_exportChoices.kind != ExportKind::BareMd3;
     if (player) request.player = playerOptionsFor(m_exportChoices, request.options);
@@ -116,7 +119,8 @@ void CMainDialog::exportFinished() {
                         MessageIcon::Stop);
         return;
     }
-    m_ui.messageBox(this, QString::fromStdString(outcome.text), QString::fromUtf8(messages::kExportDoneCaption),
+    m_ui.messageBox(this, QString::fromStdString(outcome.text) + QStringLiteral("\n\nWritten to ") + m_exportDestination,
+                    QString::fromUtf8(messages::kExportDoneCaption),
                     outcome.warned ? MessageIcon::Exclamation : MessageIcon::Information);
 }
 

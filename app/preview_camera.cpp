@@ -50,8 +50,16 @@ void PreviewCamera::frame(const ModelBounds& bounds, float aspect) {
 }
 
 void PreviewCamera::orbit(float dxPixels, float dyPixels) {
-    yaw_ = std::remainder(yaw_ + dxPixels * kRadiansPerPixel, 6.28318531f);
+    // As a trackball: the model turns the way the pointer moves (a drag right brings its right
+    // side away and its left side into view), and a drag down tips its top towards the eye.
+    yaw_ = std::remainder(yaw_ - dxPixels * kRadiansPerPixel, 6.28318531f);
     pitch_ = std::clamp(pitch_ + dyPixels * kRadiansPerPixel, -kMaxPitch, kMaxPitch);
+}
+
+void PreviewCamera::look(float yaw, float pitch) {
+    yaw_ = std::remainder(yaw, 6.28318531f);
+    pitch_ = std::clamp(pitch, -kMaxPitch, kMaxPitch);
+    panRight_ = panUp_ = 0;
 }
 
 void PreviewCamera::pan(float dxPixels, float dyPixels, int viewHeight, float zoom) {

@@ -28,6 +28,9 @@ public:
 
     // A drag of the mouse, in pixels of a view viewHeight pixels high.
     void orbit(float dxPixels, float dyPixels);
+    // Looks at the target from a direction: yaw turns the eye about the upright axis from the start
+    // direction, pitch raises it (kept short of the poles); the pan is forgotten.
+    void look(float yaw, float pitch);
     void pan(float dxPixels, float dyPixels, int viewHeight, float zoom);
 
     // View and projection for a model placed by world, at the zoom, on a view of that aspect.

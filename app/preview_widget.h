@@ -3,8 +3,11 @@
 // frame into its own framebuffer; the widget shows the last one whenever it paints. Until the
 // first frame it looks like the black frame it stands in for: an outline on the window's colour.
 #include <functional>
+#include <vector>
 
 #include <QOpenGLWidget>
+
+class QLabel;
 
 #include "preview/device.h"
 
@@ -26,6 +29,16 @@ public:
     };
     void setPointerHandlers(PointerHandlers handlers) { pointer_ = std::move(handlers); }
 
+    // Text written over the frame, at pixels of the frame.
+    struct Label {
+        QPointF at;
+        QString text;
+    };
+    void setOverlaySource(std::function<std::vector<Label>()> source) { overlay_ = std::move(source); }
+    // Frames are rendered at this size rather than the widget's while it is valid (a screenshot of
+    // a chosen size).
+    void setRenderSize(QSize size) { renderSize_ = size; }
+
     int pixelWidth() const override;
     int pixelHeight() const override;
     bool makeCurrent() override;
@@ -42,9 +55,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The overlay's labels, moved to where the last frame put their points.
+    void placeLabels();
+
     std::function<IDevice*()> deviceSource_;
     bool framePresented_ = false;
     PointerHandlers pointer_;
+    std::function<std::vector<Label>()> overlay_;
+    std::vector<QLabel*> labels_;  // children, reused from frame to frame
+    QSize renderSize_;
     QPointF lastPointer_;
 };
 

@@ -2,6 +2,7 @@
 // the speed on every tick, the sequence looped once its end is reached.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,24 @@ Light previewLight() {
     return light;
 }
 
+// The model stands up in the device's frame (its z up becomes y), turned about its upright axis.
+D3DXMATRIX previewWorld(float roll) {
+    D3DXMATRIX world;
+    D3DXMatrixRotationYawPitchRoll(&world, 0.0f, -kHalfPi, roll);
+    return world;
+}
+
+// The camera's yaw that puts the eye on the side of the target a direction of the model (as the
+// device is given it) points to, in the world.
+float yawTowards(const D3DXMATRIX& world, const float direction[3]) {
+    float w[3];
+    const float origin[3] = {0, 0, 0};
+    float o[3];
+    transformPoint(world, direction, w);
+    transformPoint(world, origin, o);
+    return std::atan2(w[0] - o[0], -(w[2] - o[2]));
+}
+
 uint32_t floatBits(float f) {
     uint32_t bits;
     static_assert(sizeof bits == sizeof f);
@@ -44,6 +63,7 @@ MainDialogState::~MainDialogState() { ReleaseD3D(); }
 
 void MainDialogState::ReleaseD3D() {
     // Everything made on the device goes before it.
+    skeleton_.reset();
     m_pGrid.reset();
     m_pModelTextures.reset();
     m_pModel.reset();
@@ -123,15 +143,17 @@ HRESULT MainDialogState::RenderPreview() {
     // Signed wrap-around rather than overflow when the preview runs for weeks without a model.
     m_nCurrentTime = static_cast<int32_t>(static_cast<uint32_t>(m_nCurrentTime) + static_cast<uint32_t>(advanceForTick()));
 
-    const COLORREF background = m_bDarkBackground ? kDarkBackground : m_crBackground;
+    const COLORREF background = m_bCustomBackground ? m_crCustomBackground
+                                : m_bDarkBackground  ? kDarkBackground
+                                                     : m_crBackground;
     const uint32_t clearColor = 0xFF000000u | (uint32_t{colorRefRed(background)} << 16) |
                                 (uint32_t{colorRefGreen(background)} << 8) | colorRefBlue(background);
     d.clear(CLEAR_TARGET | CLEAR_ZBUFFER, clearColor, 1.0f, 0);
     d.beginScene();
 
     const float roll = m_bAnimateCamera ? static_cast<float>(static_cast<double>(timeGetTime()) * 0.001) : kFixedRoll;
-    D3DXMATRIX world, view, projection;
-    D3DXMatrixRotationYawPitchRoll(&world, 0.0f, -kHalfPi, roll);
+    const D3DXMATRIX world = previewWorld(roll);
+    D3DXMATRIX view, projection;
     if (m_camera.framed()) {
         const CameraMatrices camera = cameraMatrices(world);
         view = camera.view;
@@ -158,8 +180,10 @@ HRESULT MainDialogState::RenderPreview() {
         default: break;  // the binding stays as it was
     }
 
+    m_overlayLabels.clear();
     if (m_pModel) {
         const uint8_t visibility = m_bGeosetVisibility ? 1 : 0;
+        if (m_bWireframe) d.setRenderState(RenderState::FillMode, FILL_WIREFRAME);
         const DrawResult drawn =
             m_nTextureMode == 3 && m_pModelTextures
                 ? m_pModel->drawPreview(m_nCurrentTime, m_pGeosetSelected, visibility, *m_pModelTextures)
@@ -169,6 +193,8 @@ HRESULT MainDialogState::RenderPreview() {
             case DrawResult::LockFailed: reportFatalError(messages::kBufferLockFailed, messages::kD3DErrorCaption); break;
             case DrawResult::UnlockFailed: reportFatalError(messages::kBufferUnlockFailed, messages::kD3DErrorCaption); break;
         }
+        d.setRenderState(RenderState::FillMode, FILL_SOLID);
+        if (m_bShowBones || m_bShowAttachments) drawSkeleton(world, view, projection);
     }
 
     d.endScene();
@@ -178,11 +204,57 @@ HRESULT MainDialogState::RenderPreview() {
 
 void MainDialogState::FrameModel() {
     if (!m_pModel) return;
-    const ModelBounds bounds = modelBounds(m_pModel->animation.sharedDocument());
+    // The preview hands the device the model mirrored in y (into its left-handed frame): the camera
+    // aims at, and the grid lies under, the bounds as they are drawn.
+    ModelBounds bounds = modelBounds(m_pModel->animation.sharedDocument());
+    if (!bounds.empty) {
+        const float low = bounds.min.y;
+        bounds.min.y = -bounds.max.y;
+        bounds.max.y = -low;
+    }
     m_camera.frame(bounds, viewAspect());
     m_fZoom = 1.0f;
     m_pGrid.reset();
     if (m_pDevice) m_pGrid = std::make_unique<GroundGrid>(*m_pDevice, bounds);
+}
+
+void MainDialogState::drawSkeleton(const D3DXMATRIX& world, const D3DXMATRIX& view, const D3DXMATRIX& projection) {
+    if (!skeleton_) skeleton_ = std::make_unique<SkeletonOverlay>(*m_pDevice);
+    const SkeletonPose pose = skeletonPose(m_pModel->animation);
+    const float cross = m_camera.framed() ? m_camera.framingDistance() * m_fZoom * 0.01f : 2.0f;
+    skeleton_->draw(pose, m_bShowBones, m_bShowAttachments, cross);
+    if (!m_bShowAttachments || window_ == nullptr) return;
+    // Each attachment's tag beside its mark, where the device puts the point on the view.
+    D3DXMATRIX worldView, all;
+    D3DXMatrixMultiply(&worldView, &world, &view);
+    D3DXMatrixMultiply(&all, &worldView, &projection);
+    const float width = static_cast<float>(window_->pixelWidth()), height = static_cast<float>(window_->pixelHeight());
+    for (const SkeletonPoint& a : pose.attachments) {
+        const float* p = a.position.data();
+        const float x = p[0] * all.m[0][0] + p[1] * all.m[1][0] + p[2] * all.m[2][0] + all.m[3][0];
+        const float y = p[0] * all.m[0][1] + p[1] * all.m[1][1] + p[2] * all.m[2][1] + all.m[3][1];
+        const float w = p[0] * all.m[0][3] + p[1] * all.m[1][3] + p[2] * all.m[2][3] + all.m[3][3];
+        if (!(w > 0)) continue;
+        m_overlayLabels.push_back({(x / w + 1) * 0.5f * width, (1 - y / w) * 0.5f * height, a.name});
+    }
+}
+
+void MainDialogState::RenderStill() {
+    holdTime_ = true;
+    RenderPreview();
+    holdTime_ = false;
+}
+
+void MainDialogState::ShowView(ViewPreset preset) {
+    const D3DXMATRIX world = previewWorld(kFixedRoll);
+    // The model's front is its +x; its right side is its -y, which the mirroring makes +y.
+    const float front[3] = {1, 0, 0}, right[3] = {0, 1, 0}, between[3] = {1, 1, 0};
+    switch (preset) {
+        case ViewPreset::Front: m_camera.look(yawTowards(world, front), 0); break;
+        case ViewPreset::Side: m_camera.look(yawTowards(world, right), 0); break;
+        case ViewPreset::Top: m_camera.look(yawTowards(world, front), kHalfPi); break;
+        case ViewPreset::ThreeQuarter: m_camera.look(yawTowards(world, between), kCameraStartPitch); break;
+    }
 }
 
 float MainDialogState::viewAspect() const {
@@ -196,7 +268,7 @@ CameraMatrices MainDialogState::cameraMatrices(const D3DXMATRIX& world) const {
 }
 
 int32_t MainDialogState::advanceForTick() {
-    if (m_bPaused) return 0;
+    if (m_bPaused || holdTime_) return 0;
     // A tick of exactly the timer's interval moves on by the speed itself.
     if (tickMs_ == kTickMs && tickRemainder_ == 0) return m_nSpeed;
     const int64_t scaled = int64_t{m_nSpeed} * tickMs_ + tickRemainder_;

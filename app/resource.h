@@ -51,6 +51,11 @@ inline constexpr int IDC_STEP_BACK = 1105;
 inline constexpr int IDC_STEP_FORWARD = 1106;
 inline constexpr int IDC_TIMELINE = 1107;
 inline constexpr int IDC_TIME_READOUT = 1108;
+inline constexpr int IDC_GAME_READY_EXPORT = 1109;
+inline constexpr int IDC_VIEW_MENU = 1110;
+inline constexpr int IDC_SPEED_FACTOR = 1111;
+inline constexpr int IDC_TEXTURE_STATUS = 1112;
+inline constexpr int IDC_SEQUENCE_TABLE = 1113;
 
 // The system-menu item's text; a Linux window manager owns the window menu, so the dialog offers
 // it from its context menu instead.

@@ -10,12 +10,14 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QDialog;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
-class QSpinBox;
+class QTreeWidget;
 class QWidget;
 
 namespace tess::app {
@@ -24,15 +26,21 @@ namespace tess::app {
 inline constexpr QSize kViewerDialogSize{520, 300};
 
 struct ViewerControls {
-    QRadioButton* modelTextures = nullptr;  // mode 3, in the Scene Textures group
-    QSpinBox* team = nullptr;
+    QPushButton* gameReadyExport = nullptr;  // under "Convert To MD3"
+    QRadioButton* modelTextures = nullptr;   // mode 3, in the Scene Textures group
+    QComboBox* team = nullptr;               // the players' colours by name, each with its swatch
     QCheckBox* darkBackground = nullptr;
     QCheckBox* groundGrid = nullptr;
+    QPushButton* viewMenu = nullptr;  // views, what is shown, background, screenshot, folders, recent models
     QPushButton* play = nullptr;
     QPushButton* stepBack = nullptr;
     QPushButton* stepForward = nullptr;
+    QLineEdit* speedFactor = nullptr;  // the speed as a multiple of real time
     QSlider* timeline = nullptr;
     QLabel* readout = nullptr;
+    QLabel* textureStatus = nullptr;  // which of the model's textures were not found, and where looked for
+    // Every sequence with its length, frames and looping, in the room a taller window gains.
+    QTreeWidget* sequenceTable = nullptr;
 };
 
 // Creates the added controls on the dialog, in the tab order after lastInTabOrder (the template's
@@ -49,7 +57,7 @@ public:
     void apply(const QSize& windowSize) const;
 
 private:
-    enum class Anchor { Fixed, Grow, MoveDown, MoveDownGrowRight };
+    enum class Anchor { Fixed, Grow, MoveDown, MoveDownGrowRight, GrowDown };
     struct Item {
         QWidget* widget;
         QRect first;

@@ -1,11 +1,19 @@
 // tessaline-screenshot MODEL OUT.png [--sequence I] [--frame N] [--size WxH] [--dark] [--grid]
+//     [--textures DIR] [--model-textures] [--orbit DX,DY] [--wheel NOTCHES] [--view front|side|top|three-quarter]
+//     [--wireframe] [--bones] [--attachments] [--missing-textures BOX.png]
 // The desktop window as the program opens it for MODEL, played for a moment, then paused on the
 // frame N of the sequence I and saved as a picture: for the documentation, under a virtual display.
+// The camera may be dragged (pixels), wheeled (notches, forward positive) or turned to a preset
+// view; --textures adds a texture folder for this run; --missing-textures also saves the box that
+// the status line's link opens.
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QLabel>
 #include <QListWidget>
 #include <QTimer>
 
@@ -33,9 +41,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tessaline-screenshot MODEL OUT.png [--sequence I] [--frame N] [--size WxH] [--dark] [--grid]\n");
         return 2;
     }
-    int sequence = 0, frame = -1;
+    int sequence = 0, frame = -1, wheel = 0;
     QSize size;
-    bool dark = false, grid = false;
+    QPointF orbit;
+    QString textures, view, details;
+    bool dark = false, grid = false, modelTextures = false, wireframe = false, bones = false, attachments = false;
     for (qsizetype i = 3; i < args.size(); ++i) {
         const QString next = i + 1 < args.size() ? args[i + 1] : QString();
         if (args[i] == "--sequence") sequence = next.toInt(), ++i;
@@ -43,9 +53,20 @@ int main(int argc, char** argv) {
         else if (args[i] == "--size") size = QSize(next.section('x', 0, 0).toInt(), next.section('x', 1, 1).toInt()), ++i;
         else if (args[i] == "--dark") dark = true;
         else if (args[i] == "--grid") grid = true;
+        else if (args[i] == "--textures") textures = next, ++i;
+        else if (args[i] == "--model-textures") modelTextures = true;
+        else if (args[i] == "--orbit") orbit = QPointF(next.section(',', 0, 0).toDouble(), next.section(',', 1, 1).toDouble()), ++i;
+        else if (args[i] == "--wheel") wheel = next.toInt(), ++i;
+        else if (args[i] == "--view") view = next, ++i;
+        else if (args[i] == "--wireframe") wireframe = true;
+        else if (args[i] == "--bones") bones = true;
+        else if (args[i] == "--attachments") attachments = true;
+        else if (args[i] == "--missing-textures") details = next, ++i;
     }
 
-    tess::app::QtUiServices ui;
+    // Settings of this run only: the user's own are neither read nor changed.
+    tess::app::QtUiServices ui(QString{});
+    if (!textures.isEmpty()) ui.settings().setTextureFolders({textures});
     tess::app::CMainDialog window(nullptr, ui);
     window.setStartupModel(args[1]);
     window.show();
@@ -55,6 +76,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s gave no model\n", qPrintable(args[1]));
         return 1;
     }
+    if (modelTextures) window.OnUseModelTextures(), static_cast<QAbstractButton*>(window.GetDlgItem(tess::app::IDC_USE_MODEL_TEXTURES))->setChecked(true);
+    window.m_bWireframe = wireframe;
+    window.m_bShowBones = bones;
+    window.m_bShowAttachments = attachments;
+    using View = tess::MainDialogState::ViewPreset;
+    if (view == "front") window.ShowView(View::Front);
+    if (view == "side") window.ShowView(View::Side);
+    if (view == "top") window.ShowView(View::Top);
+    if (view == "three-quarter") window.ShowView(View::ThreeQuarter);
+    if (!orbit.isNull()) window.m_camera.orbit(static_cast<float>(orbit.x()), static_cast<float>(orbit.y()));
+    for (int n = 0; n < std::abs(wheel); ++n) window.m_fZoom = tess::zoomAfterWheel(window.m_fZoom, wheel > 0 ? 120 : -120);
     if (dark) static_cast<QCheckBox*>(window.GetDlgItem(tess::app::IDC_DARK_BACKGROUND))->click();
     if (grid) static_cast<QCheckBox*>(window.GetDlgItem(tess::app::IDC_GROUND_GRID))->click();
     if (sequence > 0 && sequence < window.m_animationList->count()) {
@@ -69,6 +101,20 @@ int main(int argc, char** argv) {
     if (!window.grab().save(args[2])) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args[2]));
         return 1;
+    }
+    if (!details.isEmpty()) {
+        bool saved = false;
+        QTimer::singleShot(500, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                saved = box->grab().save(details);
+                box->close();
+            }
+        });
+        emit static_cast<QLabel*>(window.GetDlgItem(tess::app::IDC_TEXTURE_STATUS))->linkActivated("details");
+        if (!saved) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(details));
+            return 1;
+        }
     }
     std::printf("%s: %s at %d ms, frame %d, zoom %s\n", qPrintable(args[2]), qPrintable(args[1]), window.m_nCurrentTime,
                 tess::timelineFrameAt(window.m_nCurrentTime, window.m_nSequenceStart, window.m_nSequenceEnd),

@@ -24,6 +24,12 @@ bool isTeamNumber(int team) { return team >= 0 && team < kTeamCount; }
 
 int clampTeam(int team) { return std::clamp(team, 0, kTeamCount - 1); }
 
+const char* teamName(int team) {
+    static constexpr const char* kNames[kTeamCount] = {"Red",    "Blue",  "Teal", "Purple",     "Yellow",     "Orange",
+                                                       "Green",  "Pink",  "Gray", "Light Blue", "Dark Green", "Brown"};
+    return kNames[clampTeam(team)];
+}
+
 Rgb teamColour(int team) { return kTeamColours[static_cast<size_t>(clampTeam(team))]; }
 
 namespace {

@@ -22,6 +22,8 @@ extern const std::array<Rgb, kTeamCount> kTeamColours;
 bool isTeamNumber(int team);
 int clampTeam(int team);
 Rgb teamColour(int team);
+// The player colour's usual name ("Red", "Blue", ... "Brown"), clamped as teamColour is.
+const char* teamName(int team);
 
 inline constexpr uint32_t kTeamColourSide = 8;
 inline constexpr uint32_t kTeamGlowSide = 32;

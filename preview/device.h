@@ -23,10 +23,13 @@ inline constexpr uint32_t FVF_TEX1 = 0x100;
 enum class Pool : uint32_t { Default = 0, Managed = 1 };
 enum class IndexFormat : uint32_t { Index16 = 101 };
 enum class TransformType : uint32_t { View = 2, Projection = 3, World = 256 };
-enum class PrimitiveType : uint32_t { TriangleList = 4 };
+enum class PrimitiveType : uint32_t { LineList = 2, TriangleList = 4 };
+// Indices a primitive of the type takes.
+inline constexpr uint32_t indicesPerPrimitive(PrimitiveType type) { return type == PrimitiveType::LineList ? 2 : 3; }
 
 enum class RenderState : uint32_t {
     ZEnable = 7,
+    FillMode = 8,
     ZWriteEnable = 14,
     SrcBlend = 19,
     DestBlend = 20,
@@ -49,6 +52,8 @@ enum class TextureStageState : uint32_t {
 enum class SamplerState : uint32_t { MagFilter = 5, MinFilter = 6, MipFilter = 7, MipMapLodBias = 8 };
 
 // Values of the states above.
+inline constexpr uint32_t FILL_WIREFRAME = 2;
+inline constexpr uint32_t FILL_SOLID = 3;
 inline constexpr uint32_t CULL_NONE = 1;
 inline constexpr uint32_t CULL_CW = 2;   // drops the triangles whose corners turn clockwise on screen
 inline constexpr uint32_t CULL_CCW = 3;  // counter-clockwise

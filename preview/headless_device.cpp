@@ -192,7 +192,7 @@ HRESULT HeadlessDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVer
         d.dataInRange = false;
     }
     if (const MemoryBuffer* ib = asMemory(indexBuffer)) {
-        const uint64_t count = uint64_t{primitiveCount} * 3;
+        const uint64_t count = uint64_t{primitiveCount} * indicesPerPrimitive(type);
         const uint64_t available = ib->bytes().size() / 2;
         const uint64_t begin = std::min<uint64_t>(startIndex, available);
         const uint64_t end = std::min<uint64_t>(uint64_t{startIndex} + count, available);

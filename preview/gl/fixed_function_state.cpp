@@ -117,6 +117,7 @@ void FixedFunctionState::applyPipeline(QOpenGLFunctions_3_3_Core& gl) const {
     }
     gl.glDepthFunc(GL_LEQUAL);
     gl.glDepthMask(renderState(RenderState::ZWriteEnable, 1) != 0 ? GL_TRUE : GL_FALSE);
+    gl.glPolygonMode(GL_FRONT_AND_BACK, renderState(RenderState::FillMode, FILL_SOLID) == FILL_WIREFRAME ? GL_LINE : GL_FILL);
 
     // Culling by the turn of the corners as the picture shows them. The picture is drawn upright,
     // so OpenGL's window coordinates (y up) see the same turn as the eye.

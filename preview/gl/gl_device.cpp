@@ -461,14 +461,16 @@ HRESULT GlDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, u
     GlVertexBuffer* const stream = ctx_->stream;
     GlIndexBuffer* const indices = ctx_->indices;
     GlTexture* const texture = ctx_->texture;
-    if (type != PrimitiveType::TriangleList || !stream || !indices || streamStride_ == 0) return E_FAIL;
+    if ((type != PrimitiveType::TriangleList && type != PrimitiveType::LineList) || !stream || !indices ||
+        streamStride_ == 0)
+        return E_FAIL;
     // Only the layout the preview vertex uses: position, normal, diffuse, one 2-D coordinate pair.
     if ((fvf_ & ~(FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1)) != 0 || !(fvf_ & FVF_XYZ)) return E_FAIL;
     if (primitiveCount == 0) return S_OK;
 
     // Every index must name a vertex inside the stream, whatever the file said: the indices are
     // checked here, where the bytes of both buffers are known, so no draw reads outside a buffer.
-    const uint64_t indexCount = uint64_t{primitiveCount} * 3;
+    const uint64_t indexCount = uint64_t{primitiveCount} * indicesPerPrimitive(type);
     const std::vector<uint8_t>& indexBytes = indices->buffer.shadow();
     if ((uint64_t{startIndex} + indexCount) * 2 > indexBytes.size()) return E_FAIL;
     uint32_t layoutSize = 12;
@@ -512,7 +514,8 @@ HRESULT GlDevice::drawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, u
     if (fvf_ & FVF_TEX1) attribute(3, 2, GL_FLOAT, GL_FALSE, 8);
     else gl.glDisableVertexAttribArray(3);
 
-    gl.glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
+    gl.glDrawElementsBaseVertex(type == PrimitiveType::LineList ? GL_LINES : GL_TRIANGLES,
+                                static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
                                 reinterpret_cast<const void*>(uintptr_t{startIndex} * 2), baseVertex);
     gl.glBindVertexArray(0);
     gl.glBindSampler(0, 0);

@@ -65,9 +65,24 @@ QAction* ScriptedUi::popupMenu(QMenu& menu, const QPoint&) {
     if (menuAnswers.empty()) return nullptr;
     const QString answer = menuAnswers.front();
     menuAnswers.pop_front();
-    for (QAction* a : menu.actions())
-        if (a->text() == answer && a->isEnabled()) return a;
+    std::vector<QMenu*> open = {&menu};
+    while (!open.empty()) {
+        QMenu* m = open.back();
+        open.pop_back();
+        for (QAction* a : m->actions()) {
+            if (a->text() == answer && a->isEnabled() && m->isEnabled()) return a;
+            if (a->menu() != nullptr) open.push_back(a->menu());
+        }
+    }
     return nullptr;
+}
+
+std::optional<QString> ScriptedUi::chooseFolder(QWidget*, const QString&) {
+    if (folderAnswers.empty()) return std::nullopt;
+    const QString answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    if (answer.isEmpty()) return std::nullopt;
+    return answer;
 }
 
 void ScriptedUi::runModal(QDialog& dialog) {

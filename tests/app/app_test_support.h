@@ -57,12 +57,18 @@ public:
                                              const QString& suggestedName) override;
     void messageBox(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override;
     std::optional<QColor> chooseColor(QWidget*, const QColor& initial) override;
+    std::deque<QString> folderAnswers;  // an empty one cancels
+    std::optional<QString> chooseFolder(QWidget*, const QString&) override;
     void runModal(QDialog& dialog) override;
     void endProgram(int status) override { endStatus = status; }
-    // Chooses the action with the next answer's text; an empty queue closes the menu.
+    // Chooses the action with the next answer's text, in the menu or its submenus; an empty queue
+    // closes the menu.
     QAction* popupMenu(QMenu& menu, const QPoint& globalPos) override;
     std::deque<QString> menuAnswers;
     std::vector<QStringList> menus;  // the texts of every menu shown
+    // Kept for the test's run only, unless a test points it at a file.
+    std::unique_ptr<ViewerSettings> remembered = std::make_unique<ViewerSettings>();
+    ViewerSettings& settings() override { return *remembered; }
 };
 
 // The models the tests open: two geosets and two sequences, and a smaller one to replace it.

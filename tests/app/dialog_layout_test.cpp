@@ -173,10 +173,10 @@ TEST_F(DialogLayout, StartState) {
     EXPECT_EQ(dlg->m_hIcon.availableSizes().size(), kIconSizes.size());
 }
 
-// The program keeps nothing between runs: what Qt's own choosers remember (folders, custom colours)
-// is neither read from nor written to the user's settings.
+// What Qt's own choosers would remember (folders, custom colours) is neither read from nor written
+// to the user's settings: the program keeps its own.
 TEST_F(DialogLayout, TheChoosersLeaveNoSettingsBehind) {
-    QtUiServices services;
+    QtUiServices services(dir.filePath("tessaline.ini"));
     const QString settingsFile = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
     const QString userConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     EXPECT_FALSE(settingsFile.startsWith(userConfig + u'/')) << settingsFile.toStdString();

@@ -79,7 +79,8 @@ TEST_F(GameReadyOptionsWindow, SizeFrameRateAndBudgetsGiveTheCommandLinesBytes) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A window of its own: each case starts from the defaults.
+        // A window of its own, in a run that remembers nothing yet: each case starts from the defaults.
+        ui.remembered = std::make_unique<ViewerSettings>();
         createWindow();
         openModel(heroPath);
         ui.boxes.clear();

@@ -306,6 +306,28 @@ TEST_F(MainDialogCommands, ZoomStepsInDoublePrecisionWithAFloor) {
     }
 }
 
+// The keys step the zoom as the buttons do, wherever the focus is.
+TEST_F(MainDialogCommands, PlusAndMinusKeysZoomWhereverTheFocusIs) {
+    createWindow();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        float zoom;
+    };
+    for (const Case& c : {Case{Qt::Key_Plus, Qt::NoModifier, 0.9f}, Case{Qt::Key_Plus, Qt::KeypadModifier, 0.9f},
+                          Case{Qt::Key_Equal, Qt::NoModifier, 0.9f}, Case{Qt::Key_Minus, Qt::NoModifier, 1.1f},
+                          Case{Qt::Key_Minus, Qt::KeypadModifier, 1.1f}}) {
+        for (QWidget* target : {static_cast<QWidget*>(list(IDC_GEOSET_LIST)), static_cast<QWidget*>(list(IDC_ANIMATION_LIST)),
+                                static_cast<QWidget*>(button(IDC_OPEN_MDX)), static_cast<QWidget*>(speedEdit()),
+                                static_cast<QWidget*>(dlg.get())}) {
+            dlg->m_fZoom = 1.0f;
+            QTest::keyClick(target, c.key, c.modifiers);
+            EXPECT_FLOAT_EQ(dlg->m_fZoom, c.zoom) << c.key << " on " << target->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(speedEdit()->text(), "20");
+}
+
 TEST_F(MainDialogCommands, SpeedIsClampedAndNonIntegersArePrompted) {
     createWindow();
     struct Case {

@@ -2,7 +2,7 @@
 // and found the next, with the preview drawing the model's own materials in between. Run under the
 // sanitizers this is where a texture, buffer or binding that outlives its model shows.
 #include <QDir>
-#include <QSpinBox>
+#include <QComboBox>
 #include <QTest>
 
 #include "app/messages.h"
@@ -97,7 +97,7 @@ TEST_F(OpenReplace, SceneReopenedWithItsTexturesFoundWhileModelTexturesAreShown)
         // A refused file over it, then another team's colours.
         openModel(text);
         ASSERT_NE(dlg->m_pModel, nullptr);
-        qobject_cast<QSpinBox*>(dlg->GetDlgItem(IDC_TEAM))->setValue(round % 12);
+        qobject_cast<QComboBox*>(dlg->GetDlgItem(IDC_TEAM))->setCurrentIndex(round % 12);
         dlg->resize(dlg->size() + QSize(round % 2 ? 40 : -40, 0));
         QTest::qWait(40);
     }

@@ -2,6 +2,7 @@
 // view's aspect, orbit, pan and the wheel.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "app/dialog_state.h"
@@ -60,7 +61,8 @@ struct Framed {
         Extent e;
         for (const auto& geoset : state.m_pModel->animation.vertices)
             for (const GeosetVertex& v : geoset) {
-                const float* p = v.position;
+                // Mirrored in y, as the preview hands them to the device.
+                const float p[3] = {v.position[0], -v.position[1], v.position[2]};
                 const float x = p[0] * wvp.m[0][0] + p[1] * wvp.m[1][0] + p[2] * wvp.m[2][0] + wvp.m[3][0];
                 const float y = p[0] * wvp.m[0][1] + p[1] * wvp.m[1][1] + p[2] * wvp.m[2][1] + wvp.m[3][1];
                 const float z = p[0] * wvp.m[0][2] + p[1] * wvp.m[1][2] + p[2] * wvp.m[2][2] + wvp.m[3][2];
@@ -182,6 +184,50 @@ TEST(PreviewCamera, TheBoundsCoverEverySequence) {
     EXPECT_GE(e.minX, -1.0f);
 }
 
+// Each preset view puts the eye on that side of the model: the point of the model that side
+// names is the nearest of the model's faces' centres.
+TEST(PreviewCamera, PresetViewsLookAtTheModelFromTheirSide) {
+    Framed f;
+    f.open(boxModel(0, 0, 20, 80));
+    f.state.FrameModel();
+    struct Case {
+        MainDialogState::ViewPreset preset;
+        std::array<float, 3> nearest;  // in the model's own frame: +x front, -y right, +z up
+    };
+    const std::array<float, 3> faces[] = {{20, 0, 40}, {-20, 0, 40}, {0, 20, 40}, {0, -20, 40}, {0, 0, 80}};
+    for (const Case& c : {Case{MainDialogState::ViewPreset::Front, {20, 0, 40}},
+                          Case{MainDialogState::ViewPreset::Side, {0, -20, 40}},
+                          Case{MainDialogState::ViewPreset::Top, {0, 0, 80}}}) {
+        f.state.m_camera.orbit(123, 45);
+        f.state.ShowView(c.preset);
+        f.state.RenderPreview();
+        D3DXMATRIX wv;
+        D3DXMatrixMultiply(&wv, &f.device().transforms[TransformType::World], &f.device().transforms[TransformType::View]);
+        auto depth = [&](const std::array<float, 3>& p) {
+            const float drawn[3] = {p[0], -p[1], p[2]};
+            float v[3];
+            transformPoint(wv, drawn, v);
+            return v[2];
+        };
+        for (const auto& face : faces) {
+            if (face == c.nearest) continue;
+            EXPECT_LT(depth(c.nearest), depth(face)) << static_cast<int>(c.preset);
+        }
+    }
+    // Three-quarter: front and right both nearer than back and left.
+    f.state.ShowView(MainDialogState::ViewPreset::ThreeQuarter);
+    f.state.RenderPreview();
+    D3DXMATRIX wv;
+    D3DXMatrixMultiply(&wv, &f.device().transforms[TransformType::World], &f.device().transforms[TransformType::View]);
+    auto depth = [&](float x, float y) {
+        const float drawn[3] = {x, -y, 40};
+        float v[3];
+        transformPoint(wv, drawn, v);
+        return v[2];
+    };
+    EXPECT_LT(std::max(depth(20, 0), depth(0, -20)), std::min(depth(-20, 0), depth(0, 20)));
+}
+
 TEST(PreviewCamera, OrbitPanAndWheel) {
     Framed f;
     f.open(boxModel(0, 0, 20, 80));
@@ -208,11 +254,17 @@ TEST(PreviewCamera, OrbitPanAndWheel) {
     EXPECT_NEAR(startDistance, f.state.m_camera.framingDistance(), 1e-2);
 
     // A drag to the right turns the eye about the target at the same distance; down raises it.
+    // As a trackball turns the model with the pointer, the eye goes round to the left.
+    const D3DXMATRIX startView = f.state.cameraMatrices(world).view;
     f.state.m_camera.orbit(100, 0);
     const D3DXVECTOR3 turned = eyeOf(f.state.cameraMatrices(world).view);
     EXPECT_NEAR(distance(turned), startDistance, 1e-2);
     EXPECT_NEAR(turned.y, start.y, 1e-3);
     EXPECT_GT(std::abs(turned.x - start.x), startDistance * 0.5f);
+    const float turnedEye[3] = {turned.x, turned.y, turned.z};
+    float seenFromStart[3];
+    transformPoint(startView, turnedEye, seenFromStart);
+    EXPECT_LT(seenFromStart[0], -startDistance * 0.5f);
     f.state.m_camera.orbit(0, 50);
     EXPECT_GT(eyeOf(f.state.cameraMatrices(world).view).y, turned.y);
     // The pitch stops short of the pole.

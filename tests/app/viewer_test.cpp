@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRadioButton>
-#include <QSpinBox>
+#include <QComboBox>
 #include <QTest>
 
 #include "app/ground_grid.h"
@@ -87,10 +87,14 @@ TEST_F(Viewer, ModelTexturesAreChosenWhenFoundAndFollowTheTeam) {
     };
     EXPECT_EQ(teamPixels(), teamColourImage(0).pixels);
 
-    auto* team = qobject_cast<QSpinBox*>(dlg->GetDlgItem(IDC_TEAM));
+    auto* team = qobject_cast<QComboBox*>(dlg->GetDlgItem(IDC_TEAM));
     ASSERT_NE(team, nullptr);
-    EXPECT_EQ(team->maximum(), 11);
-    team->setValue(6);
+    ASSERT_EQ(team->count(), 12);
+    EXPECT_EQ(team->itemText(0), "Red");
+    EXPECT_EQ(team->itemText(6), "Green");
+    EXPECT_EQ(team->itemText(11), "Brown");
+    EXPECT_FALSE(team->itemIcon(6).isNull()) << "each name has its swatch";
+    team->setCurrentIndex(6);
     EXPECT_EQ(dlg->m_nTeam, 6);
     EXPECT_EQ(teamPixels(), teamColourImage(6).pixels);
     headlessDevice()->clearRecord();
@@ -116,7 +120,7 @@ TEST_F(Viewer, ThePointerOrbitsPansAndZoomsAndANewModelIsFramed) {
     send(QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, {90, 60}, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, {90, 60}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_NEAR(dlg->m_camera.yaw(), 0.4f, 1e-4);
+    EXPECT_NEAR(dlg->m_camera.yaw(), -0.4f, 1e-4);
     EXPECT_NEAR(dlg->m_camera.pitch(), kCameraStartPitch + 0.1f, 1e-4);
 
     QWheelEvent wheel({50, 50}, preview->mapToGlobal(QPointF(50, 50)), {}, {0, 240}, Qt::NoButton, Qt::NoModifier,
@@ -152,14 +156,14 @@ TEST_F(Viewer, TheTimelineStepsScrubsAndFollowsTheSequence) {
     EXPECT_TRUE(dlg->m_bPaused);
     EXPECT_EQ(dlg->m_nCurrentTime, 71);
     EXPECT_EQ(slider->value(), 71);
-    EXPECT_EQ(readout->text(), "71 ms (71 into the sequence), frame 1 of 15");
+    EXPECT_EQ(readout->text(), "Frame 1 of 15, 0.07 s of 1.00 s");
     EXPECT_EQ(button(IDC_PLAY)->text(), "Play");
     for (int i = 0; i < 5; ++i) dlg->OnTimer(0);
     EXPECT_EQ(dlg->m_nCurrentTime, 71) << "paused";
 
     slider->setValue(500);
     EXPECT_EQ(dlg->m_nCurrentTime, 500);
-    EXPECT_EQ(readout->text(), "500 ms (500 into the sequence), frame 7 of 15");
+    EXPECT_EQ(readout->text(), "Frame 7 of 15, 0.50 s of 1.00 s");
     click(IDC_STEP_BACK);
     EXPECT_EQ(dlg->m_nCurrentTime, 428);
 
@@ -214,29 +218,50 @@ TEST_F(Viewer, FilesFromTheCommandLineAndDroppedOnTheWindow) {
     EXPECT_EQ(ui.suggestedNames.back(), "box.md3");
 }
 
-// The real choosers start where the last file came from, and the save chooser offers its name.
-TEST_F(Viewer, ChoosersStartInTheLastFolderUsed) {
-    QtUiServices services;
+// The real choosers start where the last file of their kind came from, the open and the save
+// chooser each in its own folder, in this run and the next; the save chooser offers its name and
+// adds no extension of its own (a package folder keeps the name typed).
+TEST_F(Viewer, ChoosersStartInTheLastFolderOfTheirKind) {
+    const QString settingsFile = dir.filePath("tessaline.ini");
+    auto services = std::make_unique<QtUiServices>(settingsFile);
     QString seenFolder, seenFile;
-    auto look = [&] {
-        QTimer::singleShot(0, [&] {
+    auto look = [&](const QString& answer = {}) {
+        QTimer::singleShot(0, [&, answer] {
             auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(chooser, nullptr);
             seenFolder = chooser->directory().absolutePath();
             seenFile = chooser->selectedFiles().value(0);
-            chooser->reject();
+            if (answer.isEmpty()) {
+                chooser->reject();
+                return;
+            }
+            chooser->selectNameFilter(QStringLiteral("Game package folder (*)"));
+            chooser->selectFile(answer);
+            static_cast<QDialog*>(chooser)->accept();
         });
     };
-    ASSERT_TRUE(QDir(dir.path()).mkpath("models/deep"));
-    services.rememberFolderOf(dir.filePath("models/deep/unit.mdx"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("models/deep") && QDir(dir.path()).mkpath("out"));
+    const QStringList saveFilters = {QStringLiteral("Quake III MD3 (*.md3 *.MD3)"), QStringLiteral("Game package folder (*)")};
+    services->rememberFolderOf(dir.filePath("models/deep/unit.mdx"));
     look();
-    EXPECT_FALSE(services.chooseOpenFile(nullptr, {QStringLiteral("All (*)")}, QString()));
+    EXPECT_FALSE(services->chooseOpenFile(nullptr, {QStringLiteral("All (*)")}, QString()));
     EXPECT_EQ(seenFolder, QDir(dir.filePath("models/deep")).absolutePath());
+
+    look(dir.filePath("out/pkgdir"));
+    const std::optional<FileChoice> saved =
+        services->chooseSaveFile(nullptr, saveFilters, QStringLiteral("md3"), QStringLiteral("unit.md3"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->path, dir.filePath("out/pkgdir"));
+    EXPECT_EQ(saved->filterIndex, 1);
+
+    services = std::make_unique<QtUiServices>(settingsFile);
     look();
-    EXPECT_FALSE(services.chooseSaveFile(nullptr, {QStringLiteral("All (*)")}, QStringLiteral("md3"),
-                                         QStringLiteral("unit.md3")));
-    EXPECT_EQ(seenFolder, QDir(dir.filePath("models/deep")).absolutePath());
+    EXPECT_FALSE(services->chooseSaveFile(nullptr, saveFilters, QStringLiteral("md3"), QStringLiteral("unit.md3")));
+    EXPECT_EQ(seenFolder, QDir(dir.filePath("out")).absolutePath());
     EXPECT_TRUE(seenFile.endsWith("/unit.md3")) << seenFile.toStdString();
+    look();
+    EXPECT_FALSE(services->chooseOpenFile(nullptr, {QStringLiteral("All (*)")}, QString()));
+    EXPECT_EQ(seenFolder, QDir(dir.filePath("models/deep")).absolutePath());
 }
 
 TEST(DesktopEntry, OpensTheFileItIsGivenAndNamesTheModelType) {
@@ -309,7 +334,7 @@ TEST(GroundGrid, RoundStepsOverTheModelsFootprint) {
 TEST_F(Viewer, GameReadyExportWritesTheCommandLinesPackage) {
     createWindow();
     openModel(modelPath);
-    qobject_cast<QSpinBox*>(dlg->GetDlgItem(IDC_TEAM))->setValue(2);
+    qobject_cast<QComboBox*>(dlg->GetDlgItem(IDC_TEAM))->setCurrentIndex(2);
     acceptExportOptions();
     ui.answerSave(dir.filePath("out"), 2);
     click(IDC_CONVERT_MD3);
