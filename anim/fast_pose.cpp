@@ -22,6 +22,7 @@
 #include "anim/node_chain.h"
 #include "anim/node_transform.h"
 #include "anim/pose.h"
+#include "anim/skin_pose.h"
 #include "math/d3dx_math.h"
 
 namespace tess {
@@ -67,6 +68,9 @@ struct FastPoser::State {
     std::vector<uint32_t> colourStamp;
     std::vector<uint32_t> colour;
     std::vector<std::array<int32_t, 256>> groupNode;  // per geoset: vertex group -> node index or -1
+    // Geosets moved by skin weights, vertex by vertex (no runs: each vertex blends its own bones).
+    std::vector<uint8_t> skinned;
+    anim::SkinBoneNodes skinNodes{};
     // Per geoset, its posed vertices grouped by node (ascending within a node), with their bind
     // positions in that order: once every node of a geoset has settled, the rest of it is moved one
     // matrix at a time.
@@ -100,6 +104,8 @@ struct FastPoser::State {
     bool chainValue(const TrackFields<Key>& f, ChainCache& cache, int32_t index, D3DXMATRIX& out);
     const D3DXMATRIX& boneOf(int32_t index, D3DXMATRIX& scratch);
     uint32_t colourOf(int32_t index);
+    int32_t skinVertex(const SkinWeights& weights, D3DXMATRIX* out);
+    void poseSkinned(size_t g, PositionSink* sink);
     std::span<const int32_t> loopChainOf(int32_t index);
 };
 
@@ -146,6 +152,11 @@ FastPoser::State::State(AnimationState& m) : model(m), nodes(m.nodes()) {
             groupNode[g][k] = node;
         }
     }
+
+    skinNodes = anim::skinBoneNodes(nodes);
+    skinned.resize(geosetTotal);
+    for (size_t g = 0; g < geosetTotal; ++g)
+        skinned[g] = geosets[g].skin.size() == posedVertexCount(g) && !geosets[g].skin.empty();
 
     plans.resize(geosetTotal);
     for (size_t g = 0; g < geosetTotal; ++g) {
@@ -307,11 +318,49 @@ uint32_t FastPoser::State::colourOf(int32_t index) {
     return c;
 }
 
+// The blend of a skinned vertex's bones, each evaluated as a vertex bound to it would be.
+int32_t FastPoser::State::skinVertex(const SkinWeights& weights, D3DXMATRIX* out) {
+    return anim::skinMatrix(
+        weights, skinNodes,
+        [&](int32_t n, D3DXMATRIX* m) {
+            D3DXMATRIX scratch;
+            *m = boneStamp[static_cast<size_t>(n)] == pose ? bone[static_cast<size_t>(n)] : boneOf(n, scratch);
+        },
+        out);
+}
+
+// A skinned geoset, vertex by vertex in order, as the literal posing walks it: into the state's
+// vertices, or (with a sink) to the sink when it wants the geoset, else only stepping the cursors.
+void FastPoser::State::poseSkinned(size_t g, PositionSink* sink) {
+    const bool visibility = model.visibilityAnimationEnabled != 0;
+    const Geoset& geoset = model.document().geosets[g];
+    const bool wanted = !sink || sink->wants(g);
+    D3DXMATRIX* captured = !sink && capture && g < matrices.size() ? matrices[g].data() : nullptr;
+    for (size_t v = 0; v < posedVertexCount(g); ++v) {
+        D3DXMATRIX m;
+        const int32_t node = skinVertex(geoset.skin[v], &m);
+        const uint32_t c = node >= 0 && visibility ? colourOf(node) : 0xFFFFFFFFu;
+        if (!wanted) continue;
+        if (sink) {
+            sink->vertex(g, m, geoset.bindVertices[v].position, static_cast<uint32_t>(v));
+            continue;
+        }
+        GeosetVertex& out = model.vertices[g][v];
+        transformPoint(m, geoset.bindVertices[v].position, out.position);
+        out.color = c;
+        if (captured && v < matrices[g].size()) captured[v] = m;
+    }
+}
+
 void FastPoser::State::poseAll() {
     beginPose();
     const bool visibility = model.visibilityAnimationEnabled != 0;
     D3DXMATRIX scratch;
     for (size_t g = 0; g < groupNode.size(); ++g) {
+        if (skinned[g]) {
+            poseSkinned(g, nullptr);
+            continue;
+        }
         const size_t vertexTotal = posedVertexCount(g);
         const std::array<int32_t, 256>& nodeOfGroup = groupNode[g];
         const GeosetVertex* bind = model.document().geosets[g].bindVertices.data();
@@ -337,6 +386,10 @@ void FastPoser::State::posePositions(PositionSink& sink) {
     const bool visibility = model.visibilityAnimationEnabled != 0;
     D3DXMATRIX scratch;
     for (size_t g = 0; g < groupNode.size(); ++g) {
+        if (skinned[g]) {
+            poseSkinned(g, &sink);
+            continue;
+        }
         const size_t vertexTotal = posedVertexCount(g);
         const std::array<int32_t, 256>& nodeOfGroup = groupNode[g];
         const GeosetVertex* bind = model.document().geosets[g].bindVertices.data();

@@ -1,5 +1,5 @@
 // Posing: every vertex of every geoset moved rigidly from the bind pose by the bone matrix of the
-// first node of its matrix group, computed afresh for each vertex (each computation steps the key
+// first node of its matrix group (or by the blend of its skin weights' bone matrices), computed afresh for each vertex (each computation steps the key
 // cursors, and the exported poses depend on that), and its alpha stepped from that node's geoset
 // animation.
 #include "anim/pose.h"
@@ -8,6 +8,7 @@
 
 #include "anim/key_cursor.h"
 #include "anim/node_transform.h"
+#include "anim/skin_pose.h"
 #include "math/d3dx_math.h"
 #include "anim/animation_state.h"
 
@@ -25,29 +26,37 @@ void AnimationState::poseVertices() {
     const int32_t t = anim::wrapAdd(sequenceStart, animationTime);
     const std::vector<GeosetAnimation>& geosetAnimations = document_->geosetAnimations;
     const size_t nodeTotal = nodes().size();
+    const anim::SkinBoneNodes skinNodes = anim::skinBoneNodes(nodes());
     for (size_t g = 0; g < document_->geosets.size(); ++g) {
         const Geoset& geoset = document_->geosets[g];
         std::vector<GeosetVertex>& posed = vertices[g];
+        const bool skinned = geoset.skin.size() == posed.size() && !posed.empty();
         for (size_t v = 0; v < posed.size(); ++v) {
             const GeosetVertex& bind = geoset.bindVertices[v];
             GeosetVertex& out = posed[v];
 
-            // A vertex group beyond the groups read, or a group without nodes, binds the vertex to no
-            // node: it keeps its bind position and is opaque.
-            int32_t node = -1;
-            if (bind.vertexGroup < geoset.matrixGroups.size()) {
-                const MatrixGroup& group = geoset.matrixGroups[bind.vertexGroup];
-                if (!group.objectIds.empty()) {
-                    node = findNodeIndex(group.objectIds[0]);
-                    if (static_cast<size_t>(node) >= nodeTotal) node = -1;
-                }
-            }
-
             D3DXMATRIX m;
-            if (node >= 0)
-                anim::boneMatrix(*this, node, &m);
-            else
-                D3DXMatrixIdentity(&m);
+            int32_t node = -1;
+            if (skinned) {
+                // Skin weights replace the vertex group: every weighted bone's matrix is evaluated,
+                // in the entry's order, and the vertex takes the first one's colour.
+                node = anim::skinMatrix(
+                    geoset.skin[v], skinNodes, [&](int32_t n, D3DXMATRIX* b) { anim::boneMatrix(*this, n, b); }, &m);
+            } else {
+                // A vertex group beyond the groups read, or a group without nodes, binds the vertex to
+                // no node: it keeps its bind position and is opaque.
+                if (bind.vertexGroup < geoset.matrixGroups.size()) {
+                    const MatrixGroup& group = geoset.matrixGroups[bind.vertexGroup];
+                    if (!group.objectIds.empty()) {
+                        node = findNodeIndex(group.objectIds[0]);
+                        if (static_cast<size_t>(node) >= nodeTotal) node = -1;
+                    }
+                }
+                if (node >= 0)
+                    anim::boneMatrix(*this, node, &m);
+                else
+                    D3DXMatrixIdentity(&m);
+            }
             transformPoint(m, bind.position, out.position);
 
             out.color = 0xFFFFFFFFu;

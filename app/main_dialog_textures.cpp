@@ -10,7 +10,7 @@ namespace {
 
 const QStringList& textureFilters() {
     static const QStringList filters = {
-        QStringLiteral("All Images (*.bmp *.BMP *.png *.PNG *.tga *.TGA *.jpg *.JPG *.jpeg *.JPEG *.blp *.BLP)"),
+        QStringLiteral("All Images (*.bmp *.BMP *.png *.PNG *.tga *.TGA *.jpg *.JPG *.jpeg *.JPEG *.blp *.BLP *.dds *.DDS)"),
         QStringLiteral("32-Bit Bitmaps (*.bmp *.BMP)"),
     };
     return filters;

@@ -36,6 +36,7 @@ struct Options {
     std::string output;      // empty: beside the model, with the extension .md3
     std::string sequence;    // index or name; empty: sequence 0
     std::string geosets;     // e.g. "0,1,3" or "0-2,5"; empty: every geoset
+    std::optional<int32_t> levelOfDetail;  // the geosets of this level (and of every level) are read; nothing: level 0
     std::string shader;      // every surface's shader name; empty: none
     bool literalPose = false;  // pose with the reference path instead of the fast one (same bytes)
     bool gameReady = true;     // an MD3 engines load, light and cull; false (--plain): the window's plain MD3

@@ -85,6 +85,8 @@ std::string jsonNumber(float v) {
 }
 
 const char* yesNo(bool b) { return b ? "yes" : "no"; }
+
+const char* formatName(const LoadReport& report) { return report.format == ModelFormat::Mdl ? "MDL" : "MDX"; }
 const char* jsonBool(bool b) { return b ? "true" : "false"; }
 
 // Each attachment's tag in the game-ready export; empty for one left without.
@@ -95,14 +97,38 @@ std::vector<std::string> tagNames(const MdxDocument& model) {
     return names;
 }
 
+const char* slotName(uint32_t slot) {
+    static const char* const names[] = {"diffuse", "normal", "orm", "emissive", "team colour", "environment"};
+    return slot < std::size(names) ? names[slot] : nullptr;
+}
+
+const char* slotKey(uint32_t slot) {
+    static const char* const keys[] = {"diffuse", "normal", "orm", "emissive", "teamColour", "environment"};
+    return slot < std::size(keys) ? keys[slot] : nullptr;
+}
+
+// An HD material's slots, e.g. "diffuse 3, normal 4, orm 5".
+std::string slotList(const Material& m) {
+    std::string list;
+    for (const SlotTexture& t : m.hdSlots) {
+        const char* name = slotName(t.slot);
+        list += (list.empty() ? "" : ", ") + (name ? std::string(name) : "slot " + std::to_string(t.slot)) + " " +
+                std::to_string(t.textureId);
+    }
+    return list;
+}
+
 void printMaterialsAndAttachments(const MdxDocument& model, std::ostream& out) {
     char line[512];
     out << "Materials: " << model.materials.size() << "\n";
     for (size_t i = 0; i < model.materials.size(); ++i) {
         const Material& m = model.materials[i];
-        std::snprintf(line, sizeof line, "  %5zu  priority plane %d, flags 0x%x, layers %d\n", i, m.priorityPlane,
+        std::snprintf(line, sizeof line, "  %5zu  priority plane %d, flags 0x%x, layers %d", i, m.priorityPlane,
                       m.flags, printed(m.layers.size()));
         out << line;
+        if (!m.shader.empty()) out << ", shader " << m.shader;
+        out << "\n";
+        if (!m.hdSlots.empty()) out << "         HD textures: " << slotList(m) << " (the diffuse is drawn)\n";
         for (size_t k = 0; k < m.layers.size(); ++k) {
             const MaterialLayer& l = m.layers[k];
             const std::string texture = std::to_string(l.textureId) + (refersTo(l.textureId, model.textures) ? "" : " (no such texture)");
@@ -137,7 +163,18 @@ void printMaterialsAndAttachmentsJson(const MdxDocument& model, std::ostream& ou
     for (size_t i = 0; i < model.materials.size(); ++i) {
         const Material& m = model.materials[i];
         out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"priorityPlane\": " << m.priorityPlane
-            << ", \"flags\": " << m.flags << ", \"layers\": [";
+            << ", \"flags\": " << m.flags;
+        if (!m.shader.empty()) out << ", \"shader\": " << jsonString(m.shader);
+        if (!m.hdSlots.empty()) {
+            out << ", \"hdTextures\": [";
+            for (size_t k = 0; k < m.hdSlots.size(); ++k) {
+                const char* key = slotKey(m.hdSlots[k].slot);
+                out << (k ? ", " : "") << "{\"slot\": " << (key ? "\"" + std::string(key) + "\"" : std::to_string(m.hdSlots[k].slot))
+                    << ", \"textureId\": " << m.hdSlots[k].textureId << "}";
+            }
+            out << "]";
+        }
+        out << ", \"layers\": [";
         for (size_t k = 0; k < m.layers.size(); ++k) {
             const MaterialLayer& l = m.layers[k];
             out << (k ? "," : "") << "\n      {\"index\": " << k << ", \"filterMode\": \""
@@ -169,6 +206,14 @@ void printInfo(const MdxDocument& model, const LoadReport& report, const std::ve
     char line[512];
     out << "Model: " << model.modelName << "\n";
     out << "File: " << path << " (" << report.fileSize << " bytes)\n";
+    out << "Format: " << formatName(report) << " version " << model.formatVersion << "\n";
+    if (model.formatVersion > 800) {
+        out << "Levels of detail:";
+        for (size_t i = 0; i < report.levelsOfDetail.size(); ++i)
+            out << (i ? ", " : " ") << report.levelsOfDetail[i];
+        out << (report.levelsOfDetail.empty() ? " none" : "")
+            << " (-1: geosets of every level; --lod N reads level N, by default 0)\n";
+    }
 
     const size_t sequences = model.sequences.size();
     out << "Sequences: " << sequences;
@@ -194,10 +239,14 @@ void printInfo(const MdxDocument& model, const LoadReport& report, const std::ve
     }
     for (size_t i = 0; i < geosets; ++i) {
         const Geoset& g = model.geosets[i];
-        std::snprintf(line, sizeof line, "  %5zu  %-32s %9d %10d %14d  %u%s\n", i, g.name.c_str(),
+        std::snprintf(line, sizeof line, "  %5zu  %-32s %9d %10d %14d  %u%s", i, g.name.c_str(),
                       printed(g.bindVertices.size()), printed(g.indices.size() / 3), printed(g.matrixGroups.size()),
                       g.materialId, refersTo(g.materialId, model.materials) ? "" : " (no such material)");
         out << line;
+        if (model.formatVersion > 800)
+            out << ", lod " << g.lod << (g.lodName.empty() ? "" : " \"" + g.lodName + "\"")
+                << (g.skin.empty() ? "" : ", skin weights");
+        out << "\n";
     }
     out << "Bones: " << model.boneCount << "\n";
     out << "Helpers: " << helperCount(model) << "\n";
@@ -227,7 +276,10 @@ void printInfo(const MdxDocument& model, const LoadReport& report, const std::ve
 void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
                    const std::string& path, std::ostream& out, int32_t framesPerSecond) {
     out << "{\n  \"file\": " << jsonString(path) << ",\n  \"fileSize\": " << report.fileSize
-        << ",\n  \"model\": " << jsonString(model.modelName) << ",\n  \"sequences\": [";
+        << ",\n  \"format\": \"" << formatName(report) << "\", \"version\": " << model.formatVersion
+        << ",\n  \"levelsOfDetail\": [";
+    for (size_t i = 0; i < report.levelsOfDetail.size(); ++i) out << (i ? ", " : "") << report.levelsOfDetail[i];
+    out << "],\n  \"model\": " << jsonString(model.modelName) << ",\n  \"sequences\": [";
     const size_t sequences = model.sequences.size();
     for (size_t i = 0; i < sequences; ++i) {
         const Sequence& s = model.sequences[i];
@@ -244,6 +296,9 @@ void printInfoJson(const MdxDocument& model, const LoadReport& report, const std
             << ", \"vertices\": " << g.bindVertices.size() << ", \"triangles\": " << g.indices.size() / 3
             << ", \"matrixGroups\": " << g.matrixGroups.size() << ", \"materialId\": " << g.materialId;
         if (!refersTo(g.materialId, model.materials)) out << ", \"noSuchMaterial\": true";
+        if (model.formatVersion > 800)
+            out << ", \"lod\": " << g.lod << ", \"lodName\": " << jsonString(g.lodName)
+                << ", \"skinWeights\": " << jsonBool(!g.skin.empty());
         out << "}";
     }
     out << (geosets ? "\n  " : "") << "],\n  \"bones\": " << model.boneCount << ",\n  \"helpers\": " << helperCount(model)

@@ -42,6 +42,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     app.formatter(std::make_shared<HelpFormatter>());
     OptionValues values;
     bool plainFlag = false, gameReadyFlag = false;
+    int lodValue = 0;
     auto* inputs = app.add_option("INPUT", options.inputs,
                                   "MDX files and folders (searched for *.mdx, or *.md3 with --check); - reads "
                                   "standard input (required unless --texture is given)");
@@ -93,6 +94,9 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                   "beside a map in a player's 128)")
         ->option_text("MB")
         ->excludes(plain);
+    auto* lod = values.whole(app, "--lod", lodValue, 0, INT32_MAX, "1",
+                 "read the geosets of level of detail N of a newer model (default: 0, the finest) and those of every "
+                 "level");
     values.whole(app, "--max-frames", options.maxFrames, 1, int64_t{1} << 31, "200000",
                  "refuse an output of more frames than N before writing anything (default: 100000)");
     app.add_option("--sequences", options.sequences,
@@ -144,7 +148,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         ->allow_extra_args(false)
         ->needs(player);
     app.add_option("--texture", options.texture,
-                   "convert the image IN (BLP, BMP, PNG, TGA or JPEG) to the PNG or TGA file given with -o, "
+                   "convert the image IN (BLP, DDS, BMP, PNG, TGA or JPEG) to the PNG or TGA file given with -o, "
                    "keeping its alpha")
         ->option_text("IN")
         ->needs(output)
@@ -204,6 +208,7 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         checkInputs(options, output->count() > 0, outDir->count() > 0);
         options.scaleGiven = scale->count() > 0;
         options.gameReady = !plainFlag;
+        if (lod->count()) options.levelOfDetail = lodValue;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {
             app.exit(e, out, err);

@@ -20,6 +20,7 @@
 #include "md3/md3_check.h"
 #include "model/load_report_text.h"
 #include "model/mdx_document.h"
+#include "model/model_file.h"
 
 namespace tess::cli {
 
@@ -59,7 +60,7 @@ std::optional<MdxLoad> loadModel(const Options& options, std::ostream& err) {
                    << (image->size() == 1 ? " byte stop" : " bytes stop") << " within the 16-byte header\n";
         return std::nullopt;
     }
-    MdxLoad load = readMdxDocument(*image);
+    MdxLoad load = readModelFile(*image, {options.levelOfDetail});
     if (load.report.header == HeaderCheck::NotMdx && image->empty()) {
         error(err) << path << " is empty, not an MDX file\n";
         return std::nullopt;
@@ -174,6 +175,14 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.check && options.model != "-" && !looksLikeMdx(options.model)) return checkOne(options, options.model, out, err);
     const std::optional<MdxLoad> load = loadModel(options, err);
     if (!load) return kExitBadInput;
+    const std::vector<int32_t>& levels = load->report.levelsOfDetail;
+    if (options.levelOfDetail && std::find(levels.begin(), levels.end(), *options.levelOfDetail) == levels.end()) {
+        std::string named;
+        for (int32_t level : levels) named += (named.empty() ? "" : ", ") + std::to_string(level);
+        error(err) << options.model << " has no level of detail " << *options.levelOfDetail << " (its geosets have "
+                   << (named.empty() ? "none" : named) << ")\n";
+        return kExitUnknownChoice;
+    }
     const MdxDocument& document = *load->document;
     if (options.info) {
         const std::vector<ResolvedTexture> textures =

@@ -31,7 +31,7 @@ struct CompletedOption {
 
 // The file name endings each kind of file takes, as extended regular expressions' alternatives.
 constexpr const char* kModelEndings = "mdx|mdl|md3";
-constexpr const char* kImageEndings = "blp|bmp|png|tga|jpg|jpeg";
+constexpr const char* kImageEndings = "blp|dds|bmp|png|tga|jpg|jpeg";
 
 std::vector<std::string> choicesOf(const std::string& longName, bool& joined) {
     if (longName == "--team") {

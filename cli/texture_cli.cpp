@@ -8,6 +8,7 @@
 
 #include "cli/cli_support.h"
 #include "image/blp.h"
+#include "image/dds.h"
 #include "image/image_write.h"
 #include "image/texture_image.h"
 #include "io/file_io.h"
@@ -47,10 +48,17 @@ int convertTexture(const Options& options, std::ostream& out, std::ostream& err)
             return kExitBadInput;
         }
         image = std::move(blp.image);
+    } else if (looksLikeDds(*file)) {
+        DdsDecoded dds = decodeDds(*file);
+        if (!dds.image) {
+            error(err) << "cannot decode " << path << ": " << dds.reason << "\n";
+            return kExitBadInput;
+        }
+        image = std::move(dds.image);
     } else {
         image = decodeTextureImage(*file);
         if (!image) {
-            error(err) << "cannot decode " << path << ": not a BLP, BMP, PNG, TGA or JPEG image, damaged, or larger than "
+            error(err) << "cannot decode " << path << ": not a BLP, DDS, BMP, PNG, TGA or JPEG image, damaged, or larger than "
                        << kMaxTextureSide << " pixels a side\n";
             return kExitBadInput;
         }

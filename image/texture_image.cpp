@@ -1,6 +1,7 @@
 #include "image/texture_image.h"
 
 #include "image/blp.h"
+#include "image/dds.h"
 
 #include <algorithm>
 #include <climits>
@@ -248,6 +249,7 @@ bool pngDataFitsItsFile(std::span<const uint8_t> b) {
 
 std::optional<RgbaImage> decodeTextureImage(std::span<const uint8_t> fileImage) {
     if (looksLikeBlp(fileImage)) return decodeBlp(fileImage).image;  // no other format starts with BLP
+    if (looksLikeDds(fileImage)) return decodeDds(fileImage).image;  // nor with "DDS "
     if (fileImage.empty() || fileImage.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
     const auto* bytes = reinterpret_cast<const stbi_uc*>(fileImage.data());
     const int length = static_cast<int>(fileImage.size());

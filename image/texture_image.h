@@ -1,5 +1,5 @@
 #pragma once
-// Decoding of texture files (BMP of 24 and 32 bits, PNG, TGA, JPEG, BLP1) into RGBA8 pixels, shared by
+// Decoding of texture files (BMP of 24 and 32 bits, PNG, TGA, JPEG, BLP1, DDS) into RGBA8 pixels, shared by
 // every device. A 32-bit BMP keeps its alpha channel, so transparent texels reach the pipeline.
 #include <cstdint>
 #include <optional>

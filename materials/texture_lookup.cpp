@@ -106,6 +106,21 @@ std::optional<fs::path> findUnder(const fs::path& at, const std::vector<std::str
     return std::nullopt;
 }
 
+// The stored path, then the same path with each of the game's image extensions in place of its own
+// (models name `.blp`, `.tif` or `.dds` files whatever the archive holds beside them).
+std::vector<std::vector<std::string>> nameTrials(const std::vector<std::string>& components) {
+    std::vector<std::vector<std::string>> trials{components};
+    const std::string& last = components.back();
+    const size_t dot = last.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? last : last.substr(0, dot);
+    for (const char* extension : kImageExtensions) {
+        std::vector<std::string> trial = components;
+        trial.back() = stem + extension;
+        if (!equalIgnoringAsciiCase(trial.back(), last)) trials.push_back(std::move(trial));
+    }
+    return trials;
+}
+
 }  // namespace
 
 std::vector<std::string> textureSearchRoots(const std::vector<std::string>& explicitRoots,
@@ -145,10 +160,12 @@ TextureLookup lookUpTexturePath(std::string_view storedPath, const std::vector<s
         return TextureMissing{std::string(storedPath), MissingReason::LeavesTheRoot};
     if (split.components.empty())
         return TextureMissing{std::string(storedPath), MissingReason::NothingToLookFor};
+    const std::vector<std::vector<std::string>> candidates = nameTrials(split.components);
     for (const std::string& root : roots) {
         int listingsLeft = kMaxListingsPerRoot;
-        if (std::optional<fs::path> found = findUnder(root, split.components, 0, listingsLeft))
-            return TextureFound{found->string()};
+        for (const std::vector<std::string>& components : candidates)
+            if (std::optional<fs::path> found = findUnder(root, components, 0, listingsLeft))
+                return TextureFound{found->string()};
     }
     return TextureMissing{std::string(storedPath), MissingReason::NotFound};
 }

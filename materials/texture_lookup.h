@@ -44,7 +44,11 @@ using TextureLookup = std::variant<TextureFound, TextureMissing>;
 // How many directories one lookup lists under one root at most (the exact names need no listing).
 inline constexpr int kMaxListingsPerRoot = 256;
 
-// The stored path under the first root that holds it as a regular file (symbolic links followed).
+// The extensions tried in this order for a stored path that is not found as it is.
+inline constexpr const char* kImageExtensions[] = {".dds", ".blp", ".tga"};
+
+// The stored path under the first root that holds it as a regular file (symbolic links followed),
+// or, when that root does not, the path with each of kImageExtensions in place of its extension.
 // Each component is matched against its directory's entries: the exact name first, then the names
 // equal but for ASCII letter case in lexicographic order; the first under which the rest of the
 // path is found wins, so the result is deterministic. Backslashes and slashes both separate; empty

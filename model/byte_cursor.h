@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/damage_site.h"
+
 namespace tess {
 
 class ByteCursor {
@@ -74,6 +76,14 @@ public:
     };
     void keepAcceptedChunks() { keepAccepted_ = true; }
     const std::vector<AcceptedChunk>& acceptedChunks() const { return accepted_; }
+    // A place where the file's sizes and contents disagree: kept (the first kMaxDamageSites) for the
+    // load report.
+    void noteDamage(uint64_t offset, std::string what) {
+        if (damage_.size() < kMaxDamageSites) damage_.push_back({offset, std::move(what)});
+        ++damageCount_;
+    }
+    const std::vector<DamageSite>& damage() const { return damage_; }
+    uint64_t damageCount() const { return damageCount_; }
     // Where the first read or move past the end started, and where the first cut count stood.
     uint64_t truncatedAt() const { return truncatedAt_; }
     uint64_t countCutAt() const { return countCutAt_; }
@@ -120,6 +130,8 @@ private:
     uint64_t countCutAt_ = 0;
     bool keepAccepted_ = false;
     std::vector<AcceptedChunk> accepted_;
+    std::vector<DamageSite> damage_;
+    uint64_t damageCount_ = 0;
     std::string currentTag_;
 };
 

@@ -1,6 +1,7 @@
 // The GEOS chunk: one record per geoset, each a fixed sequence of sub-chunks.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "model/mdx_reader.h"
@@ -16,6 +17,9 @@ constexpr uint32_t kExtentSize = 28;     // radius, minimum, maximum
 constexpr uint32_t kIdsSize = 12;        // the ids at the start of the bounds block
 constexpr uint64_t kTexCoordSize = 8;
 constexpr uint64_t kUvSetHeaderSize = 8;  // "UVBS" and the pair count
+constexpr size_t kLodNameField = 80;
+constexpr uint64_t kTangentSize = 16;     // four floats per vertex
+constexpr uint64_t kSkinVertexSize = 8;   // four bone indexes, four weights
 
 // The texture-coordinate sets after the first, each "UVBS", its pair count and the pairs; they
 // end at the first that is not there or whose tag and count would reach past the record.
@@ -29,6 +33,25 @@ void readFurtherUvSets(ByteCursor& cursor, uint32_t declared, uint64_t recordEnd
             uv.v = cursor.readF32();
         }
     }
+}
+
+// SKIN: a byte count, then 4 bone indexes and 4 weights per vertex. Vertices it leaves out keep
+// no weights (they stay where they were bound); bytes it holds beyond the vertices are passed over.
+void readSkin(ByteCursor& cursor, uint64_t recordEnd, Geoset& geoset) {
+    const uint64_t at = cursor.position() - 4;
+    const uint32_t bytes = cursor.readU32();
+    const uint64_t start = cursor.position();
+    const size_t vertices = geoset.bindVertices.size();
+    const auto held = static_cast<size_t>(cursor.countThatFits(bytes / kSkinVertexSize, kSkinVertexSize, recordEnd));
+    geoset.skin.resize(vertices);
+    for (size_t v = 0; v < std::min(held, vertices); ++v) {
+        cursor.readBytes(geoset.skin[v].bones, 4);
+        cursor.readBytes(geoset.skin[v].weights, 4);
+    }
+    if (uint64_t{bytes} != uint64_t{kSkinVertexSize} * vertices)
+        cursor.noteDamage(at, "SKIN holds " + std::to_string(bytes) + " bytes for " + std::to_string(vertices) +
+                                  " vertices of " + std::to_string(kSkinVertexSize) + " bytes each");
+    cursor.seek(ByteCursor::saturatingAdd(start, bytes));
 }
 
 void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t index, Geoset& geoset) {
@@ -50,24 +73,42 @@ void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t inde
             for (float& c : v.position) c = cursor.readF32();
         }
     }
+    // Version 800 files are read as they always were, with one normal and one vertex group per vertex
+    // and one primitive group whatever the counts say. The newer layouts are read by their counts
+    // (their tools write a vertex-group list of none when skin weights replace it): what a sub-chunk
+    // holds beyond the vertices is passed over, and what it lacks stays zero.
+    const bool newer = model.formatVersion > 800;
     if (cursor.optionalChunk("NRMS")) {
-        cursor.advance(4);  // the count is not used: one normal per vertex
-        for (GeosetVertex& v : vertices)
-            for (float& c : v.normal) c = cursor.readF32();
+        const uint32_t count = cursor.readU32();
+        const uint64_t data = cursor.position();
+        for (size_t v = 0; v < vertices.size() && (!newer || v < count); ++v)
+            for (float& c : vertices[v].normal) c = cursor.readF32();
+        if (newer) cursor.seek(ByteCursor::saturatingAdd(data, uint64_t{count} * 12));
     }
-    // One primitive group of triangles: PTYP and PCNT are taken to hold one entry each.
-    if (cursor.optionalChunk("PTYP")) cursor.advance(8);
-    if (cursor.optionalChunk("PCNT")) {
-        cursor.advance(4);
-        geoset.indices.assign(static_cast<size_t>(cursor.readCount(2, recordEnd)), 0);
-    }
-    if (cursor.optionalChunk("PVTX")) {
-        cursor.advance(4);  // the count is not used: indexCount indices follow
-        for (uint16_t& i : geoset.indices) i = cursor.readU16();
+    if (newer) {
+        if (cursor.optionalChunk("PTYP")) cursor.advance(uint64_t{4} * cursor.readU32());
+        if (cursor.optionalChunk("PCNT")) cursor.advance(uint64_t{4} * cursor.readU32());
+        if (cursor.optionalChunk("PVTX")) {
+            geoset.indices.assign(static_cast<size_t>(cursor.readCount(2, recordEnd)), 0);
+            for (uint16_t& i : geoset.indices) i = cursor.readU16();
+        }
+    } else {
+        // One primitive group of triangles: PTYP and PCNT are taken to hold one entry each.
+        if (cursor.optionalChunk("PTYP")) cursor.advance(8);
+        if (cursor.optionalChunk("PCNT")) {
+            cursor.advance(4);
+            geoset.indices.assign(static_cast<size_t>(cursor.readCount(2, recordEnd)), 0);
+        }
+        if (cursor.optionalChunk("PVTX")) {
+            cursor.advance(4);  // the count is not used: indexCount indices follow
+            for (uint16_t& i : geoset.indices) i = cursor.readU16();
+        }
     }
     if (cursor.optionalChunk("GNDX")) {
-        cursor.advance(4);
-        for (GeosetVertex& v : vertices) v.vertexGroup = cursor.readU8();
+        const uint32_t count = cursor.readU32();
+        const uint64_t data = cursor.position();
+        for (size_t v = 0; v < vertices.size() && (!newer || v < count); ++v) vertices[v].vertexGroup = cursor.readU8();
+        if (newer) cursor.seek(ByteCursor::saturatingAdd(data, count));
     }
     if (cursor.optionalChunk("MTGC")) {
         std::vector<uint64_t> declared(static_cast<size_t>(cursor.readCount(4, recordEnd)));
@@ -87,19 +128,31 @@ void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t inde
         }
     }
     if (cursor.optionalChunk("MATS")) {
-        cursor.advance(4);
+        const uint32_t count = cursor.readU32();
+        const uint64_t data = cursor.position();
         for (MatrixGroup& group : geoset.matrixGroups)
             for (int32_t& id : group.objectIds) id = cursor.readI32();
+        if (newer) cursor.seek(ByteCursor::saturatingAdd(data, uint64_t{count} * 4));
     }
     if (fitsBefore(cursor, recordEnd, kIdsSize)) {
         geoset.materialId = cursor.readU32();
         geoset.selectionGroup = cursor.readU32();
         geoset.selectionFlags = cursor.readU32();
-        cursor.advance(kBoundsSize - kIdsSize);
     } else {
-        cursor.advance(kBoundsSize);
+        cursor.advance(kIdsSize);
     }
+    if (newer) {
+        geoset.lod = cursor.readI32();
+        geoset.lodName = readText(cursor, kLodNameField);
+    }
+    cursor.advance(kBoundsSize - kIdsSize);
     cursor.advance(uint64_t{kExtentSize} * cursor.readU32());
+    // The newer layouts may carry tangents and skin weights here; either may be missing.
+    if (newer && fitsBefore(cursor, recordEnd, 8) && cursor.optionalChunk("TANG")) {
+        geoset.hasTangents = true;
+        cursor.advance(kTangentSize * cursor.readU32());
+    }
+    if (newer && fitsBefore(cursor, recordEnd, 8) && cursor.optionalChunk("SKIN")) readSkin(cursor, recordEnd, geoset);
     uint32_t setCount = 1;
     if (cursor.optionalChunk("UVAS")) setCount = cursor.readU32();
     if (cursor.optionalChunk("UVBS")) {

@@ -1,5 +1,7 @@
 #include "model/load_report_text.h"
 
+#include <algorithm>
+
 namespace tess {
 
 std::optional<std::string> loadRefusal(const LoadReport& r, const std::string& path) {
@@ -9,9 +11,7 @@ std::optional<std::string> loadRefusal(const LoadReport& r, const std::string& p
             if (r.magicFound) return path + " starts like an MDX file, but has no VERS chunk to say its version";
             return path + " is not an MDX file (it does not start with MDLX)";
         case HeaderCheck::UnsupportedVersion: {
-            std::string why = path + " is MDX version " + std::to_string(r.version) + "; only version 800 is supported";
-            if (r.version >= 900 && r.version <= 1100) why += " (versions 900 to 1100 are the newer format)";
-            return why;
+            return path + " is MDX version " + std::to_string(r.version) + "; versions 800, 900, 1000, 1100 and 1200 are read";
         }
     }
     return std::nullopt;
@@ -29,6 +29,18 @@ std::vector<LoadWarning> loadWarnings(const LoadReport& r, const std::string& pa
         lines.push_back({"countsCut", true,
                          path + " has counts larger than its records hold (the first at byte " +
                              std::to_string(r.countCutAt) + "); they were cut"});
+    // Each place on its own line, a few of them; the rest are counted.
+    const size_t shown = std::min<size_t>(r.damage.size(), kDamageLinesShown);
+    for (size_t i = 0; i < shown; ++i) {
+        const DamageSite& site = r.damage[i];
+        lines.push_back({"damaged", true,
+                         path + " is damaged" + (site.offset > 0 ? " at byte " + std::to_string(site.offset) : "") +
+                             ": " + site.what});
+    }
+    if (r.damageCount > shown)
+        lines.push_back({"damaged", true,
+                         path + " is damaged in " + std::to_string(r.damageCount - shown) +
+                             " more places where its sizes and contents disagree"});
     return lines;
 }
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "model/damage_site.h"
 #include "model/mdx_types.h"
 
 namespace tess {
 
 struct MdxDocument {
+    uint32_t formatVersion = 0;  // 800, or 900 to 1200 for the newer layouts
     std::string modelName;  // from MODL, at most 335 characters; empty without one
     std::vector<Sequence> sequences;
     std::vector<uint32_t> globalSequences;  // GLBS: each global sequence's length in milliseconds
@@ -30,13 +32,20 @@ struct MdxDocument {
 };
 
 enum class HeaderCheck {
-    Valid,               // "MDLXVERS" and version 800
+    Valid,               // "MDLXVERS" and a version the reader knows (isSupportedVersion)
     NotMdx,              // the first eight bytes are not "MDLXVERS"
-    UnsupportedVersion,  // "MDLXVERS" with a version other than 800
+    UnsupportedVersion,  // "MDLXVERS" with another version
 };
+
+// 800, and the newer layouts 900, 1000, 1100 and 1200.
+bool isSupportedVersion(uint32_t version);
+
+
+enum class ModelFormat { Mdx, Mdl };
 
 // What reading found besides the data.
 struct LoadReport {
+    ModelFormat format = ModelFormat::Mdx;  // binary MDX, or the MDL text form
     HeaderCheck header = HeaderCheck::NotMdx;
     uint32_t version = 0;     // as read, when the header was "MDLXVERS"
     bool magicFound = false;  // the file starts with "MDLX" (with NotMdx: VERS is not the first chunk)
@@ -51,6 +60,13 @@ struct LoadReport {
     // order, as far as the chunks can be walked by their sizes.
     std::vector<std::string> ignoredChunks;
     uint64_t fileSize = 0;
+    // Damage found while reading, beyond an early end and cut counts, in the order found: the first
+    // kMaxDamageSites of damageCount.
+    std::vector<DamageSite> damage;
+    uint64_t damageCount = 0;
+    // The levels of detail the file's geosets name (-1: every level), ascending; filled by
+    // readModelFile, which keeps one of them.
+    std::vector<int32_t> levelsOfDetail;
 };
 
 struct MdxLoad {

@@ -7,7 +7,6 @@ namespace tess {
 
 namespace {
 
-constexpr uint32_t kSupportedVersion = 800;
 constexpr uint32_t kSequenceRecordSize = 132;
 constexpr size_t kModelNameField = 336;  // the name field and what follows it, read as one text
 constexpr uint32_t kModelRestSize = 36;
@@ -81,7 +80,7 @@ bool readChunk(ByteCursor& cursor, MdxDocument& model, std::string_view tag) {
     } else if (tag == "SEQS") {
         readSequences(cursor, model);
     } else if (tag == "MTLS") {
-        model.materials = readMaterials(cursor, cursor.readU32());
+        model.materials = readMaterials(cursor, cursor.readU32(), model.formatVersion);
     } else if (tag == "TEXS") {
         model.textures = readTextures(cursor, cursor.readU32());
     } else if (tag == "GEOA") {
@@ -151,6 +150,8 @@ void readInOrder(ByteCursor& cursor, MdxDocument& model, LoadReport& report) {
 }
 
 void finishReport(const ByteCursor& cursor, LoadReport& report) {
+    report.damage = cursor.damage();
+    report.damageCount = cursor.damageCount();
     report.truncated = cursor.truncated();
     report.countsCut = cursor.countsCut();
     report.truncatedAt = cursor.truncatedAt();
@@ -158,6 +159,10 @@ void finishReport(const ByteCursor& cursor, LoadReport& report) {
 }
 
 }  // namespace
+
+bool isSupportedVersion(uint32_t version) {
+    return version == 800 || version == 900 || version == 1000 || version == 1100 || version == 1200;
+}
 
 void readTopLevelChunks(ByteCursor& cursor, MdxDocument& model, LoadReport& report) {
     // The magic and the VERS tag are one 8-byte text; a mismatch is not put back.
@@ -169,15 +174,18 @@ void readTopLevelChunks(ByteCursor& cursor, MdxDocument& model, LoadReport& repo
     }
     cursor.advance(4);  // VERS size
     report.version = cursor.readU32();
-    if (report.version != kSupportedVersion) {
+    if (!isSupportedVersion(report.version)) {
         report.header = HeaderCheck::UnsupportedVersion;
         return;
     }
     report.header = HeaderCheck::Valid;
+    model.formatVersion = report.version;
     for (std::string_view tag : {"MODL", "SEQS", "GLBS", "MTLS", "TEXS", "TXAN"}) readChunk(cursor, model, tag);
 }
 
-MdxLoad readMdxDocument(std::span<const uint8_t> fileImage) {
+namespace {
+
+MdxLoad readChunks(std::span<const uint8_t> fileImage) {
     auto document = std::make_shared<MdxDocument>();
     LoadReport report;
     report.fileSize = fileImage.size();
@@ -206,11 +214,11 @@ MdxLoad readMdxDocument(std::span<const uint8_t> fileImage) {
         }
     }
     if (!headerRead) {
-        // A VERS chunk that is not the first one: the file is read if it says version 800.
+        // A VERS chunk that is not the first one: the file is read if it says a version it knows.
         const auto* vers = report.header == HeaderCheck::NotMdx ? directory.find("VERS") : nullptr;
         if (!vers) return MdxLoad{std::move(document), report};
         report.version = versionAt(fileImage, vers->offset);
-        if (report.version != kSupportedVersion) {
+        if (!isSupportedVersion(report.version)) {
             report.header = HeaderCheck::UnsupportedVersion;
             return MdxLoad{std::move(document), report};
         }
@@ -225,6 +233,7 @@ MdxLoad readMdxDocument(std::span<const uint8_t> fileImage) {
     // Again from the start, each chunk from its place, in the usual order (the model name before
     // the geosets named after it, the geoset animations before the bones that refer to them).
     auto found = std::make_shared<MdxDocument>();
+    found->formatVersion = report.version;
     ByteCursor again(fileImage);
     for (const auto& [tag, offset] : places) {
         again.seek(offset);
@@ -233,6 +242,14 @@ MdxLoad readMdxDocument(std::span<const uint8_t> fileImage) {
     report.chunksFoundBySize = true;
     finishReport(again, report);
     return MdxLoad{std::move(found), report};
+}
+
+}  // namespace
+
+MdxLoad readMdxDocument(std::span<const uint8_t> fileImage) {
+    MdxLoad load = readChunks(fileImage);
+    reportUnknownSkinBones(*load.document, load.report);
+    return load;
 }
 
 }  // namespace tess

@@ -26,7 +26,7 @@ void readNodeChunk(ByteCursor& cursor, MdxDocument& model, std::string_view tag)
 // bytes. Nothing beyond a record's end is read, and the cursor is left at the chunk's end, as
 // passing over the chunk by its size does.
 std::vector<Texture> readTextures(ByteCursor& cursor, uint32_t chunkSize);    // TEXS
-std::vector<Material> readMaterials(ByteCursor& cursor, uint32_t chunkSize);  // MTLS
+std::vector<Material> readMaterials(ByteCursor& cursor, uint32_t chunkSize, uint32_t version);  // MTLS
 // ATCH; the pivots are placed later, from PIVT, by readNodeChunks.
 std::vector<Attachment> readAttachments(ByteCursor& cursor, uint32_t chunkSize);
 
@@ -35,6 +35,9 @@ std::vector<Attachment> readAttachments(ByteCursor& cursor, uint32_t chunkSize);
 // to the part's bytes. Without a limit (bones, helpers) each tag is tested where the previous
 // track ended, as it always was; with one (attachments), a track is read only where its header
 // fits before the limit and the part's end, and its keys are cut to both.
+// Adds a damage site for each geoset whose skin weights name bones that no node carries.
+void reportUnknownSkinBones(const MdxDocument& model, LoadReport& report);
+
 uint32_t readNodePart(ByteCursor& cursor, ModelNode& node, uint64_t limitEnd = ByteCursor::kNoLimit);
 
 // Walks a list of records that each begin with a uint32 size, from the cursor through chunkSize

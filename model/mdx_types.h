@@ -1,5 +1,5 @@
 #pragma once
-// The data an MDX file holds, as read: meshes, sequences, the node hierarchy with its key tracks,
+// The data a model file holds, as read: meshes, sequences, the node hierarchy with its key tracks,
 // geoset animations, and the model's look (textures, materials) and attachment points. Plain
 // records; nothing here changes after loading.
 #include <cstdint>
@@ -24,6 +24,13 @@ struct TexCoord {
     float u = 0, v = 0;
 };
 
+// A vertex's skin weights (SKIN, in place of its vertex group): up to four nodes, by object id,
+// each moving it by weight / 255 of that node's matrix. A weight of 0 leaves its bone unused.
+struct SkinWeights {
+    uint8_t bones[4] = {};
+    uint8_t weights[4] = {};
+};
+
 struct Geoset {
     std::vector<GeosetVertex> bindVertices;  // as read (the bind pose)
     std::vector<uint16_t> indices;           // triangle list, values as read
@@ -33,6 +40,13 @@ struct Geoset {
     // The texture-coordinate sets (UVBS) in file order: set 0 holds the vertices' texCoord values,
     // the further sets as many pairs as each says (cut to the record).
     std::vector<std::vector<TexCoord>> uvSets;
+    // Versions 900 and later: the level of detail (0 the finest, -1 every level) and its name.
+    int32_t lod = 0;
+    std::string lodName;  // at most 79 characters
+    bool hasTangents = false;  // a TANG chunk: read past, the export computes no tangents
+    // One entry per bind vertex when the geoset has a SKIN chunk, which then moves the vertices in
+    // place of the matrix groups; empty otherwise.
+    std::vector<SkinWeights> skin;
 };
 
 struct Sequence {
@@ -111,6 +125,13 @@ struct Texture {
     uint32_t flags = 0;          // 1 wrap width, 2 wrap height
 };
 
+// The texture of one slot of an HD material.
+enum class HdSlot : uint32_t { Diffuse, Normal, Orm, Emissive, TeamColour, Environment };
+struct SlotTexture {
+    uint32_t slot = 0;  // an HdSlot, as read
+    int32_t textureId = 0;
+};
+
 // One layer of a material, drawn in order (layer 0 first).
 struct MaterialLayer {
     uint32_t filterMode = 0;  // 0 none, 1 transparent, 2 blend, 3 additive, 4 add alpha, 5 modulate, 6 modulate 2x
@@ -127,7 +148,11 @@ struct MaterialLayer {
 struct Material {
     int32_t priorityPlane = 0;
     uint32_t flags = 0;
+    // The layers drawn. For an HD material (several textures by slot, physically shaded) that is the
+    // diffuse layer alone, with the layer's own modes; the other slots are in hdSlots.
     std::vector<MaterialLayer> layers;
+    std::string shader;  // versions 900 and 1000: e.g. "Shader_HD_DefaultUnit"; empty for the classic look
+    std::vector<SlotTexture> hdSlots;  // an HD material's textures, every slot in file order; empty otherwise
 };
 
 // One ATCH record: a node of the hierarchy that marks a point (a hand, the head, the origin).

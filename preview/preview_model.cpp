@@ -5,6 +5,7 @@
 
 #include "anim/fast_pose.h"
 #include "io/file_io.h"
+#include "model/model_file.h"
 
 namespace tess {
 
@@ -43,7 +44,7 @@ MdxModel::MdxModel(IDevice* device_, std::span<const uint8_t> fileImage) : anima
 }
 
 void MdxModel::load(std::span<const uint8_t> fileImage) {
-    MdxLoad read = readMdxDocument(fileImage);
+    MdxLoad read = readModelFile(fileImage);
     report_ = read.report;
     animation = AnimationState(std::move(read.document));
     status_ = LoadStatus::Loaded;

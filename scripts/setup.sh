@@ -19,6 +19,8 @@ PACKAGES=(
   libstb-dev zlib1g-dev
   # libjpeg-turbo: the four raw channels of a BLP texture's JPEG content, and the tests' BLP writer
   libjpeg62-turbo-dev
+  # libsquish: the BC1 to BC3 blocks of DDS textures
+  libsquish-dev
   # libzip: the .pk3 archive of a game package
   libzip-dev
   # command-line parsing

@@ -23,7 +23,7 @@ _tessaline_convert()
             return
             ;;
         --texture)
-            _filedir '@([bB][lL][pP]|[bB][mM][pP]|[pP][nN][gG]|[tT][gG][aA]|[jJ][pP][gG]|[jJ][pP][eE][gG])'
+            _filedir '@([bB][lL][pP]|[dD][dD][sS]|[bB][mM][pP]|[pP][nN][gG]|[tT][gG][aA]|[jJ][pP][gG]|[jJ][pP][eE][gG])'
             return
             ;;
         --sequences)
@@ -39,7 +39,7 @@ _tessaline_convert()
             compopt -o nospace
             return
             ;;
-        --sequence|--geosets|--shader|--scale|--height|--fps|--frame-budget|--memory-budget|--max-frames|--tag|--player|--split-bones|-j|--jobs)
+        --sequence|--geosets|--shader|--scale|--height|--fps|--frame-budget|--memory-budget|--lod|--max-frames|--tag|--player|--split-bones|-j|--jobs)
             :
             return
             ;;
@@ -47,7 +47,7 @@ _tessaline_convert()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-h --help --version --info --json -o --output --sequence --geosets --shader --plain --game-ready --literal-pose --scale --height --fps --frame-budget --memory-budget --max-frames --sequences --tag --check --package --textures --team --player --split-bones --anim --texture --out-dir -j --jobs --report --strict -q --quiet -v --verbose' -- "$cur"))
+        COMPREPLY=($(compgen -W '-h --help --version --info --json -o --output --sequence --geosets --shader --plain --game-ready --literal-pose --scale --height --fps --frame-budget --memory-budget --lod --max-frames --sequences --tag --check --package --textures --team --player --split-bones --anim --texture --out-dir -j --jobs --report --strict -q --quiet -v --verbose' -- "$cur"))
         return
     fi
     _filedir '@([mM][dD][xX]|[mM][dD][lL]|[mM][dD]3)'

@@ -149,8 +149,8 @@ TEST_F(MainDialogCommands, RefusedAndEmptyModelsSayWhyAndLeaveNoName) {
     };
     const std::string text = "just some text, not a model\n";
     const Case cases[] = {
-        {"newer.mdx", MdxBuilder().version(1000).model("New").build(),
-         "newer.mdx is MDX version 1000; only version 800 is supported (versions 900 to 1100 are the newer format)"},
+        {"newer.mdx", MdxBuilder().version(1300).model("New").build(),
+         "newer.mdx is MDX version 1300; versions 800, 900, 1000, 1100 and 1200 are read"},
         {"text.mdx", std::vector<uint8_t>(text.begin(), text.end()),
          "text.mdx is not an MDX file (it does not start with MDLX)"},
         {"sequence-first.mdx",

@@ -51,7 +51,7 @@ TEST_F(TextureCommands, RecolouringFollowsTheOptionAndTheColour) {
     loadTexture(IDC_LOAD_TEXTURE1, path);
     // Every image type the program reads is listed first.
     EXPECT_EQ(ui.openFilters.back().front(),
-              "All Images (*.bmp *.BMP *.png *.PNG *.tga *.TGA *.jpg *.JPG *.jpeg *.JPEG *.blp *.BLP)");
+              "All Images (*.bmp *.BMP *.png *.PNG *.tga *.TGA *.jpg *.JPG *.jpeg *.JPEG *.blp *.BLP *.dds *.DDS)");
     EXPECT_EQ(ui.openFilters.back().back(), "32-Bit Bitmaps (*.bmp *.BMP)");
     EXPECT_EQ(label(IDC_TEXTURE1_NAME)->text(), "skin.bmp");
     EXPECT_EQ(dlg->m_szTexturePath1, path.toStdString());

@@ -162,7 +162,7 @@ TEST_F(Cli, ShaderAndStaticModelsAndClampedValues) {
 
 TEST_F(Cli, UnreadableInputSaysWhy) {
     MdxBuilder newer;
-    newer.version(1000);
+    newer.version(1300);
     struct Case {
         std::string name;
         std::vector<uint8_t> bytes;
@@ -170,7 +170,7 @@ TEST_F(Cli, UnreadableInputSaysWhy) {
     } cases[] = {
         {"text.mdx", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "is not an MDX file"},
         {"empty.mdx", {}, "is empty, not an MDX file"},
-        {"newer.mdx", newer.build(), "is MDX version 1000; only version 800 is supported (versions 900 to 1100"},
+        {"newer.mdx", newer.build(), "is MDX version 1300; versions 800, 900, 1000, 1100 and 1200 are read"},
         {"noversion.mdx", MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("FAFX", {1, 2, 3, 4}).build(),
          "starts like an MDX file, but has no VERS chunk to say its version"},
     };
@@ -392,6 +392,10 @@ TEST_F(Cli, TextureConvertsOneImageToPngOrTga) {
     blp2Bytes[3] = '2';
     const std::string blp2 = file("new.blp", blp2Bytes);
     const std::string text = file("notes.txt", {'h', 'i'});
+    // A DDS header naming BC7, which is refused by name.
+    test::ByteWriter bc7;
+    bc7.tag("DDS ").u32(124).u32(0x1007).u32(4).u32(4).zeros(56).u32(32).u32(4).tag("DX10").zeros(40).u32(98).zeros(32);
+    const std::string dds = file("hd.dds", bc7.take());
     const std::string bmp = (fs::path(TESS_SOURCE_DIR) / "examples" / "windmill.bmp").string();
     const std::string out = (dir / "out").string(), missing = (dir / "none.blp").string();
     const struct {
@@ -404,7 +408,9 @@ TEST_F(Cli, TextureConvertsOneImageToPngOrTga) {
         {{"--texture", bmp, "-o", out + "-bmp.tga"}, 0, ""},
         {{"--texture", blp2, "-o", out + ".png"}, cli::kExitBadInput,
          "cannot decode " + blp2 + ": BLP2 is not supported\n"},
-        {{"--texture", text, "-o", out + ".png"}, cli::kExitBadInput, "cannot decode " + text + ": not a BLP, BMP"},
+        {{"--texture", text, "-o", out + ".png"}, cli::kExitBadInput, "cannot decode " + text + ": not a BLP, DDS, BMP"},
+        {{"--texture", dds, "-o", out + ".png"}, cli::kExitBadInput,
+         "cannot decode " + dds + ": the pixel format BC7 is not supported\n"},
         {{"--texture", missing, "-o", out + ".png"}, cli::kExitBadInput,
          "cannot read " + missing + ": No such file or directory\n"},
         {{"--texture", blp, "-o", out + "/x/y.png"}, cli::kExitCannotWrite,

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 //   Game/UNITS (a file), Game/Units/Human/Footman/footman.mdx and footman_skin.blp beside it
 //   Game/replaceabletextures/TEAMCOLOR/teamcolor03.BLP
 //   Game/loop -> .
+//   Game/HD/Knight_Diffuse.dds, Knight_Diffuse.blp, ARMOR.TGA
 //   Explicit/Textures/Footman.blp
 class TextureLookupTest : public ::testing::Test {
 protected:
@@ -30,6 +31,7 @@ protected:
                                  "Game/Exact/rock.blp", "Game/UNITS", "Game/Units/Human/Footman/footman.mdx",
                                  "Game/Units/Human/Footman/footman_skin.blp",
                                  "Game/replaceabletextures/TEAMCOLOR/teamcolor03.BLP", "Explicit/Textures/Footman.blp",
+                                 "Game/HD/Knight_Diffuse.dds", "Game/HD/Knight_Diffuse.blp", "Game/HD/ARMOR.TGA",
                                  "Game/textures/ZEBRA{A}.blp"}) {
             fs::create_directories((*root_ / file).parent_path());
             std::ofstream(*root_ / file) << file;
@@ -80,6 +82,12 @@ TEST_F(TextureLookupTest, ResolvesStoredPathsUnderTheRootsInOrder) {
         {"units\\human\\footman\\footman_skin.blp", false, "Game/Units/Human/Footman/footman_skin.blp"},
         // A link is followed as far as the path names it, and no further.
         {"loop\\LOOP\\loop\\textures\\knight.blp", false, "Game/loop/loop/loop/textures/KNIGHT.blp"},
+        // The stored name first, then the same name as .dds, .blp and .tga, whatever its extension.
+        {"HD\\Knight_Diffuse.blp", false, "Game/HD/Knight_Diffuse.blp"},
+        {"HD\\Knight_Diffuse.tif", false, "Game/HD/Knight_Diffuse.dds"},
+        {"HD\\knight_diffuse", false, "Game/HD/Knight_Diffuse.dds"},
+        {"HD\\Armor.blp", false, "Game/HD/ARMOR.TGA"},
+        {"Textures\\Knight.dds", false, "Game/textures/KNIGHT.blp"},
         // Missing, and what is not followed.
         {"Textures\\Peasant.blp", true, nullptr},
         {"Textures", false, nullptr},  // a folder, not a file

@@ -66,7 +66,7 @@ TEST(MdxConstruction, ForeignOrDamagedBytesStillLoad) {
     };
     const Case cases[] = {
         {"valid", smallModel(), HeaderCheck::Valid},
-        {"version 900", MdxBuilder().version(900).model("Box").build(), HeaderCheck::UnsupportedVersion},
+        {"version 1300", MdxBuilder().version(1300).model("Box").build(), HeaderCheck::UnsupportedVersion},
         {"wrong magic", MdxBuilder().magic("MDLZ").model("Box").build(), HeaderCheck::NotMdx},
         {"empty file", {}, HeaderCheck::NotMdx},
         {"magic only", {'M', 'D', 'L', 'X'}, HeaderCheck::NotMdx},

@@ -13,7 +13,7 @@ GeosetDesc tinyGeoset() {
     return {.vertices = {{1, 2, 3}}};
 }
 
-TEST(MdxHeader, OnlyMdlxVers800IsRead) {
+TEST(MdxHeader, OnlyMdlxVersOfAKnownVersionIsRead) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -27,8 +27,8 @@ TEST(MdxHeader, OnlyMdlxVers800IsRead) {
     std::vector<uint8_t> noVersAtAll = MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X'}).chunk("INFO", {1, 2, 3, 4}).model("Box").build();
     const Case cases[] = {
         {"valid", withContent(MdxBuilder()), HeaderCheck::Valid, true},
-        {"version 900", withContent(MdxBuilder().version(900)), HeaderCheck::UnsupportedVersion, true},
-        {"version 1100", withContent(MdxBuilder().version(1100)), HeaderCheck::UnsupportedVersion, true},
+        {"version 700", withContent(MdxBuilder().version(700)), HeaderCheck::UnsupportedVersion, true},
+        {"version 1300", withContent(MdxBuilder().version(1300)), HeaderCheck::UnsupportedVersion, true},
         {"wrong magic", withContent(MdxBuilder().magic("MDLZ")), HeaderCheck::NotMdx, false},
         {"chunk before VERS", infoChunkFirst, HeaderCheck::Valid, true},
         {"no VERS", noVersAtAll, HeaderCheck::NotMdx, true},
@@ -57,13 +57,13 @@ TEST(MdxHeader, OnlyMdlxVers800IsRead) {
         EXPECT_EQ(rows.geosets, kLeftoverRows);
         EXPECT_TRUE(m->nodes.empty());
     }
-    EXPECT_EQ(readMdxDocument(withContent(MdxBuilder().version(900))).report.version, 900u);
+    EXPECT_EQ(readMdxDocument(withContent(MdxBuilder().version(1300))).report.version, 1300u);
 }
 
 // After a bad header the later readers still test for their tags where the cursor stopped: at 8
 // for a bad magic, at 16 for a bad version.
 TEST(MdxHeader, LaterReadersRunFromWhereTheHeaderCheckStopped) {
-    auto geosetAt16 = MdxBuilder().version(900).geosets({tinyGeoset()}).build();
+    auto geosetAt16 = MdxBuilder().version(1300).geosets({tinyGeoset()}).build();
     EXPECT_EQ(readMdxDocument(geosetAt16).document->geosets.size(), 1u);
     auto geosetAt8 = MdxBuilder().noHeader().raw({'M', 'D', 'L', 'X', 'V', 'E', 'R', 'Z'}).geosets({tinyGeoset()}).build();
     EXPECT_EQ(readMdxDocument(geosetAt8).document->geosets.size(), 1u);

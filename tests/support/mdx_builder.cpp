@@ -90,6 +90,15 @@ std::vector<uint8_t> MdxBuilder::integerTrack(std::string_view tag, const Intege
 std::vector<uint8_t> MdxBuilder::layerRecord(const LayerDesc& l) {
     ByteWriter body;
     body.u32(l.filterMode).u32(l.shadingFlags).i32(l.textureId).i32(l.textureAnimationId).u32(l.coordId).f32(l.alpha);
+    if (l.emissiveGain) body.f32(*l.emissiveGain);
+    if (l.fresnel) body.floats({1, 1, 1, 0, 0});
+    if (l.shaderType) {
+        body.u32(*l.shaderType).u32(static_cast<uint32_t>(l.slotTextures.size()));
+        for (const auto& [id, slot] : l.slotTextures) {
+            body.i32(id).u32(slot);
+            if (slot == 0 && l.diffuseTextureTrack) body.bytes(integerTrack("KMTF", *l.diffuseTextureTrack));
+        }
+    }
     if (l.textureIdTrack) body.bytes(integerTrack("KMTF", *l.textureIdTrack));
     if (l.alphaTrack) body.bytes(scalarTrack("KMTA", *l.alphaTrack));
     body.bytes(l.tail);
@@ -98,7 +107,9 @@ std::vector<uint8_t> MdxBuilder::layerRecord(const LayerDesc& l) {
 
 std::vector<uint8_t> MdxBuilder::materialRecord(const MaterialDesc& m) {
     ByteWriter body;
-    body.i32(m.priorityPlane).u32(m.flags).tag("LAYS");
+    body.i32(m.priorityPlane).u32(m.flags);
+    if (m.shader) body.text(*m.shader, 80);
+    body.tag("LAYS");
     body.u32(m.layerCountOverride.value_or(static_cast<uint32_t>(m.layers.size())));
     for (const LayerDesc& layer : m.layers) body.bytes(layerRecord(layer));
     body.bytes(m.tail);
@@ -180,7 +191,9 @@ std::vector<uint8_t> MdxBuilder::geosetRecord(const GeosetDesc& g) {
         float radius = 0;
         for (size_t k = 0; k < 3; ++k) radius = std::max(radius, std::max(-lo[k], hi[k]));
         ByteWriter w;
-        w.u32(g.materialId).u32(g.selectionGroup).u32(g.selectionFlags).f32(radius);
+        w.u32(g.materialId).u32(g.selectionGroup).u32(g.selectionFlags);
+        if (g.lod) w.i32(*g.lod).text(g.lodName, 80);
+        w.f32(radius);
         w.floats({lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]});
         parts["BNDS"] = w.take();
     }
@@ -189,6 +202,15 @@ std::vector<uint8_t> MdxBuilder::geosetRecord(const GeosetDesc& g) {
         w.u32(static_cast<uint32_t>(g.extents.size()));
         for (const Extent& e : g.extents)
             w.f32(e.radius).floats({e.minimum[0], e.minimum[1], e.minimum[2], e.maximum[0], e.maximum[1], e.maximum[2]});
+        if (g.tangents) {
+            w.tag("TANG").u32(static_cast<uint32_t>(g.vertices.size()));
+            for (size_t v = 0; v < g.vertices.size(); ++v) w.floats({1, 0, 0, 1});
+        }
+        if (!g.skin.empty() || g.skinBytesOverride) {
+            w.tag("SKIN").u32(g.skinBytesOverride.value_or(static_cast<uint32_t>(8 * g.skin.size())));
+            for (const auto& entry : g.skin)
+                for (uint8_t b : entry) w.u8(b);
+        }
         parts["EXTS"] = w.take();
     }
     size_t uvSets = (g.uvs.empty() ? 0 : 1) + g.extraUvSets.size();

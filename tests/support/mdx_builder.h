@@ -119,6 +119,13 @@ struct GeosetDesc {
     std::vector<std::string> order;
     std::vector<uint8_t> tail;                  // raw bytes at the end of the record
     std::optional<uint32_t> sizeOverride;       // inclusive size written instead of the real one
+    // The newer layouts: the level of detail and its name after the ids; TANG (one 4-float tangent
+    // per vertex) and SKIN (8 bytes per vertex) after the extents, when given.
+    std::optional<int32_t> lod;
+    std::string lodName;
+    bool tangents = false;
+    std::vector<std::array<uint8_t, 8>> skin;   // 4 bone indexes, then 4 weights
+    std::optional<uint32_t> skinBytesOverride;  // SKIN's byte count written instead of the real one
 };
 
 // A bone or a helper. geosetId and geosetAnimationId are written for bones only.
@@ -156,12 +163,22 @@ struct LayerDesc {
     std::optional<ScalarTrack> alphaTrack;       // KMTA
     std::vector<uint8_t> tail;                   // raw bytes after the tracks, inside the layer
     std::optional<uint32_t> sizeOverride;        // inclusive size written instead of the real one
+    // The newer layouts, between the fixed fields and the tracks, each when given: the emissive
+    // gain (900), the fresnel colour, opacity and team colour (1000), the shader type and the
+    // textures by slot (1100), slot 0's texture with an optional texture-id track.
+    std::optional<float> emissiveGain;
+    bool fresnel = false;
+    std::optional<uint32_t> shaderType;
+    std::vector<std::pair<int32_t, uint32_t>> slotTextures;  // (texture id, slot)
+    std::optional<IntegerTrack> diffuseTextureTrack;
 };
 
-// An MTLS record: priority plane, flags, "LAYS", the layer count and the layers.
+// An MTLS record: priority plane, flags, the shader name when given, "LAYS", the layer count and
+// the layers.
 struct MaterialDesc {
     int32_t priorityPlane = 0;
     uint32_t flags = 0;
+    std::optional<std::string> shader;  // versions 900 and 1000: 80 bytes
     std::vector<LayerDesc> layers;
     std::optional<uint32_t> layerCountOverride;  // written instead of layers.size()
     std::vector<uint8_t> tail;                   // raw bytes after the layers, inside the record

@@ -241,6 +241,24 @@ std::shared_ptr<const MdxDocument> makeRandomDocument(uint64_t seed, const Rando
         m.geosets.push_back(std::move(geoset));
     }
     m.hasGeosetChunk = true;
+
+    // Skin weights, drawn after everything else so that a model without them is the one it was.
+    if (o.skinChance > 0) {
+        for (Geoset& geoset : m.geosets) {
+            if (!rng.chance(o.skinChance)) continue;
+            for (size_t v = 0; v < geoset.bindVertices.size(); ++v) {
+                SkinWeights& w = geoset.skin.emplace_back();
+                int32_t left = 255;
+                for (size_t k = 0; k < 4 && left > 0; ++k) {
+                    const int32_t weight = k == 3 || rng.chance(0.4) ? left : rng.range(0, left);
+                    w.weights[k] = static_cast<uint8_t>(weight);
+                    w.bones[k] = static_cast<uint8_t>(n > 0 ? ids[static_cast<size_t>(rng.range(0, n - 1))] & 0xFF : 0);
+                    if (o.malformed && rng.chance(0.05)) w.bones[k] = static_cast<uint8_t>(rng.range(0, 255));
+                    left -= weight;
+                }
+            }
+        }
+    }
     return model;
 }
 

@@ -44,6 +44,9 @@ struct RandomModelOptions {
     // list, empty groups, geoset-animation ids past the list, unsorted and duplicate key times,
     // non-unit quaternions, alpha outside 0..1, sequences of zero or negative length.
     bool malformed = false;
+    // The chance of each geoset to move by skin weights (up to four of the nodes, weights summing to
+    // 255; with malformed, sometimes a bone no node carries) instead of its matrix groups.
+    double skinChance = 0;
 };
 
 // A document built from the options, as the reader could have made it from a file of that shape
