@@ -27,6 +27,8 @@ PACKAGES=(
   libcli11-dev
   # an independent MD3 reader for checking our output
   assimp-utils
+  # the Debian package (scripts/package.sh): dpkg-shlibdeps for its dependencies, lintian to check it
+  dpkg-dev lintian
 )
 
 missing=()
