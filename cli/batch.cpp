@@ -392,6 +392,7 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
 
 // Where run() begins: one model as before, or the batch.
 int run(const Options& options, std::ostream& out, std::ostream& err) {
+    allowInPlaceWrites(options.inPlace);
     if (!options.texture.empty()) return convertTexture(options, out, err);
     if (const std::optional<Error> why = unusableDestination(options)) {
         error(err) << why->message() << "\n";

@@ -59,6 +59,7 @@ struct Options {
     int jobs = 0;              // models converted at once; 0: one per core, as memory allows
     std::string report;        // the JSON file describing every input's result
     bool strict = false;       // warnings that mean lost data fail the conversion
+    bool inPlace = false;      // a file in a folder that allows no new file may be overwritten where it stands
     bool quiet = false;        // errors only
     bool verbose = false;      // say more: the job count, each model's time
     bool errIsTerminal = false;  // err is a terminal: progress is drawn on one line

@@ -1,6 +1,7 @@
 #include "cli/game_ready_cli.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -229,9 +230,10 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
         GameReadyImage image = buildGameReadyMd3(document, o);
         r = std::move(image.report);
         if (r.ok && options.stdoutData) {
+            errno = 0;
             options.stdoutData->write(reinterpret_cast<const char*>(image.md3.data()), static_cast<std::streamsize>(image.md3.size()));
             if (!options.stdoutData->flush()) {
-                error(err) << "cannot write standard output\n";
+                error(err) << streamFailure("standard output", errno).message() << "\n";
                 return kExitCannotWrite;
             }
         }

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@ int terminalWidth() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes (tessaline-convert -o - | head) makes a write fail with EPIPE, which is
+    // said and gives exit status 5, rather than ending the program without a word.
+    ::signal(SIGPIPE, SIG_IGN);
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     return tess::cli::main(argc, argv, std::cin, std::cout, std::cerr, terminal, terminal ? terminalWidth() : 80);
 }

@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -171,6 +172,9 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                    "write FILE.json describing every input: its status, the files written, the warnings, surfaces, "
                    "frames, bytes and seconds")
         ->option_text("FILE.json");
+    app.add_flag("--in-place", options.inPlace,
+                 "overwrite an existing file where it stands when its folder allows no new file beside it (a write "
+                 "interrupted there leaves neither the old file nor the new one)");
     app.add_flag("--strict", options.strict,
                  "fail (exit 7) on warnings that mean lost data: input cut short, coordinates clamped, nothing "
                  "exported, textures missing");
@@ -228,7 +232,15 @@ int main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
     options.stdoutData = &out;
     options.errIsTerminal = errIsTerminal;
     options.terminalWidth = terminalWidth;
-    return run(options, out, err);
+    const int code = run(options, out, err);
+    // What was printed is part of the result: standard output that could not take it (a full
+    // device, a reader gone) fails the run, after whatever else it did.
+    errno = 0;
+    if (!out.flush()) {
+        error(err) << streamFailure("standard output", errno).message() << "\n";
+        return kExitCannotWrite;
+    }
+    return code;
 }
 
 int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {

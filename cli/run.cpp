@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <istream>
 #include <optional>
@@ -79,19 +80,27 @@ public:
     explicit StreamSink(std::ostream& out) : out_(out) {}
     bool isOpen() const override { return true; }
     void write(std::span<const uint8_t> bytes) override {
+        if (!out_) return;
+        errno = 0;
         out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out_) errnum_ = errno;  // a reader gone: EPIPE, now that SIGPIPE is ignored
         total_ += bytes.size();
     }
-    HRESULT finish() override { return out_.flush() ? S_OK : E_FAIL; }
+    HRESULT finish() override {
+        errno = 0;
+        if (out_ && !out_.flush()) errnum_ = errno;
+        return out_ ? S_OK : E_FAIL;
+    }
     uint64_t size() const override { return total_; }
     std::optional<Error> error() const override {
         if (out_) return std::nullopt;
-        return Error(ErrorCode::CannotWrite, "standard output", "the stream failed");
+        return streamFailure("standard output", errnum_);
     }
 
 private:
     std::ostream& out_;
     uint64_t total_ = 0;
+    int errnum_ = 0;
 };
 
 // The sequence named by index or by name; -1 with a message when there is none.

@@ -38,6 +38,7 @@ complete -c tessaline-convert -l texture -x -a '(__tessaline_convert_files "blp|
 complete -c tessaline-convert -l out-dir -x -a '(__fish_complete_directories (commandline -ct) "")' -d 'write the outputs under DIR, mirroring the inputs  paths (a folder s'
 complete -c tessaline-convert -s j -l jobs -x -d 'convert N models at once (default  one per core, fewer when memory'
 complete -c tessaline-convert -l report -x -a '(__tessaline_convert_files json)' -d 'write FILE.json describing every input  its status, the files written,'
+complete -c tessaline-convert -l in-place -d 'overwrite an existing file where it stands when its folder allows no'
 complete -c tessaline-convert -l strict -d 'fail (exit 7) on warnings that mean lost data  input cut short,'
 complete -c tessaline-convert -s q -l quiet -d 'print errors only'
 complete -c tessaline-convert -s v -l verbose -d 'say more  the job count, and in a batch each file written, each model'

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+
+#include <sys/stat.h>
 
 #include "cli/cli.h"
 #include "tests/support/cli_runner.h"
@@ -92,7 +95,7 @@ TEST_F(CliErrors, EveryErrorHasItsStatusAndSaysWhatAndWhy) {
         {{(dir / "empty").string()}, cli::kExitBadInput, "no *.mdx files were found in the inputs"},
         {{model, "-q", "--report", nowhere}, cli::kExitCannotWrite, "cannot write " + nowhere + ": No such file or directory"},
         {{model, "--game-ready", "--package", (dir / "crate.mdx" / "p").string()}, cli::kExitCannotWrite,
-         "cannot write " + (dir / "crate.mdx" / "p" / "models" / "crate").string() + ": Not a directory"},
+         "cannot write " + model + ": Not a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
@@ -155,6 +158,47 @@ TEST_F(CliErrors, StrictFailsOnLostData) {
         EXPECT_EQ(r.code, c.strict) << r.err;
         EXPECT_TRUE(fs::exists(out));
         fs::remove(out);
+    }
+}
+
+// The program itself, its standard output a pipe whose reader goes, a full device, or a named pipe
+// nothing reads: each is an error saying so (exit 5), never an end by SIGPIPE or a wait for ever.
+TEST_F(CliErrors, OutputThatGoesNowhereFails) {
+    GeosetDesc g;
+    for (int i = 0; i < 2000; ++i) g.vertices.push_back({static_cast<float>(i % 40), static_cast<float>(i / 40), 0});
+    for (uint16_t i = 1; i + 1 < 2000; ++i) g.indices.insert(g.indices.end(), {0, i, static_cast<uint16_t>(i + 1)});
+    g.vertexGroups.assign(2000, 0);
+    g.matrixGroups = {{0}};
+    const std::string big = file("big.mdx", MdxBuilder()
+                                                .sequences({{.name = "Stand", .start = 0, .end = 10000}})
+                                                .geosets({g})
+                                                .bones({{.name = "Root", .objectId = 0}})
+                                                .pivots({{0, 0, 0}})
+                                                .build());
+    ASSERT_EQ(::mkfifo((dir / "unread").c_str(), 0600), 0);
+    const std::string exe = TESS_CONVERT_EXE;
+    const struct {
+        std::string command;  // run by bash; prints the program's exit status last
+        std::string error;
+    } cases[] = {
+        {exe + " '" + big + "' --plain -o - 2>err | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}", "standard output: Broken pipe"},
+        {exe + " '" + big + "' -o - 2>err | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}", "standard output: Broken pipe"},
+        {exe + " --info '" + model + "' >/dev/full 2>err; echo $?", "standard output: No space left on device"},
+        {exe + " --info --json '" + model + "' >/dev/full 2>err; echo $?", "standard output: No space left on device"},
+        {exe + " --check --json '" + model + "' >/dev/full 2>err; echo $?", "standard output: No space left on device"},
+        {exe + " '" + model + "' -o unread 2>err; echo $?", "unread: no program opened the named pipe for reading within 3 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        FILE* shell = ::popen(("cd '" + dir.string() + "' && bash -c '" + std::regex_replace(c.command, std::regex("'"), "'\\''") + "'").c_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        char status[16] = {};
+        ASSERT_NE(std::fgets(status, sizeof status, shell), nullptr);
+        ::pclose(shell);
+        EXPECT_EQ(std::atoi(status), cli::kExitCannotWrite);
+        std::ifstream in(dir / "err");
+        const std::string err{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(err.find("tessaline-convert: error: cannot write " + c.error + "\n"), std::string::npos) << err;
     }
 }
 
