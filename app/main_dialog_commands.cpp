@@ -17,7 +17,7 @@ namespace tess::app {
 namespace {
 
 const QStringList& mdxFilters() {
-    static const QStringList filters = {QStringLiteral("Warcraft MDX Models (*.mdx *.MDX)")};
+    static const QStringList filters = {QStringLiteral("Warcraft Models (*.mdx *.MDX *.mdl *.MDL)")};
     return filters;
 }
 

@@ -16,7 +16,10 @@ namespace tess::app {
 
 namespace {
 
-bool isModelFile(const QString& path) { return QFileInfo(path).suffix().compare(u"mdx", Qt::CaseInsensitive) == 0; }
+bool isModelFile(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.compare(u"mdx", Qt::CaseInsensitive) == 0 || suffix.compare(u"mdl", Qt::CaseInsensitive) == 0;
+}
 
 bool isImageFile(const QString& path) {
     static const QStringList types = {"bmp", "png", "tga", "jpg", "jpeg", "blp"};

@@ -27,10 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool hasExtension(const fs::path& path, const char* wanted) {
+// Models are binary (.mdx) or text (.mdl); --check takes MD3 files.
+bool wantedFile(const fs::path& path, bool check) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == wanted;
+    return check ? ext == ".md3" : ext == ".mdx" || ext == ".mdl";
 }
 
 std::string outputFor(const Options& options, const fs::path& relative) {
@@ -41,13 +42,12 @@ std::string outputFor(const Options& options, const fs::path& relative) {
 // The folder's files of the wanted kind, in name order.
 void scanFolder(const Options& options, const fs::path& folder, std::vector<BatchItem>& items, std::ostream& err,
                 bool& scanFailed) {
-    const char* wanted = options.check ? ".md3" : ".mdx";
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     std::vector<fs::path> found;
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && hasExtension(it->path(), wanted)) found.push_back(it->path());
+        if (it->is_regular_file(typeError) && wantedFile(it->path(), options.check)) found.push_back(it->path());
     }
     if (ec) {
         error(err) << "cannot read the folder " << folder.string() << ": " << ec.message() << "\n";
@@ -310,7 +310,7 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
     std::vector<BatchItem> items = gatherInputs(options, err, scanFailed);
     if (items.empty()) {
         // Asked to convert a folder that holds nothing to convert: say so rather than succeed.
-        error(err) << "no " << (options.check ? "*.md3" : "*.mdx") << " files were found in the inputs\n";
+        error(err) << "no " << (options.check ? "*.md3" : "*.mdx or *.mdl") << " files were found in the inputs\n";
         return kExitBadInput;
     }
     MadeFolders madeFolders;

@@ -19,7 +19,7 @@ struct BatchItem {
 };
 
 // The files of the inputs: each file as given, and under each folder (recursively, in name order,
-// symbolic links to folders not followed) every file ending in .mdx, or .md3 with --check, in any
+// symbolic links to folders not followed) every file ending in .mdx or .mdl, or .md3 with --check, in any
 // letter case. With --out-dir, each output mirrors the input's path below the folder it was found
 // in (a file given on its own goes straight under DIR). Folders that cannot be read are reported
 // on err and make scanFailed true.

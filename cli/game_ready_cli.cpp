@@ -6,6 +6,7 @@
 #include <fstream>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "cli/check_print.h"
 #include "cli/cli_support.h"
@@ -16,6 +17,7 @@
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
 #include "io/file_io.h"
+#include "model/mdl_lexer.h"
 #include "package/package.h"
 
 namespace tess::cli {
@@ -183,11 +185,13 @@ bool endsWithPk3(const std::string& path) {
     return tail == ".pk3";
 }
 
-bool looksLikeMdx(const std::string& path) {
+bool looksLikeModel(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    in.read(magic, 4);
-    return in.gcount() == 4 && std::string_view(magic, 4) == "MDLX";
+    std::vector<uint8_t> start(4096);
+    in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<size_t>(in.gcount()));
+    return (start.size() >= 4 && std::string_view(reinterpret_cast<const char*>(start.data()), 4) == "MDLX") ||
+           looksLikeMdl(start);
 }
 
 int checkMd3File(const std::string& path, bool json, std::ostream& out, std::ostream& err) {

@@ -13,7 +13,7 @@
 namespace tess::cli {
 
 // True when the file starts like an MDX file ("MDLX"); --check then checks what the conversion writes.
-bool looksLikeMdx(const std::string& path);
+bool looksLikeModel(const std::string& path);
 
 // Whether the --package destination is a zip archive (ends in .pk3, any letter case).
 bool endsWithPk3(const std::string& path);

@@ -45,8 +45,8 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     bool plainFlag = false, gameReadyFlag = false;
     int lodValue = 0;
     auto* inputs = app.add_option("INPUT", options.inputs,
-                                  "MDX files and folders (searched for *.mdx, or *.md3 with --check); - reads "
-                                  "standard input (required unless --texture is given)");
+                                  "model files (MDX or MDL) and folders (searched for *.mdx and *.mdl, or *.md3 with "
+                                  "--check); - reads standard input (required unless --texture is given)");
     auto* info = app.add_flag("--info", options.info, "describe the model: its sequences, geosets and nodes");
     auto* json = app.add_flag("--json", options.json, "with --info or --check: print the description or the findings as JSON");
     auto* output = app.add_option("-o,--output", options.output,

@@ -181,7 +181,7 @@ std::string defaultOutput(const std::string& model) {
 }  // namespace
 
 int runOne(const Options& options, std::ostream& out, std::ostream& err) {
-    if (options.check && options.model != "-" && !looksLikeMdx(options.model)) return checkOne(options, options.model, out, err);
+    if (options.check && options.model != "-" && !looksLikeModel(options.model)) return checkOne(options, options.model, out, err);
     const std::optional<MdxLoad> load = loadModel(options, err);
     if (!load) return kExitBadInput;
     const std::vector<int32_t>& levels = load->report.levelsOfDetail;

@@ -65,6 +65,13 @@ void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t inde
     std::snprintf(name, sizeof name, "%s%3d", model.modelName.c_str(), static_cast<int>(index));
     geoset.name = name;
     std::vector<GeosetVertex>& vertices = geoset.bindVertices;
+    // A sub-chunk whose count is not what the others say it holds is damage.
+    const auto expectCount = [&](const char* tag, uint64_t count, uint64_t expected) {
+        if (count != expected)
+            cursor.noteDamage(cursor.position() - 8, std::string("geoset ") + std::to_string(index) + "'s " + tag + " counts " +
+                                                         std::to_string(count) + " where " + std::to_string(expected) +
+                                                         " belong");
+    };
 
     if (cursor.optionalChunk("VRTX")) {
         vertices.assign(static_cast<size_t>(cursor.readCount(12, recordEnd)), GeosetVertex{});
@@ -80,6 +87,7 @@ void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t inde
     const bool newer = model.formatVersion > 800;
     if (cursor.optionalChunk("NRMS")) {
         const uint32_t count = cursor.readU32();
+        expectCount("NRMS", count, vertices.size());
         const uint64_t data = cursor.position();
         for (size_t v = 0; v < vertices.size() && (!newer || v < count); ++v)
             for (float& c : vertices[v].normal) c = cursor.readF32();
@@ -94,18 +102,30 @@ void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t inde
         }
     } else {
         // One primitive group of triangles: PTYP and PCNT are taken to hold one entry each.
-        if (cursor.optionalChunk("PTYP")) cursor.advance(8);
-        if (cursor.optionalChunk("PCNT")) {
+        // More groups than one leave the rest of the record unread.
+        const auto oneGroup = [&](const char* tag) {
+            const uint32_t groups = cursor.readU32();
+            if (groups != 1)
+                cursor.noteDamage(cursor.position() - 8, "geoset " + std::to_string(index) + "'s " + tag + " lists " +
+                                                             std::to_string(groups) + " primitive groups where one is read");
+        };
+        if (cursor.optionalChunk("PTYP")) {
+            oneGroup("PTYP");
             cursor.advance(4);
+        }
+        if (cursor.optionalChunk("PCNT")) {
+            oneGroup("PCNT");
             geoset.indices.assign(static_cast<size_t>(cursor.readCount(2, recordEnd)), 0);
         }
         if (cursor.optionalChunk("PVTX")) {
-            cursor.advance(4);  // the count is not used: indexCount indices follow
+            expectCount("PVTX", cursor.readU32(), geoset.indices.size());  // not used: indexCount indices follow
             for (uint16_t& i : geoset.indices) i = cursor.readU16();
         }
     }
     if (cursor.optionalChunk("GNDX")) {
         const uint32_t count = cursor.readU32();
+        // The newer tools write none where skin weights will stand in for them.
+        if (!(newer && count == 0)) expectCount("GNDX", count, vertices.size());
         const uint64_t data = cursor.position();
         for (size_t v = 0; v < vertices.size() && (!newer || v < count); ++v) vertices[v].vertexGroup = cursor.readU8();
         if (newer) cursor.seek(ByteCursor::saturatingAdd(data, count));
@@ -129,6 +149,9 @@ void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t inde
     }
     if (cursor.optionalChunk("MATS")) {
         const uint32_t count = cursor.readU32();
+        uint64_t ids = 0;
+        for (const MatrixGroup& group : geoset.matrixGroups) ids += group.objectIds.size();
+        expectCount("MATS", count, ids);
         const uint64_t data = cursor.position();
         for (MatrixGroup& group : geoset.matrixGroups)
             for (int32_t& id : group.objectIds) id = cursor.readI32();
@@ -150,7 +173,9 @@ void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t inde
     // The newer layouts may carry tangents and skin weights here; either may be missing.
     if (newer && fitsBefore(cursor, recordEnd, 8) && cursor.optionalChunk("TANG")) {
         geoset.hasTangents = true;
-        cursor.advance(kTangentSize * cursor.readU32());
+        const uint32_t count = cursor.readU32();
+        expectCount("TANG", count, vertices.size());
+        cursor.advance(kTangentSize * count);
     }
     if (newer && fitsBefore(cursor, recordEnd, 8) && cursor.optionalChunk("SKIN")) readSkin(cursor, recordEnd, geoset);
     uint32_t setCount = 1;
@@ -159,6 +184,7 @@ void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t inde
         // The vertices take one pair each whatever the count says; the count tells where the next
         // set starts.
         uint32_t firstSetSize = cursor.readU32();
+        expectCount("UVBS", firstSetSize, vertices.size());
         uint64_t nextSet = ByteCursor::saturatingAdd(cursor.position(), uint64_t{firstSetSize} * kTexCoordSize);
         for (GeosetVertex& v : vertices)
             for (float& c : v.texCoord) c = cursor.readF32();
@@ -170,6 +196,7 @@ void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t inde
             readFurtherUvSets(cursor, setCount > 1 ? setCount - 1 : 0, recordEnd, geoset.uvSets);
         }
     }
+    checkRecordEnd(cursor, "geoset", static_cast<size_t>(index), recordStart, recordEnd);
     cursor.seek(recordEnd);
 }
 
@@ -178,7 +205,7 @@ void readGeosetRecord(ByteCursor& cursor, const MdxDocument& model, int32_t inde
 void readGeosetChunk(ByteCursor& cursor, MdxDocument& model) {
     if (!cursor.optionalChunk("GEOS")) return;
     uint32_t chunkSize = cursor.readU32();
-    RecordWalk walk = countRecords(cursor, chunkSize, 0);
+    RecordWalk walk = countRecords(cursor, chunkSize, 0, "GEOS");
     model.hasGeosetChunk = true;
     model.geosets.resize(static_cast<size_t>(walk.count));
     for (int32_t i = 0; i < walk.count; ++i) readGeosetRecord(cursor, model, i, model.geosets[static_cast<size_t>(i)]);

@@ -10,8 +10,11 @@ std::optional<std::string> loadRefusal(const LoadReport& r, const std::string& p
         case HeaderCheck::NotMdx:
             if (r.magicFound) return path + " starts like an MDX file, but has no VERS chunk to say its version";
             return path + " is not an MDX file (it does not start with MDLX)";
+        case HeaderCheck::MdlSyntaxError:
+            return path + ":" + std::to_string(r.syntaxLine) + ":" + std::to_string(r.syntaxColumn) + ": " + r.syntaxError;
         case HeaderCheck::UnsupportedVersion: {
-            return path + " is MDX version " + std::to_string(r.version) + "; versions 800, 900, 1000, 1100 and 1200 are read";
+            return path + " is " + (r.format == ModelFormat::Mdl ? "MDL" : "MDX") + " version " + std::to_string(r.version) +
+                   "; versions 800, 900, 1000, 1100 and 1200 are read";
         }
     }
     return std::nullopt;

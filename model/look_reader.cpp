@@ -1,9 +1,11 @@
 // The chunks that give the model its look: textures (TEXS) and materials with their layers (MTLS).
 #include <algorithm>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/hd_material.h"
 #include "model/mdx_reader.h"
 #include "model/reader_parts.h"
 
@@ -45,8 +47,7 @@ bool readLayerTrack(ByteCursor& cursor, uint64_t layerEnd, MaterialLayer& layer)
 // room for it and no track starts, so the size decides when it and the version disagree (a
 // version-900 layer of 52 bytes has the fresnel fields; one of 32 bytes in a version-1000 file
 // has not).
-void readLayerExtras(ByteCursor& cursor, uint64_t layerEnd, uint32_t version, MaterialLayer& layer,
-                     std::vector<SlotTexture>& slots, bool& hd) {
+void readLayerExtras(ByteCursor& cursor, uint64_t layerEnd, uint32_t version, Material& material, MaterialLayer& layer) {
     const auto room = [&](uint64_t n) { return fitsBefore(cursor, layerEnd, n) && !tagAhead(cursor, layerEnd, kLayerTracks); };
     if (!room(4)) return;
     cursor.advance(4);  // emissive gain
@@ -65,27 +66,22 @@ void readLayerExtras(ByteCursor& cursor, uint64_t layerEnd, uint32_t version, Ma
         if (readTrackWithin(cursor, "KMTF", layerEnd, track) && texture.slot == uint32_t(HdSlot::Diffuse))
             diffuseTrack = std::move(track);
     }
-    // The diffuse texture (slot 0, else the first) is the one the layer draws.
-    const auto diffuse = std::find_if(textures.begin(), textures.end(), [](const SlotTexture& t) { return t.slot == 0; });
-    if (diffuse != textures.end() || !textures.empty()) {
-        layer.textureId = diffuse != textures.end() ? diffuse->textureId : textures.front().textureId;
-        layer.textureIdTrack = std::move(diffuseTrack);
-    }
-    hd = shaderType != 0 || textures.size() > 1;
-    if (hd) slots = std::move(textures);
+    if (textures.size() != static_cast<size_t>(count))
+        cursor.noteDamage(cursor.position(), "a layer lists " + std::to_string(count) + " textures by slot and holds " +
+                                                 std::to_string(textures.size()));
+    takeSlotTextures(material, layer, shaderType, std::move(textures), std::move(diffuseTrack));
 }
 
 // One layer, the cursor after its size field. Its tracks may come in any order; anything else
 // ends them.
-void readLayer(ByteCursor& cursor, uint64_t layerEnd, uint32_t version, MaterialLayer& layer, std::vector<SlotTexture>& slots,
-               bool& hd) {
+void readLayer(ByteCursor& cursor, uint64_t layerEnd, uint32_t version, Material& material, MaterialLayer& layer) {
     layer.filterMode = cursor.readU32();
     layer.shadingFlags = cursor.readU32();
     layer.textureId = cursor.readI32();
     layer.textureAnimationId = cursor.readI32();
     layer.coordId = cursor.readU32();
     layer.alpha = cursor.readF32();
-    if (version > 800) readLayerExtras(cursor, layerEnd, version, layer, slots, hd);
+    if (version > 800) readLayerExtras(cursor, layerEnd, version, material, layer);
     // Each track read takes at least its header, so the loop ends within the layer.
     if (version > 800) {
         while (readLayerTrack(cursor, layerEnd, layer)) {
@@ -110,14 +106,6 @@ void readShaderName(ByteCursor& cursor, uint64_t materialEnd, Material& material
     if (named) material.shader = readText(cursor, kShaderNameField);
 }
 
-// An HD material of versions 900 and 1000 keeps one texture per layer, the layers in slot order;
-// it draws its diffuse layer.
-void keepDiffuseLayer(Material& material) {
-    for (size_t k = 0; k < material.layers.size(); ++k)
-        material.hdSlots.push_back({static_cast<uint32_t>(k), material.layers[k].textureId});
-    material.layers.resize(std::min<size_t>(material.layers.size(), 1));
-}
-
 }  // namespace
 
 std::vector<Texture> readTextures(ByteCursor& cursor, uint32_t chunkSize) {
@@ -136,25 +124,35 @@ std::vector<Texture> readTextures(ByteCursor& cursor, uint32_t chunkSize) {
 std::vector<Material> readMaterials(ByteCursor& cursor, uint32_t chunkSize, uint32_t version) {
     uint64_t chunkEnd = ByteCursor::saturatingAdd(cursor.position(), chunkSize);
     std::vector<Material> materials;
-    walkRecords(cursor, chunkEnd, kMaterialHeaderSize, UINT64_MAX, [&](uint64_t, uint64_t materialEnd) {
+    walkRecords(cursor, chunkEnd, kMaterialHeaderSize, UINT64_MAX, [&](uint64_t materialStart, uint64_t materialEnd) {
+        const size_t index = materials.size();
         Material& material = materials.emplace_back();
         material.priorityPlane = cursor.readI32();
         material.flags = cursor.readU32();
         if (version > 800) readShaderName(cursor, materialEnd, material);
-        if (!cursor.optionalChunk("LAYS")) return true;
+        if (!cursor.optionalChunk("LAYS")) {
+            checkRecordEnd(cursor, "material", index, materialStart, materialEnd);
+            return true;
+        }
         int32_t layerCount = cursor.readCount(kLayerFixedSize, materialEnd);
-        bool hd = material.shader.starts_with("Shader_HD");
-        walkRecords(cursor, materialEnd, kLayerFixedSize, static_cast<uint64_t>(layerCount),
-                    [&](uint64_t, uint64_t layerEnd) {
-                        bool layerHd = false;
-                        std::vector<SlotTexture> slots;
-                        readLayer(cursor, layerEnd, version, material.layers.emplace_back(), slots, layerHd);
-                        if (layerHd && material.hdSlots.empty()) material.hdSlots = std::move(slots);
-                        return true;
-                    });
-        if (hd && material.hdSlots.empty()) keepDiffuseLayer(material);
+        uint64_t layersEnd = cursor.position();
+        walkRecords(
+            cursor, materialEnd, kLayerFixedSize, static_cast<uint64_t>(layerCount),
+            [&](uint64_t layerStart, uint64_t layerEnd) {
+                // Into a local: reading it may change the material's slots too.
+                MaterialLayer layer;
+                readLayer(cursor, layerEnd, version, material, layer);
+                checkRecordEnd(cursor, "layer", material.layers.size(), layerStart, layerEnd);
+                material.layers.push_back(std::move(layer));
+                layersEnd = layerEnd;
+                return true;
+            },
+            "a material's layer list");
+        cursor.seek(layersEnd);
+        checkRecordEnd(cursor, "material", index, materialStart, materialEnd);
+        if (isHdShader(material.shader) && material.hdSlots.empty()) keepDiffuseLayer(material);
         return true;
-    });
+    }, "MTLS");
     cursor.seek(chunkEnd);
     return materials;
 }

@@ -34,7 +34,8 @@ struct MdxDocument {
 enum class HeaderCheck {
     Valid,               // "MDLXVERS" and a version the reader knows (isSupportedVersion)
     NotMdx,              // the first eight bytes are not "MDLXVERS"
-    UnsupportedVersion,  // "MDLXVERS" with another version
+    UnsupportedVersion,  // "MDLXVERS" with another version (or an MDL text's FormatVersion)
+    MdlSyntaxError,      // MDL text that does not follow the grammar (syntaxError says where)
 };
 
 // 800, and the newer layouts 900, 1000, 1100 and 1200.
@@ -67,6 +68,9 @@ struct LoadReport {
     // The levels of detail the file's geosets name (-1: every level), ascending; filled by
     // readModelFile, which keeps one of them.
     std::vector<int32_t> levelsOfDetail;
+    // With MdlSyntaxError: what was expected and found, at which line and column (from 1).
+    std::string syntaxError;
+    uint32_t syntaxLine = 0, syntaxColumn = 0;
 };
 
 struct MdxLoad {

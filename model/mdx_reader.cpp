@@ -1,5 +1,8 @@
 #include "model/mdx_reader.h"
 
+#include "model/chunk_walk.h"
+#include "model/reader_parts.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -46,7 +49,7 @@ void readGlobalSequences(ByteCursor& cursor, MdxDocument& model) {
 
 }  // namespace
 
-RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordExtra) {
+RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordExtra, const char* list) {
     RecordWalk walk;
     walk.chunkStart = cursor.position();
     walk.chunkEnd = ByteCursor::saturatingAdd(walk.chunkStart, chunkSize);
@@ -58,6 +61,8 @@ RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordE
         left -= size;
         ++walk.count;
     }
+    // Within the file, what no record takes is damage; past its end the file is cut short.
+    if (walk.chunkEnd <= cursor.size()) checkListEnd(cursor, list, walk.chunkEnd - left, walk.chunkEnd);
     cursor.seek(walk.chunkStart);
     return walk;
 }
@@ -105,36 +110,6 @@ bool knownChunk(std::string_view tag) {
     return tag == "VERS" || std::find(std::begin(kChunkOrder), std::end(kChunkOrder), tag) != std::end(kChunkOrder);
 }
 
-// The file's chunks walked by their sizes from behind the magic. The walk ends at the end of the
-// file or at bytes that cannot be a chunk tag, so it takes at most one step for every 8 bytes.
-struct ChunkDirectory {
-    std::vector<ByteCursor::AcceptedChunk> chunks;  // every chunk walked, in file order
-    const ByteCursor::AcceptedChunk* find(std::string_view tag) const {
-        for (const auto& c : chunks)
-            if (c.tag == tag) return &c;
-        return nullptr;
-    }
-    bool startsAt(uint64_t offset) const {
-        return std::any_of(chunks.begin(), chunks.end(), [&](const auto& c) { return c.offset == offset; });
-    }
-};
-
-bool tagCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-ChunkDirectory walkChunks(std::span<const uint8_t> image) {
-    ChunkDirectory directory;
-    ByteCursor cursor(image);
-    cursor.seek(4);
-    while (cursor.remaining() >= 8) {
-        const uint64_t at = cursor.position();
-        const std::string& tag = cursor.readTag(4);
-        if (tag.size() != 4 || !std::all_of(tag.begin(), tag.end(), tagCharacter)) break;
-        directory.chunks.push_back({tag, at});
-        cursor.advance(cursor.readU32());
-    }
-    return directory;
-}
-
 uint32_t versionAt(std::span<const uint8_t> image, uint64_t versOffset) {
     ByteCursor cursor(image);
     cursor.seek(versOffset + 8);  // behind the tag and the size
@@ -149,9 +124,13 @@ void readInOrder(ByteCursor& cursor, MdxDocument& model, LoadReport& report) {
     readNodeChunks(cursor, model);
 }
 
-void finishReport(const ByteCursor& cursor, LoadReport& report) {
-    report.damage = cursor.damage();
-    report.damageCount = cursor.damageCount();
+// What the reading cursor found, and the damage the walk over the chunks found.
+void finishReport(const ByteCursor& cursor, const ChunkDirectory& directory, LoadReport& report) {
+    report.damage = directory.damage;
+    report.damageCount = directory.damage.size();
+    for (const DamageSite& site : cursor.damage())
+        if (report.damage.size() < kMaxDamageSites) report.damage.push_back(site);
+    report.damageCount += cursor.damageCount();
     report.truncated = cursor.truncated();
     report.countsCut = cursor.countsCut();
     report.truncatedAt = cursor.truncatedAt();
@@ -192,10 +171,9 @@ MdxLoad readChunks(std::span<const uint8_t> fileImage) {
     ByteCursor cursor(fileImage);
     cursor.keepAcceptedChunks();
     readInOrder(cursor, *document, report);
-    finishReport(cursor, report);
+    const ChunkDirectory directory = report.magicFound ? walkChunks(fileImage) : ChunkDirectory{};
+    finishReport(cursor, directory, report);
     if (!report.magicFound) return MdxLoad{std::move(document), report};
-
-    const ChunkDirectory directory = walkChunks(fileImage);
     for (const auto& c : directory.chunks)
         if (!knownChunk(c.tag)) report.ignoredChunks.push_back(c.tag);
 
@@ -223,10 +201,12 @@ MdxLoad readChunks(std::span<const uint8_t> fileImage) {
             return MdxLoad{std::move(document), report};
         }
         report.header = HeaderCheck::Valid;
-    } else if (!foundMore || !directory.startsAt(cursor.position())) {
+    } else if (!foundMore || (!directory.resumed && !directory.startsAt(cursor.position()))) {
         // Everything known was found, or the usual order lost its way inside a chunk (a sequence
         // chunk with a remainder, a model chunk whose size is not its 372 bytes): what stands
-        // after that point counts as absent, as it always has.
+        // after that point counts as absent, as it always has. But where a chunk's size leads
+        // out of the chunks, and the walk had to find the next one after the damage, each chunk
+        // is read from where it was found.
         return MdxLoad{std::move(document), report};
     }
 
@@ -239,8 +219,8 @@ MdxLoad readChunks(std::span<const uint8_t> fileImage) {
         again.seek(offset);
         readChunk(again, *found, tag);
     }
-    report.chunksFoundBySize = true;
-    finishReport(again, report);
+    report.chunksFoundBySize = !directory.resumed;
+    finishReport(again, directory, report);
     return MdxLoad{std::move(found), report};
 }
 

@@ -52,6 +52,7 @@ struct RecordWalk {
     uint64_t chunkEnd = 0;
     int32_t count = 0;
 };
-RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordExtra);
+// Bytes left over, within the file, are damage of the list named `list` ("GEOS").
+RecordWalk countRecords(ByteCursor& cursor, uint32_t chunkSize, uint32_t recordExtra, const char* list);
 
 }  // namespace tess

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "model/mdl_lexer.h"
+#include "model/mdl_reader.h"
+
 namespace tess {
 
 namespace {
@@ -18,7 +21,9 @@ std::vector<int32_t> levelsOf(const MdxDocument& document) {
 }  // namespace
 
 MdxLoad readModelFile(std::span<const uint8_t> fileImage, const ModelReadOptions& options) {
-    MdxLoad load = readMdxDocument(fileImage);
+    const bool text = !(fileImage.size() >= 4 && std::equal(fileImage.begin(), fileImage.begin() + 4, "MDLX")) &&
+                      looksLikeMdl(fileImage);
+    MdxLoad load = text ? readMdlDocument(fileImage) : readMdxDocument(fileImage);
     load.report.levelsOfDetail = levelsOf(*load.document);
     const int32_t kept = options.levelOfDetail.value_or(0);
     const auto elsewhere = [&](const Geoset& g) { return g.lod != kept && g.lod != -1; };

@@ -30,11 +30,13 @@ void readNodeTrackWithin(ByteCursor& cursor, const char* tag, uint64_t end, std:
 void readBones(ByteCursor& cursor, MdxDocument& model) {
     uint32_t chunkSize = cursor.readU32();
     // A bone record is its node part (whose size field counts only the part) plus two ids.
-    RecordWalk walk = countRecords(cursor, chunkSize, 8);
+    RecordWalk walk = countRecords(cursor, chunkSize, 8, "BONE");
     model.nodes.resize(static_cast<size_t>(walk.count));
-    for (ModelNode& node : model.nodes) {
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        ModelNode& node = model.nodes[i];
         uint64_t start = cursor.position();
         uint32_t partSize = readNodePart(cursor, node);
+        checkRecordEnd(cursor, "bone", i, start, start + partSize);
         // The two ids stand behind the node part, whatever its tracks consumed.
         cursor.seek(start + partSize);
         cursor.advance(4);  // geoset id
@@ -48,13 +50,14 @@ void readBones(ByteCursor& cursor, MdxDocument& model) {
 
 void readHelpers(ByteCursor& cursor, MdxDocument& model) {
     uint32_t chunkSize = cursor.readU32();
-    RecordWalk walk = countRecords(cursor, chunkSize, 0);
+    RecordWalk walk = countRecords(cursor, chunkSize, 0, "HELP");
     const size_t first = model.nodes.size();
     model.nodes.resize(first + static_cast<size_t>(walk.count));
     for (size_t i = first; i < model.nodes.size(); ++i) {
         ModelNode& node = model.nodes[i];
         uint64_t start = cursor.position();
         uint32_t partSize = readNodePart(cursor, node);
+        checkRecordEnd(cursor, "helper", i - first, start, start + partSize);
         node.geosetAnimationId = -1;
         cursor.seek(start + partSize);
     }
@@ -102,9 +105,10 @@ uint32_t readNodePart(ByteCursor& cursor, ModelNode& node, uint64_t limitEnd) {
 void readGeosetAnimationChunk(ByteCursor& cursor, MdxDocument& model) {
     if (!cursor.optionalChunk("GEOA")) return;
     uint32_t chunkSize = cursor.readU32();
-    RecordWalk walk = countRecords(cursor, chunkSize, 0);
+    RecordWalk walk = countRecords(cursor, chunkSize, 0, "GEOA");
     model.geosetAnimations.resize(static_cast<size_t>(walk.count));
-    for (GeosetAnimation& animation : model.geosetAnimations) {
+    for (size_t i = 0; i < model.geosetAnimations.size(); ++i) {
+        GeosetAnimation& animation = model.geosetAnimations[i];
         uint64_t start = cursor.position();
         uint32_t size = cursor.readU32();
         uint64_t end = start + size;
@@ -119,6 +123,8 @@ void readGeosetAnimationChunk(ByteCursor& cursor, MdxDocument& model) {
             animation.alphaInTangents = std::move(alpha.inTangents);
             animation.alphaOutTangents = std::move(alpha.outTangents);
         }
+        passTracks(cursor, end, "KGAC", 12);  // the colour track, not used
+        checkRecordEnd(cursor, "geoset animation", i, start, end);
         cursor.seek(end);
     }
     cursor.seek(walk.chunkEnd);

@@ -83,18 +83,59 @@ bool readTrackWithin(ByteCursor& cursor, std::string_view tag, uint64_t end, Ani
     return true;
 }
 
+// Damage where a record's contents and its size disagree: the contents read end at the cursor,
+// the size says `end`. `kind` and `index` name the record ("geoset", 2).
+inline void checkRecordEnd(ByteCursor& cursor, const char* kind, size_t index, uint64_t start, uint64_t end) {
+    const uint64_t at = cursor.position();
+    if (at == end) return;
+    cursor.noteDamage(start, std::string(kind) + " " + std::to_string(index) +
+                                 (at < end ? " ends " + std::to_string(end - at) + " bytes before"
+                                           : " runs " + std::to_string(at - end) + " bytes past") +
+                                 " the end its size gives");
+}
+
+// Damage where a list of records stops before its chunk or record ends: the bytes from `at` on are
+// no whole record.
+inline void checkListEnd(ByteCursor& cursor, const char* list, uint64_t at, uint64_t end) {
+    if (at < end)
+        cursor.noteDamage(at, std::string(list) + " has " + std::to_string(end - at) +
+                                  " bytes after its last whole record that are not one");
+}
+
+// Passes over the tracks tagged `tag` (keys of valueSize bytes) standing one after another at the
+// cursor before end: tracks a reader leaves unread, so that where its record's contents end can be
+// told. The keys are not cut: a count too large shows as contents past the record's end.
+inline void passTracks(ByteCursor& cursor, uint64_t end, std::string_view tag, uint64_t valueSize) {
+    while (fitsBefore(cursor, end, kTrackHeaderSize) && cursor.optionalChunk(tag)) {
+        const uint64_t count = cursor.readU32();
+        const uint32_t interpolation = cursor.readU32();
+        cursor.advance(4);
+        cursor.advance(count * (4 + valueSize * (interpolation > 1 ? 3 : 1)));
+    }
+}
+
 // Calls visit(start, end), with the cursor after the size field, for each record of a list that
 // runs from the cursor to listEnd, at most maxRecords times. The walk ends, as countRecords does,
 // at a size below minimumSize (at least 4: it includes the size field) or one reaching past listEnd, and
 // when visit returns false. Records follow one another by their sizes, whatever visit read; the
 // cursor is left where visit left it.
+// A list that stops at a record that does not fit, with bytes left before listEnd, is damage (named
+// `list`); one that stops at maxRecords or where visit says is left to the caller.
 template <typename Visit>
-void walkRecords(ByteCursor& cursor, uint64_t listEnd, uint64_t minimumSize, uint64_t maxRecords, Visit visit) {
+void walkRecords(ByteCursor& cursor, uint64_t listEnd, uint64_t minimumSize, uint64_t maxRecords, Visit visit,
+                 const char* list = nullptr) {
     uint64_t start = cursor.position();
-    for (uint64_t n = 0; n < maxRecords && start <= listEnd && listEnd - start >= minimumSize; ++n) {
+    for (uint64_t n = 0; n < maxRecords && start < listEnd; ++n) {
+        if (listEnd - start < minimumSize) {
+            if (list) checkListEnd(cursor, list, start, listEnd);
+            return;
+        }
         cursor.seek(start);
         uint64_t size = cursor.readU32();
-        if (size < minimumSize || size > listEnd - start) return;
+        if (size < minimumSize || size > listEnd - start) {
+            if (list) checkListEnd(cursor, list, start, listEnd);
+            return;
+        }
         if (!visit(start, start + size)) return;
         start += size;
     }

@@ -1,5 +1,5 @@
 // Writes the bundled sample: examples/windmill.mdx, a windmill with turning sails and a waving,
-// fading banner in team colour; examples/windmill.bmp, its 64 x 64 texture with transparent areas;
+// fading banner in team colour, and examples/windmill.mdl, the same model as MDL text; examples/windmill.bmp, its 64 x 64 texture with transparent areas;
 // and the textures the model names, as BLP files where the texture finder looks for them:
 // examples/Textures/Windmill.blp (the skin, with 8 bits of alpha) and
 // examples/ReplaceableTextures/TeamColor/TeamColor00.blp (the first team's colour).
@@ -19,6 +19,8 @@
 #include "image/texture_image.h"
 #include "io/file_io.h"
 #include "tests/support/blp_writer.h"
+#include "model/mdx_document.h"
+#include "tests/support/mdl_writer.h"
 #include "tests/support/mdx_builder.h"
 #include "tests/support/steady_trig.h"
 
@@ -426,8 +428,11 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    const std::vector<uint8_t> mdx = windmillMdx();
+    const std::string mdl = tess::test::writeMdl(*tess::readMdxDocument(mdx).document, {.comments = true});
     const std::pair<const char*, std::vector<uint8_t>> files[] = {
-        {"windmill.mdx", windmillMdx()},
+        {"windmill.mdx", mdx},
+        {"windmill.mdl", std::vector<uint8_t>(mdl.begin(), mdl.end())},
         {"windmill.bmp", windmillBmp()},
         {"Textures/Windmill.blp", writeBlpPalette(windmillSkin(), {.alphaBits = 8, .mipmaps = true})},
         {"ReplaceableTextures/TeamColor/TeamColor00.blp", writeBlpPalette(teamColour(), {.alphaBits = 0, .mipmaps = true})},

@@ -58,7 +58,7 @@ TEST_F(MainDialogCommands, OpenReplaceAndUnload) {
     const QColor window = dlg->palette().color(QPalette::Window);
     EXPECT_EQ(dlg->m_crBackground, makeColorRef(static_cast<uint8_t>(window.red()), static_cast<uint8_t>(window.green()),
                                                 static_cast<uint8_t>(window.blue())));
-    EXPECT_EQ(ui.openFilters.back(), QStringList{"Warcraft MDX Models (*.mdx *.MDX)"});
+    EXPECT_EQ(ui.openFilters.back(), QStringList{"Warcraft Models (*.mdx *.MDX *.mdl *.MDL)"});
 
     // Ticks animate and loop the sequence.
     for (int i = 0; i < 50; ++i) dlg->OnTimer(0);

@@ -269,7 +269,7 @@ TEST(DesktopEntry, OpensTheFileItIsGivenAndNamesTheModelType) {
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
     EXPECT_TRUE(text.contains("\nExec=tessaline %f\n"));
-    EXPECT_TRUE(text.contains("\nMimeType=application/x-mdx;\n"));
+    EXPECT_TRUE(text.contains("\nMimeType=application/x-mdx;application/x-mdl;\n"));
     QFile types(QStringLiteral(TESS_SOURCE_DIR "/app/resources/tessaline-mdx.xml"));
     ASSERT_TRUE(types.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(types.readAll());

@@ -92,7 +92,7 @@ TEST_F(CliErrors, EveryErrorHasItsStatusAndSaysWhatAndWhy) {
         {{model, "-o", (dir / "crate.mdx" / "o.md3").string()}, cli::kExitCannotWrite, "cannot write " + model + ": Not a directory"},
         {{model, "--info", "--textures", nowhere}, cli::kExitUsage, "--textures: " + nowhere + " does not exist"},
         {{model, "--info", "--textures", model}, cli::kExitUsage, "--textures: " + model + " is not a folder"},
-        {{(dir / "empty").string()}, cli::kExitBadInput, "no *.mdx files were found in the inputs"},
+        {{(dir / "empty").string()}, cli::kExitBadInput, "no *.mdx or *.mdl files were found in the inputs"},
         {{model, "-q", "--report", nowhere}, cli::kExitCannotWrite, "cannot write " + nowhere + ": No such file or directory"},
         {{model, "--game-ready", "--package", (dir / "crate.mdx" / "p").string()}, cli::kExitCannotWrite,
          "cannot write " + model + ": Not a directory"},

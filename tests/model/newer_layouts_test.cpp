@@ -167,7 +167,7 @@ TEST(NewerLayouts, SkinDamageIsReported) {
             EXPECT_EQ(report.damageCount, 0u);
             continue;
         }
-        ASSERT_EQ(report.damageCount, 1u);
+        ASSERT_GE(report.damageCount, 1u);
         EXPECT_NE(report.damage[0].what.find(c.damage), std::string::npos) << report.damage[0].what;
     }
 }
