@@ -1,6 +1,9 @@
 #include "cli/batch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <new>
 #include <set>
@@ -18,9 +22,11 @@
 #include "cli/json_text.h"
 #include "cli/memory_budget.h"
 #include "cli/progress.h"
+#include "cli/game_ready_cli.h"
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
 #include "io/number_text.h"
+#include "package/package.h"
 
 namespace tess::cli {
 namespace {
@@ -39,15 +45,31 @@ std::string outputFor(const Options& options, const fs::path& relative) {
     return (fs::path(options.outDir) / relative).replace_extension(".md3").string();
 }
 
+// Why a symbolic link found in a folder gives no file: "x.mdx is a symbolic link to gone.mdx, which
+// does not exist".
+std::string brokenLinkReason(const fs::path& link, int errnum) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(link, ec).string();
+    if (errnum == ELOOP) return "cannot read " + link.string() + ": it is a symbolic link in a loop of links";
+    return "cannot read " + link.string() + ": it is a symbolic link to " + target +
+           (errnum == ENOENT ? ", which does not exist" : ", which cannot be reached (" + std::string(std::strerror(errnum)) + ")");
+}
+
 // The folder's files of the wanted kind, in name order.
 void scanFolder(const Options& options, const fs::path& folder, std::vector<BatchItem>& items, std::ostream& err,
                 bool& scanFailed) {
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     std::vector<fs::path> found;
+    std::vector<BatchItem> broken;  // links that lead nowhere
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && wantedFile(it->path(), options.check)) found.push_back(it->path());
+        if (!wantedFile(it->path(), options.check)) continue;
+        if (it->is_regular_file(typeError)) {
+            found.push_back(it->path());
+        } else if (struct stat target {}; it->is_symlink(typeError) && ::stat(it->path().c_str(), &target) != 0) {
+            broken.push_back({it->path().string(), {}, 0, brokenLinkReason(it->path(), errno), kExitBadInput});
+        }
     }
     if (ec) {
         error(err) << "cannot read the folder " << folder.string() << ": " << ec.message() << "\n";
@@ -59,6 +81,8 @@ void scanFolder(const Options& options, const fs::path& folder, std::vector<Batc
         const uintmax_t size = fs::file_size(path, sizeError);
         items.push_back({path.string(), outputFor(options, path.lexically_relative(folder)), sizeError ? 0 : size, {}});
     }
+    std::sort(broken.begin(), broken.end(), [](const BatchItem& a, const BatchItem& b) { return a.input < b.input; });
+    items.insert(items.end(), broken.begin(), broken.end());
 }
 
 // A second input that would write the output of an earlier one is not run.
@@ -66,8 +90,31 @@ void refuseSharedOutputs(std::vector<BatchItem>& items) {
     std::set<std::string> seen;
     for (BatchItem& item : items) {
         const std::string output = item.output.empty() ? fs::path(item.input).replace_extension(".md3").string() : item.output;
-        if (!seen.insert(fs::weakly_canonical(output).string()).second)
+        if (!seen.insert(fs::weakly_canonical(output).string()).second) {
             item.problem = item.input + ": another input already writes " + output;
+            item.problemExit = kExitRefused;
+        }
+    }
+}
+
+// Two game-ready models whose names come out the same (Foot Man.mdx and foot_man.mdx), in one
+// package folder or beside each other, would name the same shaders and skin, or merge into one
+// package: the second is not run.
+void refuseSharedNames(const Options& options, std::vector<BatchItem>& items) {
+    std::map<std::string, std::string> firstByName;
+    const bool folderPackage = !options.package.empty() && !endsWithPk3(options.package);
+    if (!folderPackage && !options.shader.empty()) return;  // one shader named, and no skin written
+    for (BatchItem& item : items) {
+        if (!item.problem.empty()) continue;
+        const fs::path output = item.output.empty() ? fs::path(item.input).replace_extension(".md3") : fs::path(item.output);
+        const std::string name = packageName(output.string());
+        const std::string where = folderPackage ? options.package : output.parent_path().string();
+        const auto [first, isNew] = firstByName.emplace(fs::weakly_canonical(where.empty() ? "." : where).string() + "/" + name, item.input);
+        if (!isNew) {
+            item.problem = item.input + ": its name \"" + name + "\" (its package's, skin's and shaders') is that of " +
+                           first->second + (folderPackage ? " in " + options.package : "") + "; rename one of them";
+            item.problemExit = kExitRefused;
+        }
     }
 }
 
@@ -155,7 +202,7 @@ ItemResult runItem(const Options& options, const BatchItem& item, MemoryBudget& 
     one.inBatch = true;
     if (!item.problem.empty()) {
         error(err) << item.problem << "\n";
-        result.exit = kExitCannotWrite;
+        result.exit = item.problemExit;
     } else {
         uint64_t held = 0;
         one.loaded = [&](const MdxDocument& model) {
@@ -230,7 +277,10 @@ std::vector<BatchItem> gatherInputs(const Options& options, std::ostream& err, b
         const uintmax_t size = fs::file_size(input, ec);
         items.push_back({input, outputFor(options, fs::path(input).filename()), ec ? 0 : size, {}});
     }
-    if (!options.check) refuseSharedOutputs(items);
+    if (!options.check) {
+        refuseSharedOutputs(items);
+        if (options.gameReady) refuseSharedNames(options, items);
+    }
     return items;
 }
 

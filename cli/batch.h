@@ -16,13 +16,15 @@ struct BatchItem {
     std::string output;  // where its MD3 goes; empty: beside the input
     uint64_t size = 0;   // of the input, for the memory estimate
     std::string problem; // why it cannot be run (two inputs writing one output), as the error says it
+    int problemExit = kExitCannotWrite;  // the status the problem gives
 };
 
 // The files of the inputs: each file as given, and under each folder (recursively, in name order,
 // symbolic links to folders not followed) every file ending in .mdx or .mdl, or .md3 with --check, in any
 // letter case. With --out-dir, each output mirrors the input's path below the folder it was found
-// in (a file given on its own goes straight under DIR). Folders that cannot be read are reported
-// on err and make scanFailed true.
+// in (a file given on its own goes straight under DIR). A symbolic link of such a name that leads
+// nowhere (its target missing, or a loop of links) is an input that fails, with its reason. Folders
+// that cannot be read are reported on err and make scanFailed true.
 std::vector<BatchItem> gatherInputs(const Options& options, std::ostream& err, bool& scanFailed);
 
 // What one conversion is expected to need at its peak, from the input's size alone (a lower

@@ -48,6 +48,8 @@ struct Options {
     int64_t frameBudget = 1024;        // with gameReady: the most frames, the longest sequences thinned first
     double memoryBudgetMb = 32;        // with gameReady: the model's share of the engine's hunk
     int64_t maxFrames = 100000;        // refuse an output of more frames (both modes)
+    double maxRatio = 1000;            // refuse an MD3 more than this many times its model's size (both modes)
+    uint64_t modelBytes = 0;           // the model file's size, once it is read (for maxRatio)
     std::string sequences;     // with gameReady: "all" or a list of indices, ranges and names
     bool check = false;        // check the MD3 file MODEL, or the MD3 that the conversion writes
     std::vector<std::string> textureRoots;  // with info or package: searched for the textures before the model's folders
@@ -60,6 +62,7 @@ struct Options {
     std::string report;        // the JSON file describing every input's result
     bool strict = false;       // warnings that mean lost data fail the conversion
     bool inPlace = false;      // a file in a folder that allows no new file may be overwritten where it stands
+    bool replace = false;      // with package: another model's package of the same name is replaced
     bool quiet = false;        // errors only
     bool verbose = false;      // say more: the job count, each model's time
     bool errIsTerminal = false;  // err is a terminal: progress is drawn on one line

@@ -16,6 +16,7 @@
 #include "md3/attachment_tags.h"
 #include "md3/game_ready.h"
 #include "md3/md3_check.h"
+#include "md3/md3_format.h"
 #include "io/file_io.h"
 #include "model/mdl_lexer.h"
 #include "package/package.h"
@@ -103,6 +104,7 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     o.frameBudget = options.frameBudget;
     o.memoryBudget = static_cast<int64_t>(options.memoryBudgetMb * (1 << 20));
     o.maxFrames = options.maxFrames;
+    o.maxBytes = static_cast<int64_t>(std::min<uint64_t>(outputByteLimit(options), INT64_MAX));
     o.shader = options.shader;
     o.geosetSelected = selected;
     if (std::string why = checkGameShaderName(o.shader); !why.empty()) {
@@ -132,6 +134,21 @@ WarningRecord classify(const std::string& text) {
     return {"gameReady", text, false};
 }
 
+// Why the package folder's models/NAME/ is not this model's to replace: it holds another model's
+// package (its MD3 bears another model's name) or files of no package of ours; nothing when it is
+// missing or holds this model's.
+std::optional<std::string> otherModelsPackage(const std::string& folder, const std::string& name, const std::string& modelName) {
+    namespace fs = std::filesystem;
+    const fs::path models = fs::path(folder) / "models" / name;
+    std::error_code ec;
+    if (!fs::is_directory(models, ec) || fs::is_empty(models, ec)) return std::nullopt;
+    const Result<std::vector<uint8_t>> md3 = readFile((models / (name + ".md3")).string());
+    if (!md3) return models.string() + " holds files of another package";
+    const std::string theirs = md3::readName(*md3, 8, md3::kNameSize);
+    if (theirs == modelName.substr(0, md3::kNameSize - 1)) return std::nullopt;
+    return models.string() + " holds the package of another model, \"" + theirs + "\"";
+}
+
 }  // namespace
 
 void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err) {
@@ -151,7 +168,8 @@ int refuse(const Options& options, const GameReadyReport& r, std::ostream& err) 
     }
     // The report says why in a sentence for a message box; which refusal it is, from its words.
     std::string why = warningSentence(r.error);
-    if (why.find("guards against damaged files") != std::string::npos) why += " (--max-frames N lifts the limit)";
+    if (why.find("frames, more than the limit") != std::string::npos) why += " (--max-frames N lifts the limit)";
+    if (why.find("bytes, more than the limit") != std::string::npos) why += ratioHint(options);
     return refuseModel(options, err, why, why.find("nothing to draw") != std::string::npos ? "nothing to draw" : "");
 }
 
@@ -311,6 +329,9 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
         return refuse(options, r, err);
     }
     const bool zip = endsWithPk3(options.package);
+    if (!zip && !options.replace)
+        if (const std::optional<std::string> other = otherModelsPackage(options.package, package.name, document->modelName))
+            return refuseModel(options, err, *other + "; --replace replaces it");
     if (const std::optional<Error> why =
             zip ? writePackageZip(package.files, options.package) : writePackageFolder(package.files, options.package)) {
         error(err) << why->message() << "\n";

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/cli_support.h"
+#include "io/number_text.h"
 
 namespace tess::cli {
 
@@ -55,6 +56,17 @@ int refuseModel(const Options& options, std::ostream& err, const std::string& wh
         err << kProgram << ": skipped " << options.model << ": " << why << "\n";
     if (options.outcome) options.outcome->skipped = skip;
     return kExitRefused;
+}
+
+uint64_t outputByteLimit(const Options& options) {
+    if (options.modelBytes == 0) return 0;
+    const double limit = options.maxRatio * static_cast<double>(options.modelBytes);
+    return limit >= 9e18 ? 0 : static_cast<uint64_t>(limit);
+}
+
+std::string ratioHint(const Options& options) {
+    return " (" + generalText(options.maxRatio, 6) + " times the model's " + countText(static_cast<int64_t>(options.modelBytes), "byte", "bytes") +
+           "; --max-ratio R lifts the limit)";
 }
 
 void recordOutput(const Options& options, const std::string& path) {

@@ -48,6 +48,11 @@ void note(const Options& options, std::ostream& err, const std::string& code, co
 // and names it with -v only.
 int refuseModel(const Options& options, std::ostream& err, const std::string& why, const std::string& skip = {});
 
+// The most bytes an output may have: --max-ratio times the model's file; 0 when there is no limit.
+uint64_t outputByteLimit(const Options& options);
+// What a refusal for the limit adds: " (1000 times the model's 2000 bytes; --max-ratio R lifts the limit)".
+std::string ratioHint(const Options& options);
+
 // Records a file written.
 void recordOutput(const Options& options, const std::string& path);
 

@@ -31,6 +31,8 @@ void checkInputs(const Options& options, bool outputGiven, bool outDirGiven) {
     if (several && !options.package.empty() && options.package.size() > 4 &&
         std::filesystem::path(options.package).extension() == ".pk3")
         throw CLI::ValidationError("--package", "one .pk3 holds one model; for several give a folder");
+    if (several && !options.player.empty())
+        throw CLI::ValidationError("--player", "names one player; convert several models into players one at a time");
 }
 
 }  // namespace
@@ -100,6 +102,10 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                  "level");
     values.whole(app, "--max-frames", options.maxFrames, 1, int64_t{1} << 31, "200000",
                  "refuse an output of more frames than N before writing anything (default: 100000)");
+    values.number(app, "--max-ratio", options.maxRatio, 1, 1e9, "5000",
+                  "refuse an MD3 more than R times as large as its model before writing anything (default: 1000; real "
+                  "models stay under 250)")
+        ->option_text("R");
     app.add_option("--sequences", options.sequences,
                    "the sequences to bake one after another, \"all\" or e.g. 0,2-4,Walk; writes frame tables beside "
                    "the MD3")
@@ -172,6 +178,10 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                    "write FILE.json describing every input: its status, the files written, the warnings, surfaces, "
                    "frames, bytes and seconds")
         ->option_text("FILE.json");
+    app.add_flag("--replace", options.replace,
+                 "with --package DIR: replace a package of the same name that another model wrote there (without it, "
+                 "that is refused)")
+        ->needs(package);
     app.add_flag("--in-place", options.inPlace,
                  "overwrite an existing file where it stands when its folder allows no new file beside it (a write "
                  "interrupted there leaves neither the old file nor the new one)");

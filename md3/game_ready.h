@@ -52,6 +52,8 @@ struct GameReadyOptions {
     int64_t memoryBudget = md3::kDefaultMemoryBudgetBytes;
     // An output of more frames than this is refused before anything is written.
     int64_t maxFrames = md3::kDefaultMaxFrames;
+    // Above zero: an MD3 of more bytes is refused before anything is written.
+    int64_t maxBytes = 0;
     // The header's model name; cut to 63 characters.
     std::string modelName;
     // The shader name of every surface, a game path such as "models/mymodel/skin.tga"; empty for none.

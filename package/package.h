@@ -49,7 +49,9 @@ struct Package {
 inline constexpr size_t kMaxPackageName = 24;
 
 // The file name's stem (folders and the last extension dropped), lowercased, each character other
-// than a-z, 0-9, '_' and '-' made '_', cut to kMaxPackageName; "model" when nothing is left.
+// than a-z, 0-9, '_' and '-' made '_'; "model" when nothing is left. A longer one than
+// kMaxPackageName is cut and ends in '_' and four characters of a hash of the whole, so that names
+// that differ only past the cut give different packages.
 std::string packageName(std::string_view outputName);
 
 Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options);

@@ -178,6 +178,66 @@ TEST_F(Batch, NothingToDrawIsSkippedAndANoteIsSaidOnce) {
     EXPECT_EQ(r.err.rfind("tessaline-convert: error: " + sparks + ": the model has nothing to draw", 0), 0u) << r.err;
 }
 
+// A link of a model's name that leads nowhere is a model that fails, said with its reason; a link
+// to a model is converted as the model.
+TEST_F(Batch, LinksThatLeadNowhereAreFailedInputs) {
+    file("models/a.mdx", fan(4));
+    fs::create_symlink("gone.mdx", dir / "models/dangling.mdx");
+    fs::create_symlink("loop-b.mdx", dir / "models/loop-a.mdx");
+    fs::create_symlink("loop-a.mdx", dir / "models/loop-b.mdx");
+    fs::create_symlink("a.mdx", dir / "models/alias.mdx");
+    const CliResult r = runCli({"--out-dir", (dir / "out").string(), (dir / "models").string()});
+    EXPECT_EQ(r.code, cli::kExitBadInput) << r.err;
+    const std::string models = (dir / "models").string();
+    for (const std::string& line : {"error: cannot read " + models + "/dangling.mdx: it is a symbolic link to gone.mdx, which does not exist\n",
+                                    "error: cannot read " + models + "/loop-a.mdx: it is a symbolic link in a loop of links\n",
+                                    std::string("/models/dangling.mdx: failed ("), std::string("/models/alias.mdx: converted (")})
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    EXPECT_NE(r.err.find("5 models: 2 converted, 0 with warnings, 3 failed"), std::string::npos) << r.err;
+}
+
+// Names that would be cut alike stay apart; names that come out the same are refused, naming both,
+// in a batch and against a package another model left in the folder (unless --replace).
+TEST_F(Batch, NoTwoModelsShareAName) {
+    const std::string a = file("models/campaign_chapter_one_unit_a.mdx", fan(4));
+    const std::string b = file("models/campaign_chapter_one_unit_b.mdx", fan(5));
+    const fs::path game = dir / "game";
+    CliResult r = runCli({"--package", game.string(), a, b});
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    std::set<std::string> packages;
+    for (const auto& e : fs::directory_iterator(game / "models")) packages.insert(e.path().filename().string());
+    EXPECT_EQ(packages.size(), 2u) << "two models, two packages";
+
+    const std::string spaced = file("more/Foot Man.mdx", fan(4)), underscored = file("more/foot_man.mdx", fan(5));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--package", game.string()}, std::vector<std::string>{}}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"-j", "1", spaced, underscored});
+        r = runCli(all);
+        EXPECT_EQ(r.code, cli::kExitRefused) << r.err;
+        EXPECT_NE(r.err.find("error: " + underscored + ": its name \"foot_man\" (its package's, skin's and shaders') is that of " +
+                             spaced),
+                  std::string::npos)
+            << r.err;
+    }
+
+    // Another model, of that name, converted into the package folder later.
+    const std::string other = file("elsewhere/Foot-Man.mdx", MdxBuilder().model("Peasant").geosets({{.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+        .indices = {0, 1, 2}, .vertexGroups = {0, 0, 0}, .matrixGroups = {{0}}}}).bones({{.name = "Root", .objectId = 0}}).pivots({{0, 0, 0}}).build());
+    fs::rename(dir / "elsewhere/Foot-Man.mdx", dir / "elsewhere/foot_man.mdx");
+    const std::string peasant = (dir / "elsewhere/foot_man.mdx").string();
+    const std::string before = slurp(game / "models/foot_man/foot_man.md3");
+    r = runCli({peasant, "--package", game.string()});
+    EXPECT_EQ(r.code, cli::kExitRefused) << r.err;
+    EXPECT_NE(r.err.find("error: " + peasant + ": " + (game / "models/foot_man").string() +
+                         " holds the package of another model, \"Fan\"; --replace replaces it"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(game / "models/foot_man/foot_man.md3"), before);
+    EXPECT_EQ(runCli({spaced, "--package", game.string()}).code, cli::kExitOk) << "the same model again replaces its own";
+    EXPECT_EQ(runCli({peasant, "--package", game.string(), "--replace"}).code, cli::kExitOk);
+    EXPECT_NE(slurp(game / "models/foot_man/foot_man.md3"), before);
+}
+
 // Where the run cannot write is found before any model is converted.
 TEST_F(Batch, DestinationsAreCheckedBeforeAnyWork) {
     makeModels();
@@ -228,7 +288,7 @@ TEST_F(Batch, JobsWriteTheSameFilesAndSharedOutputsAreRefused) {
     // A file given on its own goes straight under the folder; two of one name cannot both go there.
     const std::string other = file("elsewhere/a.mdx", fan(6));
     const CliResult r = runCli({"--out-dir", (dir / "flat").string(), (dir / "models/a.mdx").string(), other, "-v"});
-    EXPECT_EQ(r.code, cli::kExitCannotWrite);
+    EXPECT_EQ(r.code, cli::kExitRefused);
     EXPECT_NE(r.err.find("error: " + other + ": another input already writes " + (dir / "flat/a.md3").string()), std::string::npos)
         << r.err;
     EXPECT_NE(r.out.find("Wrote " + (dir / "flat/a.md3").string()), std::string::npos) << r.out;
@@ -323,7 +383,7 @@ TEST_F(Batch, AKilledConversionLeavesNothing) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::execl(TESS_CONVERT_EXE, TESS_CONVERT_EXE, model.c_str(), "--plain", "--literal-pose", "-q", static_cast<char*>(nullptr));
+            ::execl(TESS_CONVERT_EXE, TESS_CONVERT_EXE, model.c_str(), "--plain", "--literal-pose", "--max-ratio", "100000", "-q", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         // Wait until the program holds a file open in the folder: the output being written.

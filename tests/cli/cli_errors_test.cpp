@@ -129,6 +129,66 @@ TEST_F(CliErrors, NumbersAreTakenUpToTheirLimits) {
     }
 }
 
+// A small file that would make an MD3 thousands of times its size is refused before anything is
+// written, with the figures, in both modes; the limit moves with --max-ratio.
+TEST_F(CliErrors, OutputsOutOfProportionAreRefusedWithTheFigures) {
+    GeosetDesc g;
+    g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    g.indices = {0, 1, 2};
+    g.vertexGroups = {0, 0, 0};
+    g.matrixGroups = {{0}};
+    const std::vector<uint8_t> bytes = MdxBuilder()
+                                           .sequences({{.name = "Long", .start = 0, .end = 6666000}})  // 99,990 frames
+                                           .geosets({g})
+                                           .bones({{.name = "Root", .objectId = 0}})
+                                           .pivots({{0, 0, 0}})
+                                           .build();
+    const std::string longModel = file("long.mdx", bytes), out = (dir / "long.md3").string();
+    const std::string size = std::to_string(bytes.size());
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string error;  // after "error: MODEL: "
+    } cases[] = {
+        {{"--plain"}, cli::kExitRefused, "the MD3 would be 7999452 bytes, more than the limit of " + std::to_string(1000 * bytes.size()) +
+                                             " that guards against damaged files; nothing was written (1000 times the model's " +
+                                             size + " bytes; --max-ratio R lifts the limit)"},
+        {{"--plain", "--check"}, cli::kExitRefused, "the MD3 would be 7999452 bytes"},
+        {{"--frame-budget", "100000", "--memory-budget", "1000000"}, cli::kExitRefused, "the MD3 would be "},
+        {{"--plain", "--max-ratio", "100000"}, cli::kExitOk, ""},
+        {{}, cli::kExitOk, ""},  // thinned to the frame budget, well within the ratio
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "default" : c.args[0] + " " + c.args.back());
+        std::vector<std::string> args = {longModel, "-o", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult r = runCli(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == cli::kExitOk) continue;
+        EXPECT_EQ(r.err.rfind("tessaline-convert: error: " + longModel + ": " + c.error, 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// --plain writes what the desktop program does; what the engine would refuse in it is a warning.
+TEST_F(CliErrors, APlainMd3TheEngineRefusesWarns) {
+    GeosetDesc g;
+    for (int i = 0; i < 1000; ++i) g.vertices.push_back({static_cast<float>(i % 32), static_cast<float>(i / 32), 0});
+    g.indices = {0, 1, 2};
+    g.vertexGroups.assign(1000, 0);
+    g.matrixGroups = {{0}};
+    const std::string wide = file("wide.mdx", MdxBuilder().geosets({g}).bones({{.name = "Root", .objectId = 0}}).pivots({{0, 0, 0}}).build());
+    CliResult r = runCli({wide, "--plain"});
+    EXPECT_EQ(r.code, cli::kExitOk);
+    EXPECT_NE(r.err.find("warning: the engine would refuse this MD3: surface 0 \"Mesh  0\" has 1000 vertices; the engine "
+                         "refuses more than 999 (without --plain, the MD3 fits the engine)\n"),
+              std::string::npos)
+        << r.err;
+    r = runCli({wide});
+    EXPECT_EQ(r.code, cli::kExitOk);
+    EXPECT_EQ(r.err.find("the engine would refuse"), std::string::npos) << r.err;
+}
+
 // --strict fails on warnings that mean lost data, after writing what it could; others pass.
 TEST_F(CliErrors, StrictFailsOnLostData) {
     const std::string far = file("far.mdx", crate(1000));  // beyond the 512 units an MD3 holds
