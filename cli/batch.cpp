@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 bool wantedFile(const fs::path& path, bool check) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return check ? ext == ".md3" : ext == ".mdx" || ext == ".mdl";
+    return check ? ext == ".md3" || ext == ".iqm" : ext == ".mdx" || ext == ".mdl";
 }
 
 std::string outputFor(const Options& options, const fs::path& relative) {
@@ -360,7 +360,7 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
     std::vector<BatchItem> items = gatherInputs(options, err, scanFailed);
     if (items.empty()) {
         // Asked to convert a folder that holds nothing to convert: say so rather than succeed.
-        error(err) << "no " << (options.check ? "*.md3" : "*.mdx or *.mdl") << " files were found in the inputs\n";
+        error(err) << "no " << (options.check ? "*.md3 or *.iqm" : "*.mdx or *.mdl") << " files were found in the inputs\n";
         return kExitBadInput;
     }
     MadeFolders madeFolders;

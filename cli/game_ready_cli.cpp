@@ -15,6 +15,7 @@
 #include "cli/progress.h"
 #include "md3/attachment_tags.h"
 #include "md3/game_ready.h"
+#include "iqm/iqm_check.h"
 #include "md3/md3_check.h"
 #include "md3/md3_format.h"
 #include "io/file_io.h"
@@ -212,17 +213,50 @@ bool looksLikeModel(const std::string& path) {
            looksLikeMdl(start);
 }
 
-int checkMd3File(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
+namespace {
+
+bool startsWith(const std::vector<uint8_t>& bytes, std::string_view magic) {
+    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
+// The frame tables beside an IQM that make the game ask it for frames: a player's animation.cfg
+// beside lower.iqm or upper.iqm, and the export's own tables beside any IQM.
+void checkFrameTablesBeside(const std::string& path, IqmCheckReport& report) {
+    namespace fs = std::filesystem;
+    std::string file = fs::path(path).filename().string();
+    std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    struct Table {
+        std::string path;
+        FrameTableKind kind;
+    };
+    std::vector<Table> tables = {{animationCfgPath(path), FrameTableKind::Sequences}, {frameGroupsPath(path), FrameTableKind::FrameGroups}};
+    const std::string playerCfg = (fs::path(path).parent_path() / "animation.cfg").string();
+    if (file == "lower.iqm") tables.push_back({playerCfg, FrameTableKind::PlayerLower});
+    if (file == "upper.iqm") tables.push_back({playerCfg, FrameTableKind::PlayerUpper});
+    for (const Table& t : tables) {
+        std::error_code ec;
+        if (!fs::is_regular_file(t.path, ec)) continue;
+        const Result<std::vector<uint8_t>> text = readFile(t.path);
+        if (text) checkFrameTable(report, std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), t.kind, t.path);
+    }
+}
+
+}  // namespace
+
+int checkModelFile(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
     const Result<std::vector<uint8_t>> bytes = readFile(path);
     if (!bytes) {
         error(err) << bytes.error().message() << "\n";
         return kExitBadInput;
     }
-    return printCheck(path, checkMd3(*bytes), json, out);
+    if (!startsWith(*bytes, "INTERQUAKEMODEL")) return printCheck(path, checkMd3(*bytes), json, out);
+    IqmCheckReport report = checkIqm(*bytes);
+    checkFrameTablesBeside(path, report);
+    return printCheck(path, report, json, out);
 }
 
 int checkOne(const Options& options, const std::string& path, std::ostream& out, std::ostream& err) {
-    return checkMd3File(path, options.json, out, err);
+    return checkModelFile(path, options.json, out, err);
 }
 
 int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,

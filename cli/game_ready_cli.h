@@ -18,10 +18,11 @@ bool looksLikeModel(const std::string& path);
 // Whether the --package destination is a zip archive (ends in .pk3, any letter case).
 bool endsWithPk3(const std::string& path);
 
-// Checks an MD3 file and prints what the engine would refuse or get wrong (printCheck). kExitOk when
-// nothing is refused or wrong (warnings allowed), kExitCheckFailed otherwise, kExitBadInput when the
-// file cannot be read.
-int checkMd3File(const std::string& path, bool json, std::ostream& out, std::ostream& err);
+// Checks an MD3 or IQM file (told apart by their first bytes) and prints what the engine would
+// refuse or get wrong (printCheck); an IQM with the frame tables beside it that the game reads.
+// kExitOk when nothing is refused or wrong (warnings allowed), kExitCheckFailed otherwise,
+// kExitBadInput when the file cannot be read.
+int checkModelFile(const std::string& path, bool json, std::ostream& out, std::ostream& err);
 
 // --check of an MDX file with --game-ready: the game-ready image is built in memory and checked;
 // nothing is written. Prints what fitting it changed and its warnings, then the check.
@@ -29,7 +30,7 @@ int checkGameReadyImage(const std::shared_ptr<const MdxDocument>& document, cons
                         const std::vector<uint8_t>& selected, const std::string& label, std::ostream& out,
                         std::ostream& err);
 
-// --check of one MD3 file as the command line asked for it; the batch calls it for each file.
+// --check of one MD3 or IQM file as the command line asked for it; the batch calls it for each file.
 int checkOne(const Options& options, const std::string& path, std::ostream& out, std::ostream& err);
 
 // Prints a game-ready report's warnings, each sorted as losing data or not (for --strict and the report).

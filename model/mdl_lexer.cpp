@@ -104,7 +104,7 @@ void MdlLexer::scan() {
         while (position_ < text_.size() &&
                (wordPart(text_[position_]) || text_[position_] == '.' || text_[position_] == '#' ||
                 ((text_[position_] == '-' || text_[position_] == '+') &&
-                 (text_[position_ - 1] == 'e' || text_[position_ - 1] == 'E' || position_ == start))))
+                 (position_ == start || text_[position_ - 1] == 'e' || text_[position_ - 1] == 'E'))))
             step();
         next_.kind = Kind::Number;
         next_.text = text_.substr(start, position_ - start);

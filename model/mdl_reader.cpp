@@ -65,6 +65,9 @@ private:
     template <size_t N>
     void vector(float (&out)[N]);
     void skipCounts();      // the counts a block's header may write before its '{'
+    // "Name counts { Word ..., Word ..., }": body() after each entry's word, other entries passed over.
+    template <class Body>
+    void entries(std::string_view word, Body body);
     void skipEntry();       // any property or block, by its braces
 
     // Tracks: "Name count { Interpolation, GlobalSeqId n, time: value, InTan v, OutTan v, ... }".
@@ -173,6 +176,20 @@ void MdlParser::skipCounts() {
     while (at(Kind::Number)) lexer_.take();
 }
 
+template <class Body>
+void MdlParser::entries(std::string_view word, Body body) {
+    skipCounts();
+    open();
+    while (!closes()) {
+        if (!atWord(word)) {
+            skipEntry();
+            continue;
+        }
+        lexer_.take();
+        body();
+    }
+}
+
 void MdlParser::skipEntry() {
     // Tokens up to the comma that ends the property, or through the block it opens (and a comma
     // after it); nesting is counted, not recursed into.
@@ -277,14 +294,7 @@ void MdlParser::model() {
 
 void MdlParser::sequences() {
     document_.hasSequenceChunk = true;
-    skipCounts();
-    open();
-    while (!closes()) {
-        if (!atWord("Anim")) {
-            skipEntry();
-            continue;
-        }
-        lexer_.take();
+    entries("Anim", [&] {
         Sequence& s = document_.sequences.emplace_back();
         s.name = text(kNameMax);
         open();
@@ -305,32 +315,18 @@ void MdlParser::sequences() {
                 skipEntry();
             }
         }
-    }
+    });
 }
 
 void MdlParser::globalSequences() {
-    skipCounts();
-    open();
-    while (!closes()) {
-        if (!atWord("Duration")) {
-            skipEntry();
-            continue;
-        }
-        lexer_.take();
+    entries("Duration", [&] {
         document_.globalSequences.push_back(number<uint32_t>());
         endProperty();
-    }
+    });
 }
 
 void MdlParser::textures() {
-    skipCounts();
-    open();
-    while (!closes()) {
-        if (!atWord("Bitmap")) {
-            skipEntry();
-            continue;
-        }
-        lexer_.take();
+    entries("Bitmap", [&] {
         Texture& t = document_.textures.emplace_back();
         open();
         while (!closes()) {
@@ -345,7 +341,7 @@ void MdlParser::textures() {
             }
             endProperty();
         }
-    }
+    });
 }
 
 // The flags and modes a layer names by word.
@@ -369,14 +365,7 @@ const NamedBit* findBit(std::span<const NamedBit> bits, std::string_view name) {
 }
 
 void MdlParser::materials() {
-    skipCounts();
-    open();
-    while (!closes()) {
-        if (!atWord("Material")) {
-            skipEntry();
-            continue;
-        }
-        lexer_.take();
+    entries("Material", [&] {
         Material& material = document_.materials.emplace_back();
         open();
         while (!closes()) {
@@ -396,7 +385,7 @@ void MdlParser::materials() {
             endProperty();
         }
         if (isHdShader(material.shader) && material.hdSlots.empty()) keepDiffuseLayer(material);
-    }
+    });
 }
 
 void MdlParser::layer(Material& material) {
@@ -511,14 +500,7 @@ void MdlParser::geoset() {
                 endProperty();
             }
         } else if (name == "Faces") {
-            skipCounts();
-            open();
-            while (!closes()) {
-                if (!atWord("Triangles")) {
-                    skipEntry();
-                    continue;
-                }
-                lexer_.take();
+            entries("Triangles", [&] {
                 open();
                 while (!closes()) {
                     open();
@@ -529,16 +511,9 @@ void MdlParser::geoset() {
                     endProperty();
                 }
                 endProperty();
-            }
+            });
         } else if (name == "Groups") {
-            skipCounts();
-            open();
-            while (!closes()) {
-                if (!atWord("Matrices")) {
-                    skipEntry();
-                    continue;
-                }
-                lexer_.take();
+            entries("Matrices", [&] {
                 MatrixGroup& group = g.matrixGroups.emplace_back();
                 open();
                 while (!closes()) {
@@ -546,7 +521,7 @@ void MdlParser::geoset() {
                     endProperty();
                 }
                 endProperty();
-            }
+            });
         } else if (name == "MaterialID") {
             g.materialId = number<uint32_t>();
             endProperty();
@@ -585,11 +560,13 @@ void MdlParser::geoset() {
             std::copy(skin.begin() + 8 * v, skin.begin() + 8 * v + 4, g.skin[v].bones);
             std::copy(skin.begin() + 8 * v + 4, skin.begin() + 8 * v + 8, g.skin[v].weights);
         }
-        if (skin.size() != 8 * g.bindVertices.size())
-            report_.damage.push_back({0, "geoset " + std::to_string(document_.geosets.size() - 1) + "'s SkinWeights hold " +
-                                             std::to_string(skin.size()) + " values for " +
-                                             std::to_string(g.bindVertices.size()) + " vertices of 8 each"}),
-                ++report_.damageCount;
+        if (skin.size() != 8 * g.bindVertices.size()) {
+            if (report_.damage.size() < kMaxDamageSites)
+                report_.damage.push_back({0, "geoset " + std::to_string(document_.geosets.size() - 1) + "'s SkinWeights hold " +
+                                                 std::to_string(skin.size()) + " values for " +
+                                                 std::to_string(g.bindVertices.size()) + " vertices of 8 each"});
+            ++report_.damageCount;
+        }
     }
 }
 

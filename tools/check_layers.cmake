@@ -6,8 +6,10 @@
 #   cli, app          the programs (app may use everything the preview uses; cli nothing that draws)
 #   preview, package  beside each other, neither includes the other
 #   preview           device interfaces, the headless device, the model's preview buffers, OpenGL
-#   package           the game package: MD3, skin, shader script and textures, as a folder or a zip
-#   md3               the MD3 format and exports
+#   package           the game package: MD3 or IQM, skin, shader script and textures, as a folder or a zip
+#   md3, iqm          beside each other, neither includes the other: the MD3 format and exports, the
+#                     IQM format, its export and its checker
+#   export            what every format's export and checker share
 #   materials         finding a model's textures on disk, the images standing in for missing ones
 #   image             texture decoding
 #   anim              animation state over a document
@@ -21,12 +23,14 @@ set(allowed_model io math)
 set(allowed_anim model io math)
 set(allowed_image io)
 set(allowed_materials model image io math)
-set(allowed_md3 anim model materials image io math)
-set(allowed_package md3 anim model materials image io math)
-set(allowed_preview md3 anim model materials image io math)
-set(allowed_cli package md3 anim model materials image io math)
-set(allowed_app preview package md3 anim model materials image io math)
-set(layers math io model anim image materials md3 package preview cli app)
+set(allowed_export anim model materials image io math)
+set(allowed_iqm export anim model materials image io math)
+set(allowed_md3 export anim model materials image io math)
+set(allowed_package iqm md3 export anim model materials image io math)
+set(allowed_preview md3 export anim model materials image io math)
+set(allowed_cli package iqm md3 export anim model materials image io math)
+set(allowed_app preview package iqm md3 export anim model materials image io math)
+set(layers math io model anim image materials export iqm md3 package preview cli app)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers.cmake: SOURCE_DIR is not set")

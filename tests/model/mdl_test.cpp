@@ -268,6 +268,7 @@ TEST(Mdl, SyntaxErrorsSayWhereAndWhatWasExpected) {
         {"open string", "Model \"A {\n}\n", 1, 7, "expected a quoted string, found a string that is not closed"},
         {"cut short", "Geoset {\n\tVertices 1 {\n", 3, 1, "found the end of the file"},
         {"not a block", "Model \"A\" {\n}\n113 + 4\n", 3, 1, "expected a block such as Model, Geoset or Bone, found the number 113"},
+        {"a signed number first", "-13.8, 80 },\n", 1, 1, "found the number -13.8"},
         {"a stray mark", "Model \"A\" {\n\tBlendTime 150;\n}\n", 2, 15, "found the character ';'"},
         {"index past 16 bits", "Geoset {\n\tFaces 1 3 {\n\t\tTriangles {\n\t\t\t{ 0, 70000, 1 },\n", 4, 9, "expected a whole number in range"},
     };
