@@ -225,8 +225,14 @@ bool AtomicFileWriter::openTemporary(Temporary kind) {
         // such folder, no permission) would be the same.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     }
-    // Made and registered with the signals held off, so that no signal finds it made but not registered.
+    // Made and registered with the signals held off, so that no signal finds it made but not registered;
+    // none is made once a signal has begun to end the process (its handler may have removed the
+    // registered ones already).
     const SignalSection hold;
+    if (endingSignalArrived()) {
+        errno = EINTR;
+        return false;
+    }
     fd_ = withTemporaryName(destination_, temporary_, [](const std::string& name) {
         return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     });
@@ -321,6 +327,10 @@ bool AtomicFileWriter::linkIntoPlace() {
     if (link(destination_) == 0) return true;
     if (errno != EEXIST) return false;
     const SignalSection hold;
+    if (endingSignalArrived()) {
+        errno = EINTR;
+        return false;
+    }
     if (withTemporaryName(destination_, temporary_, link) < 0) {
         temporary_.clear();
         return false;

@@ -50,6 +50,10 @@ bool FileSetWriter::makeFolders(const std::string& folder) {
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         // Made and registered with the signals held off: a signal removes it again if it stays empty.
         const SignalSection hold;
+        if (endingSignalArrived()) {
+            error_ = Error(ErrorCode::CannotWrite, *it, "interrupted by a signal");
+            return false;
+        }
         if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
             error_ = Error::fromErrno(ErrorCode::CannotWrite, *it, errno);
             return false;

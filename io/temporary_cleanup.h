@@ -5,8 +5,9 @@
 // default action.
 //
 // A temporary is made and registered inside a SignalSection, so that a signal never finds it made
-// but not yet registered; changes that must happen together (files moved into place one after
-// another) are made inside one too, and undone when the section learns that a signal arrived.
+// but not yet registered, and only while endingSignalArrived() is false (the handler may be past
+// its removals); changes that must happen together (files moved into place one after another) are
+// made inside one too, and undone when the section learns that a signal arrived.
 #include <string>
 
 namespace tess {

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "cli/cli.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/mdx_builder.h"
+#include "tests/support/pass_through_mount.h"
 
 namespace tess::test {
 namespace {
@@ -402,6 +405,96 @@ TEST_F(Batch, AKilledConversionLeavesNothing) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status)) << "it finished before it was killed: make the model larger";
         EXPECT_EQ(filesUnder(dir), std::set<std::string>{"big.mdx"});
+    }
+}
+
+// A package that no longer fits (the file-size limit stands for a full disk here) fails, and the
+// package it would have replaced is there as it was.
+TEST_F(Batch, APackageThatDoesNotFitLeavesThePreviousOne) {
+    const std::string unit = file("unit.mdx", fan(40));
+    const fs::path game = dir / "game";
+    ASSERT_EQ(runCli({unit, "--package", game.string()}).code, cli::kExitOk);
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::recursive_directory_iterator(game))
+        if (e.is_regular_file()) before[e.path().string()] = slurp(e.path());
+    file("unit.mdx", fan(3000, 0, 20000));  // the same model grown: its MD3 passes the limit
+    const std::string command = "ulimit -f 256; exec '" + std::string(TESS_CONVERT_EXE) + "' '" + unit + "' --package '" +
+                                game.string() + "' 2>'" + (dir / "err").string() + "'";
+    const int status = std::system(("bash -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == cli::kExitCannotWrite) << slurp(dir / "err");
+    EXPECT_NE(slurp(dir / "err").find("File too large"), std::string::npos) << slurp(dir / "err");
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::recursive_directory_iterator(game))
+        if (e.is_regular_file()) after[e.path().string()] = slurp(e.path());
+    EXPECT_TRUE(after == before) << "the previous package changed";
+}
+
+// A batch stopped by a signal at a moment drawn at random, on a file system without unnamed
+// temporary files (a FUSE pass-through): no temporary file is left, and every package in the game
+// folder is whole, as the batch that was not stopped wrote it.
+TEST_F(Batch, AStoppedBatchLeavesNoTemporaryAndNoHalfPackage) {
+    const fs::path mounted = dir / "mounted";
+    const PassThroughMount mount((dir / "source").string(), mounted.string());
+    if (!mount.failure().empty()) GTEST_SKIP() << mount.failure();
+    for (int i = 0; i < 12; ++i) {
+        const fs::path model = mounted / "models" / ("unit" + std::to_string(i) + ".mdx");
+        fs::create_directories(model.parent_path());
+        const std::vector<uint8_t> bytes = fan(1500 + 50 * i, 0, 8000);
+        std::ofstream(model, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const std::string models = (mounted / "models").string();
+    const auto run = [&](const std::vector<std::string>& args) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::vector<const char*> argv = {TESS_CONVERT_EXE, "-q", "-j", "4"};
+            for (const std::string& a : args) argv.push_back(a.c_str());
+            argv.push_back(models.c_str());
+            argv.push_back(nullptr);
+            ::execv(TESS_CONVERT_EXE, const_cast<char* const*>(argv.data()));
+            ::_exit(127);
+        }
+        return child;
+    };
+    const auto whole = [&](const fs::path& root) {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_regular_file()) files[e.path().lexically_relative(root).string()] = slurp(e.path());
+        return files;
+    };
+    int status = 0;
+    const pid_t reference = run({"--package", (mounted / "reference").string()});
+    ASSERT_EQ(::waitpid(reference, &status, 0), reference);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::map<std::string, std::string> complete = whole(mounted / "reference");
+
+    std::mt19937 random(5);
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const bool package = round % 2 == 0;
+        const fs::path out = mounted / (package ? "game" : "out");
+        const pid_t child = run({package ? "--package" : "--out-dir", out.string()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+        ::kill(child, signals[round % 3]);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(mounted, ec)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_EQ(name.find(".partial-"), std::string::npos) << e.path();
+            EXPECT_EQ(name.find(".previous-"), std::string::npos) << e.path();
+        }
+        if (package && fs::exists(out / "models")) {
+            // Each package there is the reference's, file for file.
+            const std::map<std::string, std::string> written = whole(out);
+            for (const auto& e : fs::directory_iterator(out / "models")) {
+                const std::string folder = "models/" + e.path().filename().string() + "/";
+                for (const auto& [path, bytes] : complete) {
+                    if (path.rfind(folder, 0) != 0) continue;
+                    EXPECT_TRUE(written.count(path) && written.at(path) == bytes) << path << " half written";
+                }
+            }
+        }
+        fs::remove_all(out);
     }
 }
 
