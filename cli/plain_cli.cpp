@@ -49,15 +49,22 @@ private:
     int errnum_ = 0;
 };
 
+// The limit on an MD3's size, and the size it refused (0 when none); the caller's, since the
+// export owns (and ends) the sink.
+struct SizeLimit {
+    uint64_t limit = 0;  // 0: none
+    uint64_t refused = 0;
+};
+
 // The sink it stands for, made when the export first asks for it, given the bytes only once their
 // total is known to be within the limit: a larger MD3 is refused before its first byte.
 class CappedSink final : public Md3Sink {
 public:
-    CappedSink(std::function<std::unique_ptr<Md3Sink>()> make, uint64_t limit) : make_(std::move(make)), limit_(limit) {}
+    CappedSink(std::function<std::unique_ptr<Md3Sink>()> make, SizeLimit& limit) : make_(std::move(make)), limit_(limit) {}
     bool isOpen() const override { return target().isOpen(); }
     bool expectSize(uint64_t bytes) override {
-        if (limit_ > 0 && bytes > limit_) {
-            refused_ = bytes;
+        if (limit_.limit > 0 && bytes > limit_.limit) {
+            limit_.refused = bytes;
             return false;
         }
         return target().expectSize(bytes);
@@ -65,10 +72,7 @@ public:
     void write(std::span<const uint8_t> bytes) override { target().write(bytes); }
     HRESULT finish() override { return target().finish(); }
     uint64_t size() const override { return target().size(); }
-    std::optional<Error> error() const override { return refused_ ? std::nullopt : target().error(); }
-
-    uint64_t refused() const { return refused_; }  // the size refused; 0 when none was
-    uint64_t limit() const { return limit_; }
+    std::optional<Error> error() const override { return limit_.refused ? std::nullopt : target().error(); }
 
 private:
     Md3Sink& target() const {
@@ -77,8 +81,7 @@ private:
     }
     std::function<std::unique_ptr<Md3Sink>()> make_;
     mutable std::unique_ptr<Md3Sink> made_;
-    uint64_t limit_;
-    uint64_t refused_ = 0;
+    SizeLimit& limit_;
 };
 
 // Gives the bytes to a MemorySink the caller keeps.
@@ -105,10 +108,10 @@ int64_t poseCount(const MdxDocument& model, int32_t sequence, const std::vector<
 }
 
 // Says why the plain export wrote nothing: the frame cap refuses the model, anything else is the file.
-int plainFailure(const Options& options, const ExportSummary& s, const CappedSink& capped, std::ostream& err) {
-    if (capped.refused())
-        return refuseModel(options, err, "the MD3 would be " + std::to_string(capped.refused()) + " bytes, more than the limit of " +
-                                             std::to_string(capped.limit()) + " that guards against damaged files; nothing was written" +
+int plainFailure(const Options& options, const ExportSummary& s, const SizeLimit& size, std::ostream& err) {
+    if (size.refused)
+        return refuseModel(options, err, "the MD3 would be " + std::to_string(size.refused) + " bytes, more than the limit of " +
+                                             std::to_string(size.limit) + " that guards against damaged files; nothing was written" +
                                              ratioHint(options));
     if (!s.refusedFrames) {
         error(err) << s.error << "\n";
@@ -147,17 +150,17 @@ int exportPlain(AnimationState& model, const Options& options, int32_t sequence,
     const bool toStdout = output == "-";
     std::ostream& status = toStdout ? err : out;
     // The destination is opened only once nothing refuses the export.
+    SizeLimit size{outputByteLimit(options)};
     auto capped = std::make_unique<CappedSink>(
         [&]() -> std::unique_ptr<Md3Sink> {
             if (toStdout && options.stdoutData) return std::make_unique<StreamSink>(*options.stdoutData);
             return std::make_unique<FileSink>(output);
         },
-        outputByteLimit(options));
-    const CappedSink& limit = *capped;
+        size);
     const ExportSummary s = exportMd3(model, std::move(capped), toStdout ? "standard output" : output, sequence, options.shader,
                                       selected, poser, options.maxFrames);
     if (progress) progress->finish();
-    if (!s.ok) return plainFailure(options, s, limit, err);
+    if (!s.ok) return plainFailure(options, s, size, err);
     recordOutput(options, output);
     if (options.outcome) {
         options.outcome->surfaces = s.surfaces;
@@ -194,11 +197,11 @@ int exportPlain(AnimationState& model, const Options& options, int32_t sequence,
 int checkPlainImage(AnimationState& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
                     std::ostream& out, std::ostream& err) {
     MemorySink image;
-    auto capped = std::make_unique<CappedSink>([&] { return std::make_unique<MemoryTarget>(image); }, outputByteLimit(options));
-    const CappedSink& limit = *capped;
+    SizeLimit size{outputByteLimit(options)};
+    auto capped = std::make_unique<CappedSink>([&] { return std::make_unique<MemoryTarget>(image); }, size);
     const ExportSummary s =
         exportMd3(model, std::move(capped), "memory", sequence, options.shader, selected, {}, options.maxFrames);
-    if (!s.ok) return plainFailure(options, s, limit, err);
+    if (!s.ok) return plainFailure(options, s, size, err);
     return printCheck(options.model, checkMd3(image.bytes), options.json, out);
 }
 
