@@ -23,6 +23,8 @@ GameReadyOptions gameReadyOptionsFor(const ExportChoices& choices, GameReadyOpti
     base.framesPerSecond = choices.framesPerSecond;
     base.frameBudget = choices.frameBudget;
     base.memoryBudget = static_cast<int64_t>(choices.memoryBudgetMb * (1 << 20));
+    base.minFramesPerSecond = choices.minFramesPerSecond;
+    base.fitWholeModel = choices.fitWholeModel;
     switch (choices.sequences) {
         case ExportChoices::Sequences::Selected:
             base.sequences.clear();

@@ -22,7 +22,8 @@ enum class ExportKind { BareMd3, PackageZip, PackageFolder };
 struct ExportChoices {
     enum class Sequences { Selected, All, Checked };
     // Fitted: scale 1, lowered where the MD3's range needs it (a player: its height); Scale: exactly
-    // scale, never fitted; Height: the bind pose made height units tall.
+    // scale, never fitted; Height: the standing pose made height units tall. fitWholeModel: fitted
+    // for every sequence, rather than clamping one that alone reaches further than the standing pose.
     enum class Sizing { Fitted, Scale, Height };
     Sizing sizing = Sizing::Fitted;
     double scale = 1.0;
@@ -30,6 +31,8 @@ struct ExportChoices {
     double framesPerSecond = 15;
     int64_t frameBudget = md3::kDefaultFrameBudget;
     double memoryBudgetMb = 32;
+    double minFramesPerSecond = 5;
+    bool fitWholeModel = false;
     Sequences sequences = Sequences::Selected;
     std::vector<int32_t> checked;  // with Checked: the sequences to write, in file order
     ExportKind kind = ExportKind::BareMd3;
@@ -39,8 +42,8 @@ struct ExportChoices {
 };
 
 // The export's options: base (geosets, model name, shader from the window) with the choices laid
-// over it, as the command line's --scale, --height, --fps, --frame-budget and --memory-budget set
-// them. selectedSequence is the animation list's row, -1 for none.
+// over it, as the command line's --scale, --height, --fps, --frame-budget, --memory-budget, --min-fps
+// and --fit-whole-model set them. selectedSequence is the animation list's row, -1 for none.
 GameReadyOptions gameReadyOptionsFor(const ExportChoices& choices, GameReadyOptions base, int32_t selectedSequence,
                                      size_t sequenceCount);
 

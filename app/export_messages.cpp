@@ -10,6 +10,18 @@ namespace {
 
 const char* plural(int64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
+// Each sequence written with its frames and their rate, and those left out to fit the budgets.
+void sequenceLines(std::ostringstream& out, const GameReadyReport& r) {
+    if (!r.sequences.empty()) out << "\nSequences:";
+    for (const GameReadySequenceFrames& s : r.sequences)
+        out << "\n  " << s.name << ": " << s.frameCount << plural(s.frameCount, " frame", " frames") << ", "
+            << trimmedText(s.framesPerSecond, 3) << " fps";
+    if (r.leftOut.empty()) return;
+    out << "\nLeft out to fit the budgets:";
+    for (const GameReadySequenceFrames& s : r.leftOut)
+        out << "\n  " << s.name << " (" << s.frameCount << plural(s.frameCount, " frame", " frames") << " wanted)";
+}
+
 }  // namespace
 
 int32_t selectedSurfaceCount(size_t geosetCount, std::span<const uint8_t> geosetSelected) {
@@ -44,6 +56,7 @@ std::string gameReadyExportText(const GameReadyReport& r, const std::string& nam
     if (!skinPath.empty()) out << "\nWrote " << skinPath;
     if (!r.tags.empty()) out << "\n" << r.tags.size() << plural(static_cast<int64_t>(r.tags.size()), " tag", " tags");
     for (const GameReadyAdjustment& fitted : r.adjustments) out << "\nFitted: " << fitted.text;
+    sequenceLines(out, r);
     for (const std::string& w : r.warnings) out << "\n" << w;
     for (const Error& failure : r.frameTableErrors) out << "\n" << frameTableWarning(failure);
     return out.str();
@@ -58,6 +71,7 @@ std::string packageExportText(const Package& package, const std::string& destina
         << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence", " sequences");
     for (const PackageFile& file : package.files) out << "\n  " << file.path << " (" << file.bytes.size() << " bytes)";
     for (const GameReadyAdjustment& fitted : r.adjustments) out << "\nFitted: " << fitted.text;
+    sequenceLines(out, r);
     for (const std::string& w : r.warnings) out << "\n" << w;
     return out.str();
 }

@@ -82,13 +82,22 @@ void ExportOptionsDialog::addSizeRow(QFormLayout* form, const ExportChoices& ini
     scale->setToolTip(QStringLiteral("Positions are multiplied by exactly this; the MD3 holds -512 to 512 units"));
     height = numberBox(this, "height", 2, 0.01, 1000.0, initial.height);
     height->setSuffix(QStringLiteral(" units"));
-    height->setToolTip(QStringLiteral("The bind pose is scaled to this many units tall (a player is about 56)"));
+    height->setToolTip(QStringLiteral("The standing pose is scaled to this many units tall, counting what it draws (a "
+                                      "player is about 56)"));
     sizing->button(static_cast<int>(initial.sizing))->setChecked(true);
     // Typing a value means that value.
     connect(scale, &QDoubleSpinBox::valueChanged, this, [exact] { exact->setChecked(true); });
     connect(height, &QDoubleSpinBox::valueChanged, this, [tall] { tall->setChecked(true); });
 
+    fitWholeModel = new QCheckBox(QStringLiteral("For every sequence"), this);
+    fitWholeModel->setObjectName(QStringLiteral("fitWholeModel"));
+    fitWholeModel->setChecked(initial.fitWholeModel);
+    fitWholeModel->setToolTip(QStringLiteral("Scale the whole model down until every sequence fits, rather than clamping "
+                                             "the positions of a sequence that alone reaches further than the standing pose"));
+    connect(sizing, &QButtonGroup::idToggled, this, [this](int, bool) { updateEnabled(); });
+
     grid->addWidget(fitted, 0, 0, 1, 2);
+    grid->addWidget(fitWholeModel, 0, 2);
     grid->addWidget(exact, 1, 0);
     grid->addWidget(scale, 1, 1);
     grid->addWidget(tall, 2, 0);
@@ -115,6 +124,12 @@ void ExportOptionsDialog::addFrameRows(QFormLayout* form, const ExportChoices& i
     memoryBudget->setToolTip(QStringLiteral("The model's share of the engine's memory while it loads (32 beside a map in "
                                             "a player's 128); frames are thinned to fit"));
     form->addRow(QStringLiteral("Memory budget:"), memoryBudget);
+
+    minFramesPerSecond = numberBox(this, "minFramesPerSecond", 3, 0.0, 1000.0, initial.minFramesPerSecond);
+    minFramesPerSecond->setSuffix(QStringLiteral(" frames per second"));
+    minFramesPerSecond->setToolTip(QStringLiteral("The budgets thin no sequence below this rate; when they cannot hold "
+                                                  "every sequence at it, whole sequences are left out, the least needed first"));
+    form->addRow(QStringLiteral("Least rate:"), minFramesPerSecond);
 }
 
 void ExportOptionsDialog::addSequenceRow(QFormLayout* form, const std::vector<std::string>& sequenceNames,
@@ -172,8 +187,9 @@ void ExportOptionsDialog::updateEnabled() {
     playerName->setEnabled(playing);
     // A player's frames are the game's animations, each part's count fixed.
     for (QWidget* w : {static_cast<QWidget*>(framesPerSecond), static_cast<QWidget*>(frameBudget),
-                       static_cast<QWidget*>(memoryBudget)})
+                       static_cast<QWidget*>(memoryBudget), static_cast<QWidget*>(minFramesPerSecond)})
         w->setEnabled(!playing);
+    fitWholeModel->setEnabled(!playing && sizing->checkedId() != static_cast<int>(ExportChoices::Sizing::Scale));
     for (QAbstractButton* b : sequences->buttons()) b->setEnabled(!playing);
     sequenceList->setEnabled(!playing && sequences->checkedId() == static_cast<int>(ExportChoices::Sequences::Checked));
     // An empty list would mean every sequence to the export: it takes at least one checked row.
@@ -190,6 +206,8 @@ ExportChoices ExportOptionsDialog::choices() const {
     c.framesPerSecond = framesPerSecond->value();
     c.frameBudget = frameBudget->value();
     c.memoryBudgetMb = memoryBudget->value();
+    c.minFramesPerSecond = minFramesPerSecond->value();
+    c.fitWholeModel = fitWholeModel->isChecked();
     c.sequences = static_cast<ExportChoices::Sequences>(std::max(0, sequences->checkedId()));
     for (int i = 0; i < sequenceList->count(); ++i)
         if (sequenceList->item(i)->checkState() == Qt::Checked) c.checked.push_back(i);

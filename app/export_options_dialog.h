@@ -32,11 +32,13 @@ public:
 
     QButtonGroup* sizing = nullptr;  // ids: the values of ExportChoices::Sizing
     QRadioButton* fitted = nullptr;  // its text says what fitting means for the kind chosen
+    QCheckBox* fitWholeModel = nullptr;  // fitted for every sequence, rather than clamping one that reaches far
     QDoubleSpinBox* scale = nullptr;   // a new value chooses Sizing::Scale
     QDoubleSpinBox* height = nullptr;  // a new value chooses Sizing::Height
     QDoubleSpinBox* framesPerSecond = nullptr;
     QSpinBox* frameBudget = nullptr;
     QDoubleSpinBox* memoryBudget = nullptr;  // in MB
+    QDoubleSpinBox* minFramesPerSecond = nullptr;
     QButtonGroup* sequences = nullptr;  // ids: the values of ExportChoices::Sequences
     QListWidget* sequenceList = nullptr;
     QComboBox* kind = nullptr;  // indices: the values of ExportKind

@@ -3,48 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "anim/animation_state.h"
-#include "anim/fast_pose.h"
-#include "math/d3dx_math.h"
+#include "md3/drawn_extent.h"
+#include "md3/game_ready_frames.h"
 
 namespace tess {
-
-namespace {
-
-// Grows the bounds by every wanted position the poser computes.
-class BoundsSink final : public PositionSink {
-public:
-    explicit BoundsSink(ModelBounds& bounds) : bounds_(bounds) {}
-    bool wants(size_t) const override { return true; }
-    void vertex(size_t, const D3DXMATRIX& m, const float bind[3], uint32_t) override { add(m, bind); }
-    void run(size_t, const D3DXMATRIX& m, const float* xs, const float* ys, const float* zs, const uint32_t*,
-             size_t n) override {
-        for (size_t i = 0; i < n; ++i) {
-            const float p[3] = {xs[i], ys[i], zs[i]};
-            add(m, p);
-        }
-    }
-    void add(const D3DXMATRIX& m, const float bind[3]) {
-        float p[3];
-        transformPoint(m, bind, p);
-        addPoint(p);
-    }
-    void addPoint(const float p[3]) {
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return;
-        if (bounds_.empty) {
-            bounds_.min = bounds_.max = {p[0], p[1], p[2]};
-            bounds_.empty = false;
-            return;
-        }
-        bounds_.min = {std::min(bounds_.min.x, p[0]), std::min(bounds_.min.y, p[1]), std::min(bounds_.min.z, p[2])};
-        bounds_.max = {std::max(bounds_.max.x, p[0]), std::max(bounds_.max.y, p[1]), std::max(bounds_.max.z, p[2])};
-    }
-
-private:
-    ModelBounds& bounds_;
-};
-
-}  // namespace
 
 D3DXVECTOR3 ModelBounds::centre() const {
     return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f};
@@ -57,22 +19,43 @@ float ModelBounds::radius() const {
 }
 
 ModelBounds modelBounds(const std::shared_ptr<const MdxDocument>& document) {
-    ModelBounds bounds;
-    BoundsSink sink(bounds);
-    for (const Geoset& geoset : document->geosets)
-        for (const GeosetVertex& v : geoset.bindVertices) sink.addPoint(v.position);
-
-    AnimationState state(document);
-    FastPoser poser(state);
-    for (size_t s = 0; s < document->sequences.size(); ++s) {
-        state.selectSequence(static_cast<int32_t>(s));
-        const int64_t start = state.sequenceStart, end = state.sequenceEnd;
-        if (end < start) continue;
-        for (int i = 0; i < kBoundsSamplesPerSequence; ++i) {
-            const int64_t t = start + (end - start) * i / (kBoundsSamplesPerSequence - 1);
-            poser.posePositions(static_cast<int32_t>(t), sink);
-        }
+    DrawnPoser poser(document, {});
+    DrawnExtent drawn;
+    if (document->sequences.empty()) drawn = poser.at(-1, 0);
+    // Posing steps each track at most one key per pose: sampled much more sparsely than it is
+    // played, a vertex can be thrown far from where it is ever drawn. So each sequence is sampled
+    // at the rate the preview steps at, as far as a bound on the work allows.
+    // The standing sequence alone when there is one: what the unit looks like, not where its death
+    // throws it.
+    std::vector<size_t> framed;
+    if (const int32_t stand = standingSequence(*document); stand >= 0)
+        framed.push_back(static_cast<size_t>(stand));
+    else
+        for (size_t s = 0; s < document->sequences.size(); ++s) framed.push_back(s);
+    uint64_t vertices = 1, wanted = 0;
+    for (const Geoset& g : document->geosets) vertices += g.bindVertices.size();
+    const auto frames = [](const Sequence& s) {
+        return std::max<int64_t>(2, static_cast<int64_t>(md3::exactFrameCount(s.start, s.end, kBoundsFramesPerSecond)));
+    };
+    for (size_t s : framed) wanted += static_cast<uint64_t>(frames(document->sequences[s]));
+    const uint64_t poses = std::min<uint64_t>(kBoundsPoses, kBoundsVertexPoses / vertices);
+    const double share = std::min(1.0, static_cast<double>(poses) / static_cast<double>(std::max<uint64_t>(wanted, 1)));
+    for (size_t s : framed) {
+        const Sequence& sequence = document->sequences[s];
+        if (sequence.end < sequence.start) continue;
+        const int64_t n = std::max<int64_t>(2, static_cast<int64_t>(static_cast<double>(frames(sequence)) * share));
+        for (int64_t i = 0; i < n; ++i)
+            drawn.add(poser.at(static_cast<int32_t>(s), md3::sampleTime(sequence.start, sequence.end, n, i)));
     }
+    // Nothing is ever drawn: every vertex as it stands, so that the camera still has something to frame.
+    if (drawn.empty)
+        for (const Geoset& geoset : document->geosets)
+            for (const GeosetVertex& v : geoset.bindVertices) drawn.add(v.position);
+    ModelBounds bounds;
+    if (drawn.empty) return bounds;
+    bounds.min = {drawn.min[0], drawn.min[1], drawn.min[2]};
+    bounds.max = {drawn.max[0], drawn.max[1], drawn.max[2]};
+    bounds.empty = false;
     return bounds;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
-// The sphere a model's vertices stay within over all its sequences, so that the preview can frame
-// the whole model whatever it plays.
+// The box what a model draws stays within as it stands (over its standing sequence; over every
+// sequence for a model without one), so that the preview can frame the unit as it looks rather than
+// where its death or an effect throws it. Only the vertices of triangles whose geoset and material
+// show count (md3/drawn_extent.h): geometry the game never shows frames nothing.
+#include <cstdint>
 #include <memory>
 
 #include "math/d3dx_types.h"
@@ -17,9 +20,13 @@ struct ModelBounds {
     float radius() const;  // half the diagonal; 0 when empty
 };
 
-// Poses a copy of the model at the bind pose and at up to kBoundsSamplesPerSequence times across
-// each sequence (its start and end included), and bounds every finite posed position.
-inline constexpr int kBoundsSamplesPerSequence = 16;
+// Poses a copy of the model through those sequences at kBoundsFramesPerSecond (their start and end
+// included; the bind pose without sequences), more sparsely where that would make more than
+// kBoundsPoses poses or pose more than kBoundsVertexPoses vertices in all, and bounds every finite
+// drawn position; every vertex as it stands when nothing is ever drawn.
+inline constexpr double kBoundsFramesPerSecond = 15;
+inline constexpr uint64_t kBoundsPoses = 4096;
+inline constexpr uint64_t kBoundsVertexPoses = uint64_t{64} << 20;
 ModelBounds modelBounds(const std::shared_ptr<const MdxDocument>& document);
 
 }  // namespace tess

@@ -1,5 +1,5 @@
-// What the viewer does on the window's thread when a model opens: finding the bounds over all its
-// sequences (posing it at kBoundsSamplesPerSequence times in each) to frame it.
+// What the viewer does on the window's thread when a model opens: finding the bounds of what it
+// draws standing (posing it through its standing sequence, or every sequence) to frame it.
 #include <benchmark/benchmark.h>
 
 #include "app/model_bounds.h"

@@ -347,7 +347,14 @@ void printReportJson(const std::vector<ItemResult>& results, double seconds, int
         out << "],\n     \"notes\": [";
         records(o.warnings, true);
         out << "],\n     \"surfaces\": " << o.surfaces << ", \"frames\": " << o.frames << ", \"bytes\": " << o.bytes
-            << ", \"seconds\": " << secondsText(r.seconds) << "}";
+            << ", \"seconds\": " << secondsText(r.seconds) << ",\n     \"sequences\": [";
+        for (size_t k = 0; k < o.sequences.size(); ++k)
+            out << (k ? ", " : "") << "{\"name\": " << jsonString(o.sequences[k].name) << ", \"frames\": " << o.sequences[k].frameCount
+                << ", \"fps\": " << trimmedText(o.sequences[k].framesPerSecond, 3) << "}";
+        out << "], \"leftOut\": [";
+        for (size_t k = 0; k < o.leftOut.size(); ++k)
+            out << (k ? ", " : "") << "{\"name\": " << jsonString(o.leftOut[k].name) << ", \"wantedFrames\": " << o.leftOut[k].frameCount << "}";
+        out << "]}";
     }
     const Tally t(results);
     out << "\n  ],\n  \"summary\": {\"models\": " << results.size() << ", \"converted\": " << t.done

@@ -46,6 +46,8 @@ struct Options {
     double height = 0;         // with gameReady: above zero, scale the bind pose to this many units tall
     double fps = 15;           // with gameReady: each sequence's frame rate before the budget
     int64_t frameBudget = 1024;        // with gameReady: the most frames, the longest sequences thinned first
+    double minFps = 5;                 // with gameReady: the least rate a kept sequence is thinned to
+    bool fitWholeModel = false;        // with gameReady: scale down for every sequence rather than clamp one
     double memoryBudgetMb = 32;        // with gameReady: the model's share of the engine's hunk
     int64_t maxFrames = 100000;        // refuse an output of more frames (both modes)
     double maxRatio = 1000;            // refuse an MD3 more than this many times its model's size (both modes)

@@ -103,6 +103,8 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     o.height = options.height;
     o.framesPerSecond = options.fps;
     o.frameBudget = options.frameBudget;
+    o.minFramesPerSecond = options.minFps;
+    o.fitWholeModel = options.fitWholeModel;
     o.memoryBudget = static_cast<int64_t>(options.memoryBudgetMb * (1 << 20));
     o.maxFrames = options.maxFrames;
     o.maxBytes = static_cast<int64_t>(std::min<uint64_t>(outputByteLimit(options), INT64_MAX));
@@ -160,6 +162,11 @@ void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err
         else
             warn(options, err, record.code, record.lostData, w);
     }
+    // Said on their "Fitted:" lines; recorded too, since they lose data.
+    for (const GameReadyAdjustment& a : r.adjustments) {
+        if (a.kind == GameReadyAdjustment::Kind::Clamped) recordLoss(options, "sequenceClamped", a.text);
+        if (a.kind == GameReadyAdjustment::Kind::LeftOut) recordLoss(options, "sequencesLeftOut", a.text);
+    }
 }
 
 int refuse(const Options& options, const GameReadyReport& r, std::ostream& err) {
@@ -178,6 +185,8 @@ void recordFigures(const Options& options, const GameReadyReport& r, uint64_t by
     if (!options.outcome) return;
     options.outcome->surfaces = r.surfaceCount;
     options.outcome->frames = r.frameCount;
+    options.outcome->sequences = r.sequences;
+    options.outcome->leftOut = r.leftOut;
     options.outcome->bytes = bytes;
 }
 
@@ -187,6 +196,8 @@ const char* adjustmentHint(GameReadyAdjustment::Kind kind) {
         case GameReadyAdjustment::Kind::Frames: return " (--frame-budget N or --fps N changes it)";
         case GameReadyAdjustment::Kind::Memory: return " (--memory-budget MB changes the hunk share)";
         case GameReadyAdjustment::Kind::Scale: return " (--scale S or --height H sets the scale)";
+        case GameReadyAdjustment::Kind::Clamped: return " (--fit-whole-model scales the whole model instead)";
+        case GameReadyAdjustment::Kind::LeftOut: return " (--min-fps N or --sequences LIST changes what is kept)";
         case GameReadyAdjustment::Kind::Zone:
         case GameReadyAdjustment::Kind::Surfaces: return "";
     }
@@ -328,6 +339,18 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     for (const Error& failure : r.frameTableErrors) error(err) << failure.message() << "\n";
     if (skinFailure) error(err) << skinFailure->message() << "\n";
     return r.frameTableErrors.empty() && !skinFailure ? kExitOk : kExitCannotWrite;
+}
+
+std::optional<GameReadyReport> gameReadyPlan(const std::shared_ptr<const MdxDocument>& document, const Options& options,
+                                             std::ostream& err) {
+    GameReadyOptions o;
+    if (gameReadyOptions(*document, options, 0, {}, o, err) != kExitOk) return std::nullopt;
+    if (options.sequences.empty()) {
+        o.sequences.clear();
+        for (size_t i = 0; i < document->sequences.size(); ++i) o.sequences.push_back(static_cast<int32_t>(i));
+    }
+    o.writeFrameTables = false;
+    return buildGameReadyMd3(document, o).report;
 }
 
 int checkGameReadyImage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,

@@ -3,6 +3,7 @@
 // (--check), on top of the plain conversion in run.cpp.
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ int checkGameReadyImage(const std::shared_ptr<const MdxDocument>& document, cons
 
 // --check of one MD3 or IQM file as the command line asked for it; the batch calls it for each file.
 int checkOne(const Options& options, const std::string& path, std::ostream& out, std::ostream& err);
+
+// The game-ready export the command line's options would write of every sequence (or of those of
+// --sequences), built in memory: what --info --json says of each sequence. Null when the options
+// are wrong (said on err).
+std::optional<GameReadyReport> gameReadyPlan(const std::shared_ptr<const MdxDocument>& document, const Options& options,
+                                             std::ostream& err);
 
 // Prints a game-ready report's warnings, each sorted as losing data or not (for --strict and the report).
 void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err);

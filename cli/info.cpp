@@ -89,6 +89,17 @@ const char* yesNo(bool b) { return b ? "yes" : "no"; }
 const char* formatName(const LoadReport& report) { return report.format == ModelFormat::Mdl ? "MDL" : "MDX"; }
 const char* jsonBool(bool b) { return b ? "true" : "false"; }
 
+// What the game-ready export made of the sequence: {"frames": N, "fps": R} as it was written (the
+// first time, should --sequences name it twice), {"leftOut": true}, or null when not exported.
+std::string gameReadySequenceJson(const GameReadyReport& plan, int32_t sequence) {
+    for (const GameReadySequenceFrames& s : plan.sequences)
+        if (s.sequenceIndex == sequence)
+            return "{\"frames\": " + std::to_string(s.frameCount) + ", \"fps\": " + trimmedText(s.framesPerSecond, 3) + "}";
+    for (const GameReadySequenceFrames& s : plan.leftOut)
+        if (s.sequenceIndex == sequence) return "{\"leftOut\": true}";
+    return "null";
+}
+
 // Each attachment's tag in the game-ready export; empty for one left without.
 std::vector<std::string> tagNames(const MdxDocument& model) {
     std::vector<std::string> names(model.attachments.size());
@@ -274,7 +285,7 @@ void printInfo(const MdxDocument& model, const LoadReport& report, const std::ve
 }
 
 void printInfoJson(const MdxDocument& model, const LoadReport& report, const std::vector<ResolvedTexture>& textures,
-                   const std::string& path, std::ostream& out, int32_t framesPerSecond) {
+                   const std::string& path, std::ostream& out, int32_t framesPerSecond, const GameReadyReport* plan) {
     out << "{\n  \"file\": " << jsonString(path) << ",\n  \"fileSize\": " << report.fileSize
         << ",\n  \"format\": \"" << formatName(report) << "\", \"version\": " << model.formatVersion
         << ",\n  \"levelsOfDetail\": [";
@@ -286,9 +297,21 @@ void printInfoJson(const MdxDocument& model, const LoadReport& report, const std
         out << (i ? "," : "") << "\n    {\"index\": " << i << ", \"name\": " << jsonString(s.name)
             << ", \"start\": " << s.start << ", \"end\": " << s.end
             << ", \"frames\": " << md3FrameCount(s.start, s.end, framesPerSecond)
-            << ", \"looping\": " << (s.nonLooping ? "false" : "true") << "}";
+            << ", \"looping\": " << (s.nonLooping ? "false" : "true");
+        if (plan && plan->ok) out << ", \"gameReady\": " << gameReadySequenceJson(*plan, static_cast<int32_t>(i));
+        out << "}";
     }
-    out << (sequences ? "\n  " : "") << "],\n  \"geosets\": [";
+    out << (sequences ? "\n  " : "") << "],\n  ";
+    if (plan) {
+        out << "\"gameReady\": {\"ok\": " << jsonBool(plan->ok);
+        if (plan->ok)
+            out << ", \"frames\": " << plan->frameCount << ", \"surfaces\": " << plan->surfaceCount
+                << ", \"scale\": " << generalText(plan->scale, 6);
+        else
+            out << ", \"error\": " << jsonString(plan->error);
+        out << "},\n  ";
+    }
+    out << "\"geosets\": [";
     const size_t geosets = model.geosets.size();
     for (size_t i = 0; i < geosets; ++i) {
         const Geoset& g = model.geosets[i];

@@ -69,6 +69,10 @@ std::string ratioHint(const Options& options) {
            "; --max-ratio R lifts the limit)";
 }
 
+void recordLoss(const Options& options, const std::string& code, const std::string& text) {
+    if (options.outcome) options.outcome->warnings.push_back({code, warningSentence(text), true});
+}
+
 void recordOutput(const Options& options, const std::string& path) {
     if (options.outcome) options.outcome->outputs.push_back(path);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "md3/game_ready.h"
 
 namespace tess::cli {
 
@@ -24,6 +25,8 @@ struct Outcome {
     std::vector<WarningRecord> warnings;
     int32_t surfaces = 0;
     int32_t frames = 0;
+    // Each sequence written with the frames it kept and their rate, and those left out to fit.
+    std::vector<GameReadySequenceFrames> sequences, leftOut;
     uint64_t bytes = 0;  // of the MD3 (or the package's files together)
     // Nothing was written because the model has nothing to write (nothing to draw): a batch skips it.
     std::string skipped;  // why, in a few words; empty when it was not skipped
@@ -52,6 +55,9 @@ int refuseModel(const Options& options, std::ostream& err, const std::string& wh
 uint64_t outputByteLimit(const Options& options);
 // What a refusal for the limit adds: " (1000 times the model's 2000 bytes; --max-ratio R lifts the limit)".
 std::string ratioHint(const Options& options);
+
+// Records a warning that meant lost data without printing it (it was said otherwise).
+void recordLoss(const Options& options, const std::string& code, const std::string& text);
 
 // Records a file written.
 void recordOutput(const Options& options, const std::string& path);

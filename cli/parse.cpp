@@ -82,7 +82,8 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                                   "multiply positions by S exactly (default: 1, lowered to fit the MD3's 16-bit range)")
                       ->option_text("S")
                       ->excludes(plain);
-    values.positive(app, "--height", options.height, "56", "scale the bind pose to H units tall (a player is about 56)")
+    values.positive(app, "--height", options.height, "56",
+                    "scale the standing pose to H units tall, counting what it draws (a player is about 56)")
         ->option_text("H")
         ->excludes(plain)
         ->excludes(scale);
@@ -92,6 +93,16 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     values.whole(app, "--frame-budget", options.frameBudget, 1, int64_t{1} << 31, "512",
                  "the most frames the file holds; the longest sequences are thinned first (default: 1024)")
         ->excludes(plain);
+    values.number(app, "--min-fps", options.minFps, 0, 1000, "2",
+                  "the least rate the budgets thin a sequence to; when they cannot hold every sequence at it, whole "
+                  "sequences are left out, the least needed first (default: 5)")
+        ->option_text("N")
+        ->excludes(plain);
+    app.add_flag("--fit-whole-model", options.fitWholeModel,
+                 "scale the whole model down until every sequence fits the MD3's range, rather than clamping a "
+                 "sequence that alone reaches further than the standing pose")
+        ->excludes(plain)
+        ->excludes(scale);
     values.number(app, "--memory-budget", options.memoryBudgetMb, 0.001, 1e6, "64",
                   "the model's share of the engine's hunk in MB while it loads, frames thinned to fit (default: 32, "
                   "beside a map in a player's 128)")

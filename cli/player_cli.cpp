@@ -41,6 +41,7 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
     p.package.gameReady.geosetSelected = selected;
     p.package.gameReady.threads = options.exportThreads;
     p.package.gameReady.maxBytes = static_cast<int64_t>(std::min<uint64_t>(outputByteLimit(options), INT64_MAX));
+    p.package.gameReady.minFramesPerSecond = options.minFps;
     p.splitBones = options.splitBones;
     if (options.scaleGiven) p.scale = options.scale;
     if (options.height > 0) p.height = options.height;

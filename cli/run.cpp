@@ -136,9 +136,11 @@ int runOne(const Options& given, std::ostream& out, std::ostream& err) {
     if (options.info) {
         const std::vector<ResolvedTexture> textures =
             resolveTextures(document, options.model, options.textureRoots, options.team);
-        if (options.json)
-            printInfoJson(document, load->report, textures, options.model, out);
-        else
+        if (options.json) {
+            const std::optional<GameReadyReport> plan = gameReadyPlan(load->document, options, err);
+            if (!plan) return kExitUsage;
+            printInfoJson(document, load->report, textures, options.model, out, 15, &*plan);
+        } else
             printInfo(document, load->report, textures, options.model, out);
         return kExitOk;
     }

@@ -6,10 +6,12 @@
 #include <limits>
 
 #include "md3/attachment_tags.h"
+#include "md3/drawn_extent.h"
 #include "md3/frame_table.h"
 #include "md3/game_ready_frames.h"
 #include "md3/md3_format.h"
 #include "md3/frame_budget.h"
+#include "md3/game_ready_fit.h"
 #include "md3/game_ready_passes.h"
 #include "md3/game_ready_plan.h"
 #include "md3/game_ready_surfaces.h"
@@ -67,6 +69,8 @@ std::string checkOptions(const GameReadyOptions& o) {
     if (!std::isfinite(o.framesPerSecond) || o.framesPerSecond <= 0 || o.framesPerSecond > 1000)
         return "The frame rate must be above zero and at most 1000 frames per second.";
     if (o.frameBudget < 1) return "The frame budget must be at least one frame.";
+    if (!std::isfinite(o.minFramesPerSecond) || o.minFramesPerSecond < 0 || o.minFramesPerSecond > 1000)
+        return "The least frame rate must be at least zero and at most 1000 frames per second.";
     if (o.memoryBudget < 1) return "The memory budget must be above zero.";
     if (o.maxFrames < 1) return "The frame limit must be at least one frame.";
     if (std::string why = checkGameShaderName(o.shader); !why.empty()) return why;
@@ -75,13 +79,14 @@ std::string checkOptions(const GameReadyOptions& o) {
     return {};
 }
 
-// From the lowest to the highest bind vertex of the exported geosets (z is up); 0 without any.
-double bindHeight(const MdxDocument& model, const std::vector<GeosetFrames>& sources) {
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (const GeosetFrames& source : sources)
-        for (const GeosetVertex& v : model.geosets[static_cast<size_t>(source.geoset)].bindVertices)
-            if (std::isfinite(v.position[2])) lo = std::min<double>(lo, v.position[2]), hi = std::max<double>(hi, v.position[2]);
-    return hi > lo ? hi - lo : 0;
+// The standing pose's drawn height: the first frame of the model's standing sequence, else of the
+// first exported one; the bind pose without sequences.
+double standingHeight(const std::shared_ptr<const MdxDocument>& document, const std::vector<uint8_t>& selected,
+                      const std::vector<int32_t>& chosen) {
+    int32_t stand = standingSequence(*document);
+    if (stand < 0 && !chosen.empty()) stand = chosen.front();
+    const int32_t start = stand >= 0 ? document->sequences[static_cast<size_t>(stand)].start : 0;
+    return DrawnPoser(document, selected).at(stand, start).height();
 }
 
 // Whether the frame records and every geoset's vertex frames fit the format's offsets.
@@ -117,17 +122,12 @@ void assignShaders(std::vector<Surface>& surfaces, const std::vector<GeosetFrame
     for (Surface& surface : surfaces) surface.shader = shaders[sources[surface.pieces.front().source].run];
 }
 
-std::string scaleSummary(const md3::Quantiser& q, double scale, double fitted) {
-    const double reach = std::max(q.maxPositive, q.maxNegative) * scale;
-    return "Positions reach " + formatScale(reach) + " units from the origin at scale " + formatScale(scale) +
-           ", beyond the 512 an MD3 holds; the whole model was scaled by " + formatScale(fitted) + " instead.";
-}
-
 // The most frames the surfaces may have: within opengl2's zone per surface (zone), and then within
 // the hunk share (hunk); each with what the frames would pass, for the summary.
 struct MemoryFit {
     int64_t zone = 0, hunk = 0;
     std::string zoneReason, hunkReason;
+    std::string zoneHolds, hunkHolds;  // what holds that many frames, for the sequences left out
 };
 MemoryFit fitMemory(const std::vector<Surface>& surfaces, int64_t frames, int64_t tags, int64_t budget) {
     int64_t largest = 1, vertices = 0, triangles = 0, shaders = 0;
@@ -141,7 +141,10 @@ MemoryFit fitMemory(const std::vector<Surface>& surfaces, int64_t frames, int64_
         const int64_t size = md3::layoutGameReady(surfaces, f, tags).size;
         return md3::hunkUse(size, f, tags, static_cast<int64_t>(surfaces.size()), vertices, triangles, shaders).peak();
     };
-    MemoryFit fit{std::min(frames, std::max<int64_t>(1, md3::kZoneVertexFrames / largest)), frames, {}, {}};
+    MemoryFit fit{std::min(frames, std::max<int64_t>(1, md3::kZoneVertexFrames / largest)), frames, {}, {}, {}, {}};
+    fit.zoneHolds = "the " + std::to_string(md3::kZoneVertexFrames / largest) + " frames that the " +
+                    std::to_string(largest) + " vertices of the largest surface may have";
+    fit.hunkHolds = "the memory budget of " + formatScale(static_cast<double>(budget) / (1 << 20)) + " MB holds";
     fit.zoneReason = "x " + std::to_string(largest) + " vertices of the largest surface pass the " +
                      std::to_string(md3::kZoneVertexFrames) + " vertex-frames a surface may have (renderer opengl2 fails near " +
                      std::to_string(md3::kZoneFailVertexFrames) + ")";
@@ -160,6 +163,7 @@ MemoryFit fitMemory(const std::vector<Surface>& surfaces, int64_t frames, int64_
 }
 
 // What the engine or its skins still cannot hold once the budget did what it could.
+// quantise: what the drawn positions did outside the sequences whose clamping the fit chose.
 void addLimitWarnings(GameReadyReport& report, const md3::Quantiser& quantise, const md3::GameReadyLayout& layout,
                       const std::vector<Surface>& surfaces) {
     if (report.surfaceCount > md3::kMaxSurfaces)
@@ -191,6 +195,7 @@ void addLimitWarnings(GameReadyReport& report, const md3::Quantiser& quantise, c
 struct Prepared {
     GameReadyReport report;
     std::vector<SequencePlan> plans;
+    std::vector<size_t> clampedPlans;  // whose drawn positions the scale fit chose to clamp
     std::vector<int32_t> geosets;  // exported, in order
     DrawPlan draws;                // what each of them draws in each frame of the plans
     std::vector<std::string> shaders;  // per run of draws
@@ -252,13 +257,10 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
             if (options.sequenceFrameCounts[c] > 0) fixed[c] = options.sequenceFrameCounts[c];
         md3::setFrameCounts(p.plans, fixed, fps);
     }
-    const std::vector<int64_t> wanted = md3::frameCounts(p.plans);
-    md3::setFrameCounts(p.plans, md3::fitFrameBudget(wanted, options.frameBudget), fps);
-    if (md3::frameCounts(p.plans) != wanted)
-        report.adjustments.push_back({GameReadyAdjustment::Kind::Frames,
-                                      md3::thinningSummary(p.plans, wanted, "at " + formatScale(fps) +
-                                                                                " fps pass the frame budget of " +
-                                                                                std::to_string(options.frameBudget))});
+    for (SequencePlan& plan : p.plans) plan.wantedFrames = plan.frameCount;
+    const std::string budget = "the frame budget of " + std::to_string(options.frameBudget);
+    md3::fitPlanFrames(p.plans, options.frameBudget, options, GameReadyAdjustment::Kind::Frames,
+                       "at " + formatScale(fps) + " fps pass " + budget, budget + " holds", report);
     if (const int64_t frames = md3::totalFrames(p.plans); frames > options.maxFrames)
         return refused("The model would have " + std::to_string(frames) + " frames, more than the limit of " +
                        std::to_string(options.maxFrames) + " that guards against damaged files; nothing was written.");
@@ -270,8 +272,8 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     if (!drawFrames(model, options, p, report.warnings)) return refused(kNothingToDraw);
     p.scale = options.scale;
     if (options.height > 0) {
-        const double height = bindHeight(model, p.sources);
-        if (!(height > 0)) return refused("The bind pose has no height to scale to " + formatScale(options.height) + " units.");
+        const double height = standingHeight(document, options.geosetSelected, chosen);
+        if (!(height > 0)) return refused("The standing pose has no height to scale to " + formatScale(options.height) + " units.");
         p.scale = options.height / height;
     }
 
@@ -279,7 +281,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     // Positions are proportional to the scale unless the hooks move them, so a new scale alone
     // leaves the survey's extents and visibility as they were.
     bool surveyed = false, framesChanged = false;
-    md3::Quantiser quantise;
+    md3::SampleFigures figures(p.scale, p.plans.size());
     for (int round = 0;; ++round) {
         if (!fitsOffsets(p.sources, md3::totalFrames(p.plans))) return refused(kTooLarge);
         if (!surveyed) {
@@ -289,10 +291,10 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
                 if (!drawFrames(model, options, p, again)) return refused(kNothingToDraw);
                 framesChanged = false;
             }
-            quantise = md3::Quantiser{.scale = p.scale};
+            figures = md3::SampleFigures(p.scale, p.plans.size());
             const int64_t frames = md3::totalFrames(p.plans);
             const bool moved = md3::surveyFrames(document, p.plans, passOptions(options, p, 0, 2 * frames), p.sources,
-                                                 quantise, p.chunks);
+                                                 figures, p.chunks);
             surveyed = !moved;
         }
         p.surfaces = md3::buildSurfaces(p.sources);
@@ -300,27 +302,30 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
         const size_t merged = md3::mergeSurfaces(p.surfaces, p.sources, md3::kMaxSurfaces);
         if (round >= kFitRounds) break;
         // Surveyed at another scale, the same extents give the same fit: no lower scale helps.
-        if (options.fitScale && quantise.clamped > 0 && quantise.scale == p.scale) {
-            const double fitted = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
-            if (fitted > 0 && fitted < p.scale) {
-                report.adjustments.push_back({GameReadyAdjustment::Kind::Scale, scaleSummary(quantise, p.scale, fitted)});
-                p.scale = fitted;
-                continue;
+        if (options.fitScale && figures.hidden.scale == p.scale) {
+            const md3::ScaleFit fit = md3::fitScale(model, p.plans, figures, p.scale, options.fitWholeModel);
+            if (fit.scale < p.scale || fit.clamped != p.clampedPlans) {
+                std::erase_if(report.adjustments, [](const GameReadyAdjustment& a) {
+                    return a.kind == GameReadyAdjustment::Kind::Clamped;
+                });
+                md3::sayScaleFit(fit, p.plans, figures, p.scale, report);
+                p.clampedPlans = fit.clamped;
+                if (fit.scale < p.scale) {
+                    p.scale = fit.scale;
+                    continue;
+                }
             }
         }
         const MemoryFit memory = fitMemory(p.surfaces, md3::totalFrames(p.plans), p.tagsPerFrame, options.memoryBudget);
-        const auto thin = [&](int64_t limit, GameReadyAdjustment::Kind kind, const std::string& reason) {
-            const std::vector<int64_t> before = md3::frameCounts(p.plans);
-            if (limit >= md3::totalFrames(p.plans)) return false;
-            md3::setFrameCounts(p.plans, md3::fitFrameBudget(before, limit), fps);
-            if (md3::frameCounts(p.plans) == before) return false;
-            report.adjustments.push_back({kind, md3::thinningSummary(p.plans, before, reason)});
+        const auto thin = [&](int64_t limit, GameReadyAdjustment::Kind kind, const std::string& reason, const std::string& holds) {
+            if (!md3::fitPlanFrames(p.plans, limit, options, kind, reason, holds, report)) return false;
+            p.clampedPlans.clear();
             surveyed = false;
             framesChanged = true;
             return true;
         };
-        if (thin(memory.zone, GameReadyAdjustment::Kind::Zone, memory.zoneReason) ||
-            thin(memory.hunk, GameReadyAdjustment::Kind::Memory, memory.hunkReason))
+        if (thin(memory.zone, GameReadyAdjustment::Kind::Zone, memory.zoneReason, memory.zoneHolds) ||
+            thin(memory.hunk, GameReadyAdjustment::Kind::Memory, memory.hunkReason, memory.hunkHolds))
             continue;
         if (merged > 0)
             report.adjustments.push_back({GameReadyAdjustment::Kind::Surfaces,
@@ -343,7 +348,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
 // Poses every frame once more and writes it where the layout puts it; then the report's figures.
 void write(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options, Prepared& p,
            md3::PositionedOutput& out) {
-    md3::Quantiser quantise{.scale = p.scale};
+    md3::SampleFigures figures(p.scale, p.plans.size());
     std::vector<size_t> firstFrames;  // of each plan, to name the frames
     for (const SequencePlan& plan : p.plans) firstFrames.push_back(static_cast<size_t>(plan.frames.firstFrame));
     const auto frameName = [&](int64_t f) {
@@ -359,7 +364,10 @@ void write(const std::shared_ptr<const MdxDocument>& document, const GameReadyOp
         return tag;
     };
     md3::writeFrames(document, p.plans, passOptions(options, p, frames, 2 * frames), p.chunks, p.sources, p.surfaces,
-                     p.layout, name, frameName, frameTag, quantise, out);
+                     p.layout, name, frameName, frameTag, figures, out);
+    // What the drawn positions did, apart from the sequences the fit chose to clamp.
+    const md3::Quantiser quantise = figures.allDrawn(p.clampedPlans);
+    const md3::Quantiser all = figures.allDrawn();
 
     GameReadyReport& report = p.report;
     report.scale = p.scale;
@@ -370,8 +378,8 @@ void write(const std::shared_ptr<const MdxDocument>& document, const GameReadyOp
         report.triangleCount += static_cast<int32_t>(s.triangleCount());
     }
     report.fileSize = static_cast<uint64_t>(p.layout.size);
-    report.clampedValues = quantise.clamped;
-    report.largestUnclampedScale = md3::largestUnclampedScale(quantise.maxPositive, quantise.maxNegative);
+    report.clampedValues = all.clamped;
+    report.largestUnclampedScale = md3::largestUnclampedScale(all.maxPositive, all.maxNegative);
     for (const SequencePlan& plan : p.plans) report.sequences.push_back(plan.frames);
     if (p.hooks) {
         for (int64_t i = 0; i < p.tagsPerFrame && frames > 0; ++i) report.tags.push_back(p.hooks->tag(0, static_cast<size_t>(i)).name);

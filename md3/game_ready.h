@@ -38,16 +38,28 @@ struct GameReadyOptions {
     // One byte per geoset, nonzero = export it. Empty: every geoset.
     std::vector<uint8_t> geosetSelected;
     // Positions are multiplied by this before they are quantised; must be finite and above zero.
-    // With fitScale, it is lowered (uniformly, never raised) when positions would not fit 16 bits.
+    // With fitScale, it is lowered (uniformly, never raised) when what is drawn would not fit 16
+    // bits: as far as the standing sequence (standingSequence) needs; another sequence whose drawn
+    // positions reach further has them clamped instead, and says so. With fitWholeModel, or when
+    // no standing sequence is exported, as far as every sequence needs.
     double scale = 1.0;
     bool fitScale = true;
-    // Above zero: the scale makes the bind pose of the exported geosets this many units tall (from
-    // its lowest to its highest vertex), in place of scale (and is still fitted when fitScale).
+    bool fitWholeModel = false;
+    // Above zero: the scale makes the standing pose (the first frame of the model's standing
+    // sequence, else of the first exported one; the bind pose without sequences) this many units
+    // tall, from its lowest to its highest drawn vertex, in place of scale (and is still fitted).
     double height = 0;
     // Each sequence is sampled at this rate (frames per second, above zero) unless the budget thins it.
     double framesPerSecond = 15;
     // The frames the file holds at most, thinning the longest sequences first (at least 1).
     int64_t frameBudget = md3::kDefaultFrameBudget;
+    // No sequence is thinned below this rate (frames per second, at least 0; a sequence shorter
+    // than one frame interval keeps one frame). When the budgets cannot hold every sequence at it,
+    // whole sequences are left out, the least needed first (md3::sequenceNeed), unless
+    // dropSequences is off (a player's parts, whose frame table numbers every sequence): then they
+    // are thinned below it.
+    double minFramesPerSecond = 5;
+    bool dropSequences = true;
     // The hunk share the model may use at the peak of loading in either renderer, in bytes.
     int64_t memoryBudget = md3::kDefaultMemoryBudgetBytes;
     // An output of more frames than this is refused before anything is written.
@@ -107,7 +119,9 @@ struct GameReadySurface {
 
 // One fitting of the output to the engine's budget, said in one line.
 struct GameReadyAdjustment {
-    enum class Kind { Frames, Zone, Memory, Scale, Surfaces };
+    // Clamped: a sequence's positions were clamped rather than the whole model scaled down;
+    // LeftOut: whole sequences were left out. Both lose data.
+    enum class Kind { Frames, Zone, Memory, Scale, Surfaces, Clamped, LeftOut };
     Kind kind = Kind::Frames;
     std::string text;
 };
@@ -134,6 +148,9 @@ struct GameReadyReport {
     double largestUnclampedScale = 0;  // the largest --scale that clamps nothing (0 when no vertex)
     double scale = 1;  // the scale the positions were written at
     std::vector<GameReadySequenceFrames> sequences;
+    // The sequences left out to fit the budgets, in the order they were left out (firstFrame -1,
+    // frameCount what they wanted before any budget).
+    std::vector<GameReadySequenceFrames> leftOut;
     std::vector<GameReadySurface> surfaces;
     std::vector<std::string> tags;  // the names of the tags every frame carries, in file order
     std::vector<std::string> frameTablePaths;  // the frame tables written beside the MD3

@@ -43,6 +43,29 @@ int16_t Quantiser::outside(float value) {
     return static_cast<int16_t>(q);
 }
 
+namespace {
+
+void addQuantiser(Quantiser& into, const Quantiser& q) {
+    into.clamped += q.clamped;
+    into.nonFinite += q.nonFinite;
+    into.maxPositive = std::max(into.maxPositive, q.maxPositive);
+    into.maxNegative = std::max(into.maxNegative, q.maxNegative);
+}
+
+}  // namespace
+
+void SampleFigures::add(const SampleFigures& other) {
+    for (size_t i = 0; i < drawn.size() && i < other.drawn.size(); ++i) addQuantiser(drawn[i], other.drawn[i]);
+    addQuantiser(hidden, other.hidden);
+}
+
+Quantiser SampleFigures::allDrawn(std::span<const size_t> except) const {
+    Quantiser all{.scale = hidden.scale};
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (std::find(except.begin(), except.end(), i) == except.end()) addQuantiser(all, drawn[i]);
+    return all;
+}
+
 // x * s * 64 must stay below 32768 and above -32769 before truncation.
 double largestUnclampedScale(double maxPositive, double maxNegative) {
     double limit = std::numeric_limits<double>::infinity();

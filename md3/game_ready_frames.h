@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "math/d3dx_types.h"
@@ -26,6 +27,7 @@ struct GeosetFrames {
     size_t run = 0;  // what of the geoset it draws: into the export's DrawPlan
     size_t vertexCount = 0;
     std::vector<int32_t> corners;       // the geoset's usable triangles, three vertex indices each
+    std::vector<uint8_t> used;          // per vertex: a corner of one of them
     bool trianglesLeftOut = false;      // a frame hook kept only some of them (a player's part)
     // From the survey: per triangle of corners, 1 when its corners are not hidden in the same frames;
     // per frame, whether none (0), all (1) or some (2) of the vertices are hidden. Both empty when no
@@ -66,6 +68,18 @@ struct Quantiser {
 
 private:
     int16_t outside(float value);
+};
+
+// What positions did in a pass: those of vertices drawn in their frame, per plan (sequence) of the
+// export, and those of the rest (collapsed there, or in no triangle), whose clamping loses nothing.
+struct SampleFigures {
+    std::vector<Quantiser> drawn;  // per plan
+    Quantiser hidden;
+
+    SampleFigures(double scale, size_t plans) : drawn(plans, Quantiser{.scale = scale}), hidden{.scale = scale} {}
+    void add(const SampleFigures& other);
+    // The plans' figures together, but for those of `except`.
+    Quantiser allDrawn(std::span<const size_t> except = {}) const;
 };
 
 // The largest scale, to four significant digits and rounded down, that clamps none of the values

@@ -29,12 +29,12 @@ private:
 struct alignas(64) Worker {
     std::unique_ptr<FrameSampler> sampler;
     std::vector<GeosetFrames> sources;
-    Quantiser quantise;
+    SampleFigures figures;
 };
 
-std::vector<Worker> makeWorkers(size_t n, const std::vector<GeosetFrames>& sources, const Quantiser& quantise) {
-    std::vector<Worker> workers(n);
-    for (Worker& w : workers) w.sources = sources, w.quantise = quantise;
+std::vector<Worker> makeWorkers(size_t n, const std::vector<GeosetFrames>& sources, const SampleFigures& figures) {
+    std::vector<Worker> workers;
+    for (size_t i = 0; i < n; ++i) workers.push_back({nullptr, sources, figures});
     return workers;
 }
 
@@ -68,13 +68,6 @@ private:
     std::atomic<int64_t> posed_{0};
     int64_t reported_ = 0;  // by the calling thread only
 };
-
-void addFigures(Quantiser& into, const Quantiser& q) {
-    into.clamped += q.clamped;
-    into.nonFinite += q.nonFinite;
-    into.maxPositive = std::max(into.maxPositive, q.maxPositive);
-    into.maxNegative = std::max(into.maxNegative, q.maxNegative);
-}
 
 // Every thread's findings, as one ordered survey would have left them: a frame's visibility is
 // found by one thread (the others leave it 0), a triangle is mixed when any frame mixes it.
@@ -110,7 +103,7 @@ int64_t workerBytes(const MdxDocument& model, const std::vector<GeosetFrames>& s
 }  // namespace
 
 bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
-                  const FramePassOptions& options, std::vector<GeosetFrames>& sources, Quantiser& quantise,
+                  const FramePassOptions& options, std::vector<GeosetFrames>& sources, SampleFigures& figures,
                   FrameChunks& chunks) {
     const int64_t frames = totalFrames(plans);
     for (GeosetFrames& source : sources) source.mixed.clear(), source.visibility.clear(), source.hidden.clear();
@@ -120,7 +113,7 @@ bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std:
     chunks.snapshots.clear();
     if (!ordered) chunks.snapshots = walkFrames(document, plans, options.hooks, chunks.starts);
 
-    std::vector<Worker> workers = makeWorkers(chunks.workers, sources, quantise);
+    std::vector<Worker> workers = makeWorkers(chunks.workers, sources, SampleFigures(figures.hidden.scale, plans.size()));
     Progress progress(options.progress);
     const auto make = [&] {
         return std::make_unique<FrameSampler>(document, plans, *options.draws, false, options.hooks, ordered);
@@ -129,14 +122,14 @@ bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std:
         Worker& w = workers[worker];
         FrameSampler& sampler = samplerFor(w, chunks, chunk, make);
         for (int64_t f = chunks.starts[chunk]; f < chunkEnd(chunks, chunk, frames); ++f) {
-            sampler.next(w.quantise, w.sources);
+            sampler.next(w.figures, w.sources);
             for (GeosetFrames& source : w.sources) surveyVisibility(source, static_cast<size_t>(f), static_cast<size_t>(frames));
             progress.framePosed(worker);
         }
     });
     progress.finish(frames);
     mergeSurveys(sources, workers, static_cast<size_t>(frames));
-    for (const Worker& w : workers) addFigures(quantise, w.quantise);
+    for (const Worker& w : workers) figures.add(w.figures);
 
     bool moved = false;
     for (int64_t f = 0; options.hooks && f < frames && !moved; ++f)
@@ -148,12 +141,12 @@ void writeFrames(const std::shared_ptr<const MdxDocument>& document, const std::
                  const FramePassOptions& options, const FrameChunks& chunks, const std::vector<GeosetFrames>& sources,
                  const std::vector<Surface>& surfaces, const GameReadyLayout& layout, const std::string& modelName,
                  const std::function<std::string(int64_t)>& frameName,
-                 const std::function<Tag(int64_t, int64_t)>& frameTag, Quantiser& quantise, PositionedOutput& out) {
+                 const std::function<Tag(int64_t, int64_t)>& frameTag, SampleFigures& figures, PositionedOutput& out) {
     writeGameReadyHead(*document, sources, surfaces, layout, modelName, out);
     const int64_t frames = layout.frames;
     LockedOutput locked(out);
     PositionedOutput& target = chunks.workers > 1 ? static_cast<PositionedOutput&>(locked) : out;
-    std::vector<Worker> workers = makeWorkers(chunks.workers, sources, Quantiser{.scale = quantise.scale});
+    std::vector<Worker> workers = makeWorkers(chunks.workers, sources, SampleFigures(figures.hidden.scale, plans.size()));
     std::vector<std::unique_ptr<FrameWriter>> writers(chunks.workers);
     Progress progress(options.progress);
     // The hooks were told of every frame by the survey (same frames): only their results are read.
@@ -166,13 +159,13 @@ void writeFrames(const std::shared_ptr<const MdxDocument>& document, const std::
         if (!writers[worker]) writers[worker] = std::make_unique<FrameWriter>(surfaces, layout, target);
         const int64_t first = chunks.starts[chunk];
         const auto next = [&](int64_t) {
-            sampler.next(w.quantise, w.sources);
+            sampler.next(w.figures, w.sources);
             progress.framePosed(worker);
         };
         writers[worker]->write(first, chunkEnd(chunks, chunk, frames) - first, w.sources, next, frameName, frameTag);
     });
     progress.finish(frames);
-    for (const Worker& w : workers) addFigures(quantise, w.quantise);
+    for (const Worker& w : workers) figures.add(w.figures);
 }
 
 }  // namespace tess::md3

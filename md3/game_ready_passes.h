@@ -36,20 +36,20 @@ struct FrameChunks {
     std::vector<PoseSnapshot> snapshots;  // one per chunk; empty with one worker
 };
 
-// Poses every frame once: how far positions reach (quantise, whose scale is used) and which
-// triangles and frames the geoset animations hide (each source's mixed and visibility, and hidden
-// sized for the writing when anything is ever hidden). Returns whether the hooks moved any
-// frame's vertices (then the positions depend on the scale beyond a factor).
+// Poses every frame once: how far positions reach (figures, whose scale is used) and which
+// triangles and frames are hidden (each source's mixed and visibility, and hidden sized for the
+// writing when anything is ever hidden). Returns whether the hooks moved any frame's vertices
+// (then the positions depend on the scale beyond a factor).
 bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
-                  const FramePassOptions& options, std::vector<GeosetFrames>& sources, Quantiser& quantise,
+                  const FramePassOptions& options, std::vector<GeosetFrames>& sources, SampleFigures& figures,
                   FrameChunks& chunks);
 
 // Poses every frame again, with normals, and writes its records at their places (the head of the file
-// is written first). quantise gathers what the positions did at its scale.
+// is written first). figures gathers what the positions did at its scale.
 void writeFrames(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
                  const FramePassOptions& options, const FrameChunks& chunks, const std::vector<GeosetFrames>& sources,
                  const std::vector<Surface>& surfaces, const GameReadyLayout& layout, const std::string& modelName,
                  const std::function<std::string(int64_t)>& frameName,
-                 const std::function<Tag(int64_t, int64_t)>& frameTag, Quantiser& quantise, PositionedOutput& out);
+                 const std::function<Tag(int64_t, int64_t)>& frameTag, SampleFigures& figures, PositionedOutput& out);
 
 }  // namespace tess::md3

@@ -86,9 +86,11 @@ void setFrameCounts(std::vector<SequencePlan>& plans, std::span<const int64_t> c
 }
 
 std::string thinningSummary(const std::vector<SequencePlan>& plans, std::span<const int64_t> before,
-                            const std::string& reason) {
-    int64_t was = 0;
-    for (int64_t n : before) was += n;
+                            const std::string& reason, int64_t was) {
+    if (was < 0) {
+        was = 0;
+        for (int64_t n : before) was += n;
+    }
     std::vector<size_t> changed;
     for (size_t i = 0; i < plans.size() && i < before.size(); ++i)
         if (plans[i].frameCount != before[i]) changed.push_back(i);

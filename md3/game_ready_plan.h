@@ -37,8 +37,9 @@ std::vector<anim::TrackTime> frameTimes(const MdxDocument& model, const std::vec
 void setFrameCounts(std::vector<SequencePlan>& plans, std::span<const int64_t> counts, double framesPerSecond);
 
 // "<total before> frames <reason>; thinned to <total now>: Walk 900 -> 300 frames (5 fps), ..." for
-// the sequences whose count changed since `before`, the longest first (at most a few named).
+// the sequences whose count changed since `before`, the longest first (at most a few named). was:
+// the total before, when sequences were left out since (else the sum of before).
 std::string thinningSummary(const std::vector<SequencePlan>& plans, std::span<const int64_t> before,
-                            const std::string& reason);
+                            const std::string& reason, int64_t was = -1);
 
 }  // namespace tess::md3

@@ -62,7 +62,7 @@ void FrameSampler::start(const PoseSnapshot& snapshot) {
     while (plan_ < plans_.size() && frame_ >= plans_[plan_].frameCount) frame_ -= plans_[plan_].frameCount, ++plan_;
 }
 
-void FrameSampler::next(Quantiser& quantise, std::vector<GeosetFrames>& sources) {
+void FrameSampler::next(SampleFigures& figures, std::vector<GeosetFrames>& sources) {
     while (plan_ < plans_.size() && frame_ >= plans_[plan_].frameCount) ++plan_, frame_ = 0;
     if (plan_ >= plans_.size()) return;
     const SequencePlan& plan = plans_[plan_];
@@ -74,8 +74,10 @@ void FrameSampler::next(Quantiser& quantise, std::vector<GeosetFrames>& sources)
     if (hooks_ && tellHooks_) hooks_->framePosed(state_, posed_, plan.bindPose);
     const D3DXMATRIX* moved = hooks_ ? hooks_->vertexTransform(posed_) : nullptr;
     const size_t frame = posed_++;
+    Quantiser& drawn = figures.drawn[plan_];
     const GeosetFrames* previous = nullptr;
-    for (GeosetFrames& source : sources) {
+    for (size_t si = 0; si < sources.size(); ++si) {
+        GeosetFrames& source = sources[si];
         // Kept from the first frame that hides the source on, cleared for each frame.
         std::fill(source.hidden.begin(), source.hidden.end(), 0);
         if (!draws_.seen(source.run, frame)) source.hidden.assign(source.vertexCount, 1);
@@ -85,6 +87,10 @@ void FrameSampler::next(Quantiser& quantise, std::vector<GeosetFrames>& sources)
             continue;
         }
         previous = &source;
+        // The geoset is drawn when any of its runs is seen.
+        bool seen = false;
+        for (size_t r = si; r < sources.size() && sources[r].geoset == source.geoset && !seen; ++r)
+            seen = draws_.seen(sources[r].run, frame);
         const Geoset& geoset = state_.document().geosets[static_cast<size_t>(source.geoset)];
         const std::vector<GeosetVertex>& posedVertices = state_.vertices[static_cast<size_t>(source.geoset)];
         const std::span<const D3DXMATRIX> matrices =
@@ -95,6 +101,7 @@ void FrameSampler::next(Quantiser& quantise, std::vector<GeosetFrames>& sources)
         for (size_t v = 0; v < source.vertexCount; ++v) {
             const GeosetVertex& bind = geoset.bindVertices[v];
             const GeosetVertex& posed = plan.bindPose ? bind : posedVertices[v];
+            Quantiser& quantise = seen && source.used[v] ? drawn : figures.hidden;
             if (moved) {
                 movedSample(posed.position, bind.normal, haveMatrices ? &matrices[v] : nullptr, *moved, quantise, out[v]);
             } else {

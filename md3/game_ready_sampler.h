@@ -47,9 +47,9 @@ public:
     void start(const PoseSnapshot& snapshot);
 
     // Poses the next frame (the first call frame 0, then 1, 2, ...) into every source's samples
-    // and hidden list (empty until a frame hides the source). Sources of one geoset follow each
-    // other; it is posed once for them.
-    void next(Quantiser& quantise, std::vector<GeosetFrames>& sources);
+    // and hidden list (empty until a frame hides the source), quantising with figures (drawn per
+    // plan, the rest apart). Sources of one geoset follow each other; it is posed once for them.
+    void next(SampleFigures& figures, std::vector<GeosetFrames>& sources);
 
 private:
     AnimationState state_;

@@ -47,6 +47,8 @@ void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources
             }
             corners.insert(corners.end(), {a, b, c});
         }
+        source.used.assign(source.vertexCount, 0);
+        for (int32_t v : corners) source.used[static_cast<size_t>(v)] = 1;
         const bool warned = &source != sources.data() && (&source - 1)->geoset == source.geoset;
         if (dropped && !warned)
             warnings.push_back(countText(dropped, "triangle", "triangles") + " of geoset " + std::to_string(source.geoset) +

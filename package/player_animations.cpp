@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "md3/drawn_extent.h"
 #include "md3/frame_table.h"
 #include "md3/game_ready_frames.h"
 #include "md3/tag_names.h"
@@ -131,13 +132,12 @@ namespace {
 using Choices = std::array<Choice, kPlayerAnimCount>;
 
 // What each animation plays by the unit's sequence names, and where the unit lacks one what stands in.
-Choices chooseByName(const SequenceNames& names) {
+Choices chooseByName(const MdxDocument& model, const SequenceNames& names) {
     Choices choice;
     const auto pick = [&](PlayerAnim a, int32_t found, int32_t fallback, std::string how) {
         choice[at(a)] = found >= 0 ? Choice{found, ""} : Choice{fallback, std::move(how)};
     };
-    int32_t stand = names.exact({"stand", "stand 1"});
-    if (stand < 0) stand = names.word("stand");
+    int32_t stand = standingSequence(model);
     const std::string standHow = stand < 0 ? "the unit has no Stand: its first sequence stands in" : "";
     if (stand < 0) stand = 0;
     int32_t walk = names.exact({"walk", "walk 1"});
@@ -303,7 +303,7 @@ PlayerAnimations planPlayerAnimations(const MdxDocument& model, const std::vecto
         return plan;
     }
     const SequenceNames names(model);
-    Choices choice = chooseByName(names);
+    Choices choice = chooseByName(model, names);
     plan.error = applyOverrides(model, names, overrides, choice);
     if (!plan.error.empty()) return plan;
     Layout layout = layOut(model, choice);

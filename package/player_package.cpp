@@ -5,10 +5,12 @@
 #include <set>
 
 #include "anim/fast_pose.h"
+#include "md3/drawn_extent.h"
 #include "image/image_write.h"
 #include "package/player_icon.h"
 #include "package/player_parts.h"
 #include "package/player_split.h"
+#include "package/shader_text.h"
 
 namespace tess {
 namespace {
@@ -20,16 +22,17 @@ struct Placement {
     float lift = 0;  // added to z, in model units, so that the lowest vertex lands at kPlayerFeet
 };
 
-Placement place(const MdxDocument& model, const PlayerPackageOptions& options) {
-    const std::vector<uint8_t>& selected = options.package.gameReady.geosetSelected;
-    double lo = 1e300, hi = -1e300;
-    for (size_t g = 0; g < model.geosets.size(); ++g) {
-        if (!selected.empty() && (g >= selected.size() || !selected[g])) continue;
-        for (const GeosetVertex& v : model.geosets[g].bindVertices)
-            if (std::isfinite(v.position[2])) lo = std::min(lo, double{v.position[2]}), hi = std::max(hi, double{v.position[2]});
-    }
+// Sized and stood on the floor by what the standing pose draws (the first frame of TORSO_STAND's
+// sequence); by what the bind pose draws when that is nothing.
+Placement place(const std::shared_ptr<const MdxDocument>& document, const PlayerPackageOptions& options,
+                const PlayerAnimations& plan) {
+    DrawnPoser poser(document, options.package.gameReady.geosetSelected);
+    const int32_t stand = plan.lines[static_cast<size_t>(PlayerAnim::TorsoStand)].sequence;
+    DrawnExtent standing = poser.at(stand, document->sequences[static_cast<size_t>(stand)].start);
+    if (standing.empty) standing = poser.at(-1, 0);
     Placement p;
-    if (lo > hi) return p;
+    if (standing.empty) return p;
+    const double lo = standing.min[2], hi = standing.max[2];
     p.scale = options.scale > 0 ? options.scale : hi - lo > 1e-6 ? options.height / (hi - lo) : 1.0;
     p.lift = static_cast<float>(kPlayerFeet / p.scale - lo);
     return p;
@@ -66,8 +69,18 @@ bool usesTeamTextures(const MdxDocument& model) {
 
 class Assembly {
 public:
+    // A file once; a part's shader script adds the shaders the parts before it did not use.
     void add(PackageFile file) {
-        if (paths_.insert(file.path).second) files_.push_back(std::move(file));
+        if (paths_.insert(file.path).second) {
+            files_.push_back(std::move(file));
+            return;
+        }
+        if (!file.path.ends_with(".shader")) return;
+        for (PackageFile& had : files_) {
+            if (had.path != file.path) continue;
+            const std::string merged = mergedScript({had.bytes.begin(), had.bytes.end()}, {file.bytes.begin(), file.bytes.end()});
+            had.bytes.assign(merged.begin(), merged.end());
+        }
     }
     void warn(const std::string& w) {
         if (warned_.insert(w).second) warnings_.push_back(w);
@@ -109,6 +122,8 @@ public:
         GameReadyOptions& o = po.gameReady;
         o.scale = placement_.scale;
         o.writeFrameTables = false;
+        // animation.cfg numbers every clip: none may be left out.
+        o.dropSequences = false;
         o.modelName = kPartStems[p];
         chooseFrames(plan_, part, o);
         o.frameHooks = std::make_shared<PlayerPartHooks>(part, split_, points_, placement_.lift);
@@ -125,7 +140,15 @@ public:
         out.triangles[p] = built.report.triangleCount;
         GameReadyReport& report = out.package.report;
         if (part == PlayerPart::Lower) report = built.report;
-        if (part == PlayerPart::Upper) report.tags.insert(report.tags.end(), built.report.tags.begin(), built.report.tags.end());
+        if (part == PlayerPart::Upper) {
+            report.tags.insert(report.tags.end(), built.report.tags.begin(), built.report.tags.end());
+            // The torso's clips beside the legs' (the deaths both parts hold are there once).
+            for (const GameReadySequenceFrames& clip : built.report.sequences)
+                if (std::none_of(report.sequences.begin(), report.sequences.end(), [&](const GameReadySequenceFrames& s) {
+                        return s.sequenceIndex == clip.sequenceIndex && s.frameCount == clip.frameCount;
+                    }))
+                    report.sequences.push_back(clip);
+        }
         return {};
     }
 
@@ -185,7 +208,7 @@ PlayerPackage buildPlayerPackage(const std::shared_ptr<const MdxDocument>& docum
                     "nothing was written.");
     std::vector<std::string> notes;
     const PlayerTagPoints points = playerTagPoints(model, split, !options.splitBones.empty(), notes);
-    const Placement placement = place(model, options);
+    const Placement placement = place(document, options, plan);
     out.scale = placement.scale;
     out.mapping = plan.mapping;
 

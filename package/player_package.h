@@ -19,21 +19,24 @@ struct PlayerPackageOptions {
     PackageOptions package;
     std::vector<AnimOverride> animations;  // --anim
     std::string splitBones;                // --split-bones HEAD,CHEST; empty: the attachments' bones
-    // Positions are multiplied by `scale`; 0: by what makes the bind pose `height` units tall.
+    // Positions are multiplied by `scale`; 0: by what makes the standing pose `height` units tall.
     double scale = 0;
     double height = 56;
 };
 
 struct PlayerPackage {
-    Package package;  // report: ok or why not, every part's warnings once; the files
+    // report: ok or why not, every part's warnings once, lower's figures and fittings, the clips
+    // of lower and upper (each once); the files.
+    Package package;
     std::vector<std::string> mapping;  // which sequence plays each game animation
     double scale = 1;                  // the scale the parts were written at
     std::array<int32_t, 3> frames{};   // lower, upper, head
     std::array<int32_t, 3> triangles{};
 };
 
-// The player's height is measured from the lowest to the highest bind-pose vertex; the lowest is
-// placed at z = -24, where the game puts a player's feet.
+// The player's height is measured from the lowest to the highest vertex its standing pose draws
+// (the first frame of the sequence TORSO_STAND plays); the lowest is placed at z = -24, where the
+// game puts a player's feet.
 inline constexpr double kPlayerFeet = -24;
 
 PlayerPackage buildPlayerPackage(const std::shared_ptr<const MdxDocument>& document, const PlayerPackageOptions& options);

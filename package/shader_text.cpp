@@ -1,5 +1,8 @@
 #include "package/shader_text.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tess {
 namespace {
 
@@ -28,7 +31,31 @@ void writeBlend(std::string& out, const ShaderLayer& layer, bool over) {
     }
 }
 
+// The script's blocks: each runs from its name's line to a line that is "}" alone.
+std::vector<std::pair<std::string, std::string>> blocks(const std::string& script) {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t at = 0;
+    while (at < script.size()) {
+        const size_t nameEnd = script.find('\n', at);
+        if (nameEnd == std::string::npos) break;
+        const size_t close = script.find("\n}\n", nameEnd);
+        const size_t end = close == std::string::npos ? script.size() : close + 3;
+        out.emplace_back(script.substr(at, nameEnd - at), script.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string mergedScript(const std::string& script, const std::string& more) {
+    std::string out = script;
+    std::vector<std::string> names;
+    for (const auto& [name, block] : blocks(script)) names.push_back(name);
+    for (const auto& [name, block] : blocks(more))
+        if (std::find(names.begin(), names.end(), name) == names.end()) out += block, names.push_back(name);
+    return out;
+}
 
 bool isPlainImage(const std::vector<ShaderLayer>& layers) {
     constexpr uint32_t drawnOtherwise = kShadingUnshaded | kShadingSphereEnvironment | kShadingTwoSided;

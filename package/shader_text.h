@@ -45,6 +45,9 @@ struct ShaderPlacement {
 // when the first stage blends, else opaque (3).
 int engineSort(const std::vector<ShaderLayer>& layers);
 
+// The blocks of `more` whose names `script` has not, appended to it (scripts as shaderText writes them).
+std::string mergedScript(const std::string& script, const std::string& more);
+
 // The script block `name { ... }` with one stage per layer, in order (layer 0 drawn first).
 std::string shaderText(const std::string& name, const std::vector<ShaderLayer>& layers, const ShaderPlacement& placement = {});
 

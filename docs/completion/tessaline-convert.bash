@@ -39,7 +39,7 @@ _tessaline_convert()
             compopt -o nospace
             return
             ;;
-        --sequence|--geosets|--shader|--scale|--height|--fps|--frame-budget|--memory-budget|--lod|--max-frames|--max-ratio|--tag|--player|--split-bones|-j|--jobs)
+        --sequence|--geosets|--shader|--scale|--height|--fps|--frame-budget|--min-fps|--memory-budget|--lod|--max-frames|--max-ratio|--tag|--player|--split-bones|-j|--jobs)
             :
             return
             ;;
@@ -47,7 +47,7 @@ _tessaline_convert()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-h --help --version --info --json -o --output --sequence --geosets --shader --plain --game-ready --literal-pose --scale --height --fps --frame-budget --memory-budget --lod --max-frames --max-ratio --sequences --tag --check --package --textures --team --player --split-bones --anim --texture --out-dir -j --jobs --report --replace --in-place --strict -q --quiet -v --verbose' -- "$cur"))
+        COMPREPLY=($(compgen -W '-h --help --version --info --json -o --output --sequence --geosets --shader --plain --game-ready --literal-pose --scale --height --fps --frame-budget --min-fps --fit-whole-model --memory-budget --lod --max-frames --max-ratio --sequences --tag --check --package --textures --team --player --split-bones --anim --texture --out-dir -j --jobs --report --replace --in-place --strict -q --quiet -v --verbose' -- "$cur"))
         return
     fi
     _filedir '@([mM][dD][xX]|[mM][dD][lL]|[mM][dD]3)'

@@ -106,6 +106,7 @@ TEST_F(GameReadyOptionsWindow, ACommaDecimalLocaleChangesNoWrittenNumber) {
         o.sequences->button(int(ExportChoices::Sequences::All))->setChecked(true);
         o.framesPerSecond->setValue(14.5);
         o.frameBudget->setValue(9);
+        o.minFramesPerSecond->setValue(0);
     });
     const std::vector<uint8_t> cfg = bytesOf(dir.filePath("rates.animation.cfg"));
     const std::vector<uint8_t> groups = bytesOf(dir.filePath("rates.md3.framegroups"));
@@ -113,6 +114,7 @@ TEST_F(GameReadyOptionsWindow, ACommaDecimalLocaleChangesNoWrittenNumber) {
     EXPECT_NE(std::string(groups.begin(), groups.end()).find("\n7 2 0.667 0 // Death\n"), std::string::npos);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains("78 frames at 14.5 fps")) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains("\nSequences:\n  Stand: 3 frames, 1 fps\n  Walk: 2 frames, 1 fps\n  Attack: 2 frames, 1 fps\n  Death: 2 frames, 0.667 fps\n")) << ui.boxes[0].text.toStdString();
 }
 
 TEST_F(GameReadyOptionsWindow, PlayerModelGivesTheCommandLinesPackage) {

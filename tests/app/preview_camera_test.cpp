@@ -1,4 +1,4 @@
-// The viewer's camera on the recording device: framing from the bounds over all sequences, the
+// The viewer's camera on the recording device: framing from the bounds of what is drawn, the
 // view's aspect, orbit, pan and the wheel.
 #include <gtest/gtest.h>
 
@@ -152,36 +152,34 @@ TEST(PreviewCamera, TheProjectionFollowsTheViewsAspect) {
 
 // A bone that carries the model far away in the second sequence: the framing, made while the first
 // plays, already holds it there.
-TEST(PreviewCamera, TheBoundsCoverEverySequence) {
-    MdxBuilder b;
-    b.model("Walker")
-        .sequences({{.name = "Stand", .start = 0, .end = 1000}, {.name = "Run", .start = 2000, .end = 3000}})
-        .geosets({test::square(0, 0, 0, 10), test::square(0, 0, 40, 10)});
-    NodeDesc bone{.name = "Root", .objectId = 0};
-    bone.translation = VectorTrack{.interpolation = 1,
-                                   .keys = {{.time = 0, .value = {0, 0, 0}},
-                                            {.time = 2000, .value = {0, 0, 0}},
-                                            {.time = 3000, .value = {600, 0, 0}}}};
-    b.bones({bone}).pivots({{0, 0, 0}});
-    const std::vector<uint8_t> bytes = b.build();
-
-    HeadlessDevice device;
-    MdxModel model(&device, std::span<const uint8_t>(bytes));
-    const ModelBounds bounds = modelBounds(model.animation.sharedDocument());
-    EXPECT_FALSE(bounds.empty);
-    EXPECT_NEAR(bounds.max.x, 610.0f, 1e-3);
-    EXPECT_NEAR(bounds.min.x, -10.0f, 1e-3);
-
-    Framed f;
-    f.open(bytes, 0);
-    f.state.FrameModel();
-    f.state.m_nSequence = 1;
-    f.state.m_pModel->animation.selectSequence(1);
-    f.state.m_nCurrentTime = 3000 - f.state.m_nSpeed;
-    f.state.RenderPreview();
-    const Framed::Extent e = f.projected();
-    EXPECT_LE(e.maxX, 1.0f);
-    EXPECT_GE(e.minX, -1.0f);
+// The bounds are what the unit draws standing: a run that carries it 600 units sideways, and a part
+// hidden far away, frame nothing; a model without a standing sequence is framed over all of them.
+TEST(PreviewCamera, TheBoundsAreWhatTheStandingPoseDraws) {
+    const auto walker = [](const char* first) {
+        MdxBuilder b;
+        b.model("Walker")
+            .sequences({{.name = first, .start = 0, .end = 1000}, {.name = "Run", .start = 2000, .end = 3000}})
+            .geosets({test::square(0, 0, 0, 10), test::square(0, 0, 40, 10), test::square(900, 0, 900, 10)})
+            .geosetAnimations({{.geosetId = 2, .alpha = test::ScalarTrack{.keys = {{0, {0}}, {2000, {0}}}}}});
+        NodeDesc bone{.name = "Root", .objectId = 0};
+        bone.translation = VectorTrack{.interpolation = 1,
+                                       .keys = {{.time = 0, .value = {0, 0, 0}},
+                                                {.time = 2000, .value = {0, 0, 0}},
+                                                {.time = 3000, .value = {600, 0, 0}}}};
+        b.bones({bone}).pivots({{0, 0, 0}});
+        return b.build();
+    };
+    for (const auto& [first, maxX] : {std::pair{"Stand", 10.0f}, std::pair{"Dance", 610.0f}}) {
+        SCOPED_TRACE(first);
+        const std::vector<uint8_t> bytes = walker(first);
+        HeadlessDevice device;
+        MdxModel model(&device, std::span<const uint8_t>(bytes));
+        const ModelBounds bounds = modelBounds(model.animation.sharedDocument());
+        EXPECT_FALSE(bounds.empty);
+        EXPECT_NEAR(bounds.max.x, maxX, 1e-3);
+        EXPECT_NEAR(bounds.min.x, -10.0f, 1e-3);
+        EXPECT_NEAR(bounds.max.z, 40.0f, 1e-3);
+    }
 }
 
 // Each preset view puts the eye on that side of the model: the point of the model that side

@@ -257,7 +257,9 @@ TEST_F(Cli, InfoAsTextAndJson) {
     r = runCli({"--info", model, "--json"});
     ASSERT_EQ(r.code, 0);
     for (const char* expected : {
-             R"({"index": 1, "name": "Spin Fast", "start": 2000, "end": 2100, "frames": 1, "looping": false})",
+             // With what the game-ready export of every sequence keeps of each.
+             R"({"index": 1, "name": "Spin Fast", "start": 2000, "end": 2100, "frames": 1, "looping": false, "gameReady": {"frames": 1, "fps": 15}})",
+             R"("gameReady": {"ok": true, "frames": 16, "surfaces": 3, "scale": 1},)",
              R"({"index": 0, "name": "Crate  0", "vertices": 4, "triangles": 2, "matrixGroups": 1, "materialId": 0})",
              R"({"index": 2, "name": "Crate  2", "vertices": 4, "triangles": 2, "matrixGroups": 1, "materialId": 5, "noSuchMaterial": true})",
              R"("bones": 1,)",

@@ -57,7 +57,7 @@ TEST(Locale, ACommaDecimalPointChangesNoPrintedOrWrittenNumber) {
     const std::string md3 = (out / "hero.md3").string();
     const std::vector<std::vector<std::string>> commands = {
         // Frame tables at 14.5 frames a second, thinned and scaled: "Fitted:" lines with fractions.
-        {hero, "--game-ready", "--sequences", "all", "--fps", "14.5", "--frame-budget", "9", "-o", md3},
+        {hero, "--game-ready", "--sequences", "all", "--fps", "14.5", "--frame-budget", "9", "--min-fps", "0", "-o", md3},
         {"--check", md3},
         {"--check", "--json", md3},
         {hero, "--game-ready", "--package", (out / "game").string(), "--player", "knight"},

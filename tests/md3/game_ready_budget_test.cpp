@@ -40,6 +40,28 @@ TEST(FrameBudget, ThinsTheLongestSequencesFirst) {
     }
 }
 
+TEST(FrameBudget, TheLeastRateAndWhatIsLeftOutFirst) {
+    struct Case {
+        double lengthMs, fps;
+        int64_t wanted, minimum;
+    } const cases[] = {
+        {199, 5, 3, 1},     // shorter than one frame interval: one frame
+        {200, 5, 3, 2},     // exactly one interval: both ends
+        {1000, 5, 15, 6},   // 5 intervals of 200 ms
+        {1001, 5, 15, 7},   // the sixth interval may not be longer
+        {60000, 5, 10, 10}, // never more than wanted
+        {1000, 0, 15, 1},   // no least rate
+    };
+    for (const Case& c : cases) EXPECT_EQ(md3::minimumFrames(c.lengthMs, c.fps, c.wanted), c.minimum) << c.lengthMs;
+    const std::vector<std::string> leastNeededFirst = {"Portrait Talk", "Cinematic", "Decay Flesh", "Dissipate", "Birth",
+                                                       "Stand Alternate", "Spell Throw", "Death", "Attack - 2", "Walk Fast",
+                                                       "Stand Ready"};
+    for (size_t i = 1; i < leastNeededFirst.size(); ++i)
+        EXPECT_LE(md3::sequenceNeed(leastNeededFirst[i - 1]), md3::sequenceNeed(leastNeededFirst[i])) << leastNeededFirst[i];
+    EXPECT_LT(md3::sequenceNeed("Birth"), md3::sequenceNeed("Stand Alternate"));
+    EXPECT_LT(md3::sequenceNeed("Spell"), md3::sequenceNeed("Death"));
+}
+
 // A strip of n vertices (n - 2 triangles) spanning `width` units in x, on one bone that moves up
 // and back in every sequence; material materialId.
 test::GeosetDesc strip(int32_t n, float width, float z = 0, uint32_t materialId = 0) {
@@ -127,12 +149,39 @@ TEST(GameReadyBudget, CasesCheckedOnTheWrittenFiles) {
                        std::string::npos)
                  << w.image.animationCfg;
          }},
-        {"a budget and a rate of one's own", model({strip(4, 1)}, minute),
-         [](GameReadyOptions& o) { o.frameBudget = 100, o.framesPerSecond = 30; },
+        {"a budget and rates of one's own", model({strip(4, 1)}, minute),
+         [](GameReadyOptions& o) { o.frameBudget = 100, o.framesPerSecond = 30, o.minFramesPerSecond = 0.5; },
          [&](const Written& w) {
              EXPECT_EQ(w.md3.frameCount, 100);
              EXPECT_TRUE(said(w.image.report, Kind::Frames, "3660 frames at 30 fps pass the frame budget of 100"));
              EXPECT_EQ(w.image.report.sequences[1].frameCount, 33);
+         }},
+        {"sequences left out rather than thinned below the least rate",
+         model({strip(4, 1)}, {{.name = "Stand", .start = 0, .end = 2000},
+                               {.name = "Birth", .start = 3000, .end = 33000},
+                               {.name = "Death", .start = 34000, .end = 44000},
+                               {.name = "Stand Work", .start = 45000, .end = 48000},
+                               {.name = "Decay", .start = 49000, .end = 69000}}),
+         [](GameReadyOptions& o) { o.frameBudget = 100; },
+         [](const Written& w) {
+             // At 5 fps the five need 330 frames: Decay (101) and Birth (151) go, the rest fit 100.
+             const GameReadyReport& r = w.image.report;
+             EXPECT_EQ(w.md3.frameCount, 100);
+             ASSERT_EQ(r.leftOut.size(), 2u);
+             EXPECT_EQ(r.leftOut[0].name, "Decay");
+             EXPECT_EQ(r.leftOut[1].name, "Birth");
+             EXPECT_TRUE(said(r, Kind::LeftOut, "need 330 frames, more than the frame budget of 100 holds; left out, the "
+                                                "least needed first: \"Decay\" (101) and \"Birth\" (151)"));
+             ASSERT_EQ(r.sequences.size(), 3u);
+             for (const GameReadySequenceFrames& s : r.sequences) EXPECT_GE(s.framesPerSecond, 5.0) << s.name;
+             EXPECT_EQ(r.sequences[1].frameCount, 51) << "Death at exactly 5 fps";
+             EXPECT_EQ(w.image.animationCfg.find("Decay"), std::string::npos);
+         }},
+        {"the last sequence is thinned, not left out", model({strip(4, 1)}, {{.name = "Birth", .start = 0, .end = 60000}}),
+         [](GameReadyOptions& o) { o.frameBudget = 10; },
+         [](const Written& w) {
+             EXPECT_EQ(w.md3.frameCount, 10);
+             EXPECT_TRUE(w.image.report.leftOut.empty());
          }},
         {"one huge surface", model({strip(999, 1)}, {{.name = "Long", .start = 0, .end = 66000}}), {},
          [](const Written& w) {
@@ -202,6 +251,57 @@ TEST(GameReadyBudget, CasesCheckedOnTheWrittenFiles) {
         if (!w.image.report.ok) continue;
         for (const Md3Finding& f : w.check.findings)
             if (f.severity != Md3Severity::Warning) ADD_FAILURE() << f.message;
+    }
+}
+
+// The scale fits what is drawn: a part hidden far away changes nothing, and a sequence whose drawn
+// positions alone reach past the MD3's range is clamped rather than shrinking the model, unless
+// the whole model is fitted.
+TEST(GameReadyScale, FromWhatIsDrawn) {
+    using Kind = GameReadyAdjustment::Kind;
+    // A strip 10 units wide and 1 tall; in "Dissipate" its bone rises 1000 units. Geoset 1, 3000
+    // units away and 500 tall, is hidden in every sequence.
+    const auto unit = [](std::vector<test::SequenceDesc> sequences) {
+        test::GeosetDesc near = strip(4, 10), far = strip(4, 10);
+        for (auto& v : near.vertices) std::swap(v[1], v[2]);
+        for (auto& v : far.vertices) v[0] += 3000, v[2] = v[1] * 500;
+        test::ScalarTrack hidden{.interpolation = 0};
+        for (const auto& s : sequences) hidden.keys.push_back({s.start, {0}});
+        test::VectorTrack rise{.keys = {{2000, {0, 0, 0}}, {3000, {0, 0, 1000}}}};
+        return test::load(MdxBuilder()
+                              .sequences(sequences)
+                              .geosets({near, far})
+                              .geosetAnimations({{.geosetId = 1, .alpha = hidden}})
+                              .bones({{.name = "Root", .objectId = 0, .translation = rise}})
+                              .pivots({{0, 0, 0}})
+                              .build());
+    };
+    const test::SequenceDesc stand{.name = "Stand", .start = 0, .end = 1000}, dissipate{.name = "Dissipate", .start = 2000, .end = 3000};
+    struct Case {
+        const char* what;
+        std::vector<test::SequenceDesc> sequences;
+        std::function<void(GameReadyOptions&)> options;
+        double scale;
+        bool clamped;  // "Dissipate" named as clamped
+    } const cases[] = {
+        {"the hidden part sizes nothing", {stand}, {}, 1.0, false},
+        {"one sequence reaching far is clamped", {stand, dissipate}, {}, 1.0, true},
+        {"unless the whole model is fitted", {stand, dissipate}, [](GameReadyOptions& o) { o.fitWholeModel = true; }, 0.5114, false},
+        {"without a standing sequence the whole model is", {dissipate}, {}, 0.5114, false},
+        {"a height of what the standing pose draws", {stand, dissipate}, [](GameReadyOptions& o) { o.height = 2; }, 2.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameReadyOptions o;
+        if (c.options) c.options(o);
+        const GameReadyImage image = buildGameReadyMd3(unit(c.sequences), o);
+        const GameReadyReport& r = image.report;
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_NEAR(r.scale, c.scale, 1e-4);
+        EXPECT_EQ(said(r, Kind::Clamped, "\"Dissipate\" reaches"), c.clamped);
+        EXPECT_EQ(said(r, Kind::Scale, "scaled by"), c.scale < 1 && c.scale != 2.0);
+        // Clamping what is hidden, or what the fit chose to clamp, warns of nothing.
+        EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
     }
 }
 

@@ -265,6 +265,31 @@ TEST_F(GameReadyCli, BudgetOptions) {
     EXPECT_LT(halved.frameCount, 26);
 }
 
+// Sequences left out to keep the least rate are said on a "Fitted:" line, listed in the report with
+// what each kept sequence has, and count as lost data.
+TEST_F(GameReadyCli, SequencesLeftOutAreReportedAndLoseData) {
+    const std::string md3 = (dir / "short.md3").string(), report = (dir / "report.json").string();
+    // At 5 fps Stand needs 6 frames, Walk 4, Death 2 and Blink 1: Blink and Death go.
+    Result r = test::runCli({model, "--sequences", "all", "--fps", "30", "--frame-budget", "10", "-o", md3});
+    EXPECT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_NE(r.out.find("Fitted: At 5 fps or more the 4 sequences need 13 frames, more than the frame budget of 10 holds; "
+                         "left out, the least needed first: \"Blink\" (1) and \"Death\" (2). (--min-fps N or --sequences LIST"),
+              std::string::npos)
+        << r.out << r.err;
+    r = test::runCli({model, "--sequences", "all", "--fps", "30", "--frame-budget", "10", "-o", md3, "--report", report});
+    EXPECT_EQ(r.code, cli::kExitOk) << r.err;
+    const std::vector<uint8_t> bytes = read(report);
+    const std::string json(bytes.begin(), bytes.end());
+    for (const char* expected : {R"("sequences": [{"name": "Stand", "frames": 6, "fps": 5}, {"name": "Walk", "frames": 4, "fps": 6}], )"
+                                 R"("leftOut": [{"name": "Blink", "wantedFrames": 1}, {"name": "Death", "wantedFrames": 6}])",
+                                 R"({"code": "sequencesLeftOut", "lostData": true,)"})
+        EXPECT_NE(json.find(expected), std::string::npos) << expected << "\nin\n" << json;
+    r = test::runCli({model, "--sequences", "all", "--fps", "30", "--frame-budget", "10", "-o", md3, "--strict"});
+    EXPECT_EQ(r.code, cli::kExitStrict);
+    r = test::runCli({model, "--sequences", "all", "--fps", "30", "--frame-budget", "10", "--min-fps", "1", "-o", md3, "--strict"});
+    EXPECT_EQ(r.code, cli::kExitOk) << "at 1 fps all four fit: " << r.out;
+}
+
 }  // namespace
 // Without --package, the surfaces still name their materials' shaders, and a skin beside the MD3
 // lists them; --shader names one shader for every surface and writes no skin.

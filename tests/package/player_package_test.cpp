@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "anim/animation_state.h"
 #include "md3/game_ready_frames.h"
@@ -177,6 +180,59 @@ TEST_F(HumanoidPlayer, ABuildingIsRefused) {
     EXPECT_FALSE(refused.package.report.ok);
     EXPECT_NE(refused.package.report.error.find("--split-bones"), std::string::npos);
     EXPECT_TRUE(refused.package.files.empty());
+}
+
+// A part the game never shows (a geoset animation hides it in every sequence) sizes nothing: the
+// assembled standing pose draws 56 units from the floor up, as without it, and the part itself
+// is collapsed in every frame.
+TEST(PlayerSize, FromWhatTheStandingPoseDraws) {
+    const auto document = test::load(test::humanoidMdx(true));
+    PlayerPackageOptions options;
+    options.name = "ghost";
+    const PlayerPackage player = buildPlayerPackage(document, options);
+    ASSERT_TRUE(player.package.report.ok) << player.package.report.error;
+    EXPECT_NEAR(player.scale, 56.0 / 96.0, 1e-9);
+    const Part lower = readPart(player.package, "models/players/ghost/lower.md3");
+    const Part upper = readPart(player.package, "models/players/ghost/upper.md3");
+    const Part head = readPart(player.package, "models/players/ghost/head.md3");
+    const PlayerAnimations plan = planPlayerAnimations(*document, {});
+    const auto line = [&](A a) { return plan.lines[static_cast<size_t>(a)]; };
+    const int32_t fu = line(A::TorsoStand).firstFrame;
+    const int32_t fl = line(A::LegsIdle).firstFrame - (line(A::LegsWalkCrouched).firstFrame - line(A::TorsoGesture).firstFrame);
+    double lo = 1e300, hi = -1e300;
+    // The corners of the triangles drawn in the frame, placed as the game places the part.
+    const auto add = [&](const Part& part, int32_t frame, const std::function<std::array<double, 3>(const std::array<double, 3>&)>& place) {
+        for (const test::ParsedSurface& s : part.md3.surfaces) {
+            const bool ghost = s.name.starts_with("mesh2");
+            for (int32_t f = 0; f < part.md3.frameCount && ghost; ++f)
+                EXPECT_EQ(s.at(f, s.triangles[0][0]), s.at(f, s.triangles[0][1])) << "the hidden part collapses";
+            for (const auto& t : s.triangles) {
+                if (s.at(frame, t[0]) == s.at(frame, t[1]) && s.at(frame, t[1]) == s.at(frame, t[2])) continue;
+                for (int32_t v : t) {
+                    const auto& q = s.at(frame, v);
+                    const double z = place({q[0] / 64.0, q[1] / 64.0, q[2] / 64.0})[2];
+                    lo = std::min(lo, z), hi = std::max(hi, z);
+                }
+            }
+        }
+    };
+    // Every shader a skin names is an image of the package or a block of its script, whichever part
+    // uses it.
+    std::map<std::string, std::string> files;
+    for (const PackageFile& f : player.package.files) files[f.path].assign(f.bytes.begin(), f.bytes.end());
+    for (const char* part : {"lower", "upper", "head"}) {
+        std::istringstream skin(files[std::string("models/players/ghost/") + part + "_default.skin"]);
+        for (std::string entry; std::getline(skin, entry);) {
+            const std::string shader = entry.substr(entry.find(',') + 1);
+            EXPECT_TRUE(files.count(shader) || files["scripts/ghost.shader"].find(shader + "\n{") != std::string::npos)
+                << part << ": " << shader;
+        }
+    }
+    add(lower, fl, [](const std::array<double, 3>& v) { return v; });
+    add(upper, fu, [&](const std::array<double, 3>& v) { return placedOnTag(lower.tag(fl, 0), v); });
+    add(head, 0, [&](const std::array<double, 3>& v) { return placedOnTag(lower.tag(fl, 0), placedOnTag(upper.tag(fu, 0), v)); });
+    EXPECT_NEAR(lo, kPlayerFeet, 2.0 / 64);
+    EXPECT_NEAR(hi - lo, 56, 4.0 / 64);
 }
 
 }  // namespace

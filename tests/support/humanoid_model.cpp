@@ -146,22 +146,34 @@ std::vector<Vec3> pivots() {
 
 }  // namespace
 
-std::vector<uint8_t> humanoidMdx() {
+std::vector<uint8_t> humanoidMdx(bool hiddenGhost) {
     const MaterialDesc skin{.layers = {{.filterMode = 0, .textureId = 0}}};
     const MaterialDesc teamCloth{.layers = {{.filterMode = 0, .textureId = 1}, {.filterMode = 2, .textureId = 0}}};
-    return MdxBuilder()
-        .model("Humanoid")
+    std::vector<GeosetDesc> geosets = {body(), chest()};
+    std::vector<MaterialDesc> materials = {skin, teamCloth};
+    std::vector<GeosetAnimationDesc> animations;
+    if (hiddenGhost) {
+        Mesh m;
+        m.box({-30, -30, -20}, {30, 30, 300}, kSkin0, kSkin1, kPelvisGroup);
+        geosets.push_back(m.geoset);
+        geosets.back().matrixGroups = groups();
+        geosets.back().materialId = 2;
+        materials.push_back({.layers = {{.filterMode = 0, .textureId = 0}, {.filterMode = 3, .textureId = 1}}});
+        ScalarTrack hidden{.interpolation = 0};
+        for (const Span s : {kStand, kWalk, kAttack, kDeath}) hidden.keys.push_back({s.start, {0}});
+        animations.push_back({.geosetId = 2, .alpha = hidden});
+    }
+    MdxBuilder b;
+    b.model("Humanoid")
         .sequences({{.name = "Stand", .start = kStand.start, .end = kStand.end},
                     {.name = "Walk", .start = kWalk.start, .end = kWalk.end},
                     {.name = "Attack", .start = kAttack.start, .end = kAttack.end},
                     {.name = "Death", .start = kDeath.start, .end = kDeath.end, .nonLooping = 1}})
-        .materials({skin, teamCloth})
+        .materials(materials)
         .textures({{.replaceableId = 0, .path = "Textures\\Humanoid.blp"}, {.replaceableId = 1}})
-        .geosets({body(), chest()})
-        .bones(bones())
-        .attachments(attachments())
-        .pivots(pivots())
-        .build();
+        .geosets(geosets);
+    if (!animations.empty()) b.geosetAnimations(animations);
+    return b.bones(bones()).attachments(attachments()).pivots(pivots()).build();
 }
 
 RgbaImage humanoidSkin() {

@@ -12,7 +12,10 @@
 
 namespace tess::test {
 
-std::vector<uint8_t> humanoidMdx();
+// hiddenGhost: also a geoset the game never shows (a geoset animation hides it in every sequence):
+// a box from 20 units below the feet to 300 above them on the pelvis, which sizes nothing, with a
+// material of its own that needs a shader script.
+std::vector<uint8_t> humanoidMdx(bool hiddenGhost = false);
 // 32 x 32, palette colours only (for a palette BLP), transparent where the chest's team colour shows.
 RgbaImage humanoidSkin();
 

@@ -6,6 +6,8 @@
 #                                    is in the game (exit 1 with the log's end otherwise)
 #   engine_run_config TEXT           writes TEXT as shot.cfg, executes it, waits for the engine to quit
 #   engine_screenshot OUT.png        converts the screenshot the config took to PNG
+#   engine_player_problems NAME      prints what the log says the game cannot use of the player
+#                                    model NAME (animation file, models, skins, tags); 1 when any
 # $WORK holds engine.log; everything is removed, and the engine and Xvfb ended, on exit.
 ENGINE=${ENGINE:-/usr/lib/ioquake3/ioquake3}
 BASEPATH=${BASEPATH:-/usr/lib/openarena}
@@ -67,4 +69,9 @@ engine_screenshot() {
   [ -n "$shot" ] || { echo "the engine wrote no screenshot" >&2; tail -20 "$WORK/engine.log" >&2; exit 1; }
   "$CONVERT" --texture "$shot" -o "$1" >/dev/null
   echo "wrote $1"
+}
+
+engine_player_problems() {
+  ! grep -E -i "Error parsing animation|Failed to load|Can't register|tag_[a-z]* not found|no tag|$1.*(not found|missing)" \
+    "$WORK/engine.log" >&2
 }

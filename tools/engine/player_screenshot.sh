@@ -41,9 +41,6 @@ wait 5
 quit"
 [ -z "${LOG:-}" ] || cp "$WORK/engine.log" "$LOG"
 status=0
-if grep -E -i "Error parsing animation|Failed to load|Can't register|tag_[a-z]* not found|no tag|$NAME.*(not found|missing)" \
-    "$WORK/engine.log" >&2; then
-  status=1
-fi
+engine_player_problems "$NAME" || status=1
 engine_screenshot "$OUT"
 exit $status
