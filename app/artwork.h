@@ -1,6 +1,7 @@
 #pragma once
 // The program's own images, drawn in code so that the icon files installed beside the program
-// (made by tessaline_artwork at build time) and the ones in the window are the same pictures.
+// (written by tessaline_artwork and committed under app/resources/icons, where a test compares
+// them with these) and the ones in the window are the same pictures.
 #include <array>
 
 #include <QIcon>
@@ -8,7 +9,7 @@
 
 namespace tess::app {
 
-inline constexpr std::array<int, 7> kIconSizes = {16, 24, 32, 48, 64, 96, 128};
+inline constexpr std::array<int, 8> kIconSizes = {16, 24, 32, 48, 64, 96, 128, 256};
 inline constexpr int kAboutBitmapSize = 46;
 
 // A flat-shaded, faceted gem on a rounded tile; 32-bit with alpha.

@@ -50,9 +50,13 @@ void CMainDialog::openModelFile(const QString& path) {
             fatal(messages::kBufferCreateFailed, messages::kD3DErrorCaption);
             return;
         case LoadStatus::OpenFailed:
-        case LoadStatus::NoDevice:
-            refuseModel(QString::fromUtf8(messages::kOpenFailed));
+        case LoadStatus::NoDevice: {
+            // The file's own failure says which file and why, as the command line's does.
+            QString text = QString::fromUtf8(messages::kOpenFailed);
+            if (model->openError()) text += QStringLiteral("\n\n") + QString::fromStdString(model->openError()->message());
+            refuseModel(text);
             return;
+        }
         case LoadStatus::Loaded:
             break;
     }

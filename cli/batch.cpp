@@ -1,11 +1,17 @@
 #include "cli/batch.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <new>
 #include <set>
@@ -16,9 +22,11 @@
 #include "cli/json_text.h"
 #include "cli/memory_budget.h"
 #include "cli/progress.h"
+#include "cli/game_ready_cli.h"
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
 #include "io/number_text.h"
+#include "package/package.h"
 
 namespace tess::cli {
 namespace {
@@ -37,15 +45,31 @@ std::string outputFor(const Options& options, const fs::path& relative) {
     return (fs::path(options.outDir) / relative).replace_extension(".md3").string();
 }
 
+// Why a symbolic link found in a folder gives no file: "x.mdx is a symbolic link to gone.mdx, which
+// does not exist".
+std::string brokenLinkReason(const fs::path& link, int errnum) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(link, ec).string();
+    if (errnum == ELOOP) return "cannot read " + link.string() + ": it is a symbolic link in a loop of links";
+    return "cannot read " + link.string() + ": it is a symbolic link to " + target +
+           (errnum == ENOENT ? ", which does not exist" : ", which cannot be reached (" + std::string(std::strerror(errnum)) + ")");
+}
+
 // The folder's files of the wanted kind, in name order.
 void scanFolder(const Options& options, const fs::path& folder, std::vector<BatchItem>& items, std::ostream& err,
                 bool& scanFailed) {
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     std::vector<fs::path> found;
+    std::vector<BatchItem> broken;  // links that lead nowhere
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && wantedFile(it->path(), options.check)) found.push_back(it->path());
+        if (!wantedFile(it->path(), options.check)) continue;
+        if (it->is_regular_file(typeError)) {
+            found.push_back(it->path());
+        } else if (struct stat target {}; it->is_symlink(typeError) && ::stat(it->path().c_str(), &target) != 0) {
+            broken.push_back({it->path().string(), {}, 0, brokenLinkReason(it->path(), errno), kExitBadInput});
+        }
     }
     if (ec) {
         error(err) << "cannot read the folder " << folder.string() << ": " << ec.message() << "\n";
@@ -57,6 +81,8 @@ void scanFolder(const Options& options, const fs::path& folder, std::vector<Batc
         const uintmax_t size = fs::file_size(path, sizeError);
         items.push_back({path.string(), outputFor(options, path.lexically_relative(folder)), sizeError ? 0 : size, {}});
     }
+    std::sort(broken.begin(), broken.end(), [](const BatchItem& a, const BatchItem& b) { return a.input < b.input; });
+    items.insert(items.end(), broken.begin(), broken.end());
 }
 
 // A second input that would write the output of an earlier one is not run.
@@ -64,8 +90,31 @@ void refuseSharedOutputs(std::vector<BatchItem>& items) {
     std::set<std::string> seen;
     for (BatchItem& item : items) {
         const std::string output = item.output.empty() ? fs::path(item.input).replace_extension(".md3").string() : item.output;
-        if (!seen.insert(fs::weakly_canonical(output).string()).second)
+        if (!seen.insert(fs::weakly_canonical(output).string()).second) {
             item.problem = item.input + ": another input already writes " + output;
+            item.problemExit = kExitRefused;
+        }
+    }
+}
+
+// Two game-ready models whose names come out the same (Foot Man.mdx and foot_man.mdx), in one
+// package folder or beside each other, would name the same shaders and skin, or merge into one
+// package: the second is not run.
+void refuseSharedNames(const Options& options, std::vector<BatchItem>& items) {
+    std::map<std::string, std::string> firstByName;
+    const bool folderPackage = !options.package.empty() && !endsWithPk3(options.package);
+    if (!folderPackage && !options.shader.empty()) return;  // one shader named, and no skin written
+    for (BatchItem& item : items) {
+        if (!item.problem.empty()) continue;
+        const fs::path output = item.output.empty() ? fs::path(item.input).replace_extension(".md3") : fs::path(item.output);
+        const std::string name = packageName(output.string());
+        const std::string where = folderPackage ? options.package : output.parent_path().string();
+        const auto [first, isNew] = firstByName.emplace(fs::weakly_canonical(where.empty() ? "." : where).string() + "/" + name, item.input);
+        if (!isNew) {
+            item.problem = item.input + ": its name \"" + name + "\" (its package's, skin's and shaders') is that of " +
+                           first->second + (folderPackage ? " in " + options.package : "") + "; rename one of them";
+            item.problemExit = kExitRefused;
+        }
     }
 }
 
@@ -78,37 +127,67 @@ std::string firstError(const std::string& text) {
     return text.substr(start, text.find('\n', start) - start);
 }
 
-// Makes the output folders before the jobs start, so that no job removes one another needs;
-// returns the folders made, for removeEmptyFolders.
-std::vector<fs::path> makeOutputFolders(std::vector<BatchItem>& items) {
-    std::vector<fs::path> made;
-    for (BatchItem& item : items) {
-        if (item.output.empty() || !item.problem.empty()) continue;
-        const fs::path folder = fs::path(item.output).parent_path();
+// The folders a run makes for its outputs: made before any work, so that no job removes one another
+// needs, and removed at the end when nothing was written into them (their models failed).
+class MadeFolders {
+public:
+    ~MadeFolders() {
+        std::sort(made_.begin(), made_.end(), [](const fs::path& a, const fs::path& b) { return a.string().size() > b.string().size(); });
+        for (const fs::path& folder : made_) {
+            std::error_code ec;
+            if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
+        }
+    }
+    // Makes the folder and those above it that are missing; nothing, or why it could not (a file
+    // standing where a folder should is named as such).
+    std::optional<Error> make(const fs::path& folder) {
+        if (folder.empty()) return std::nullopt;
         std::error_code ec;
         std::vector<fs::path> missing;
-        for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) missing.push_back(p);
-        if (!fs::create_directories(folder, ec) && ec) {
-            item.problem = "cannot make the folder " + folder.string() + ": " + ec.message();
-            continue;
+        fs::path existing = folder;
+        for (; !existing.empty() && !fs::exists(existing, ec); existing = existing.parent_path()) missing.push_back(existing);
+        if (!existing.empty() && !fs::is_directory(existing, ec))
+            return Error::fromErrno(ErrorCode::CannotWrite, existing.string(), ENOTDIR);
+        if (!fs::create_directories(folder, ec) && ec) return Error::fromErrno(ErrorCode::CannotWrite, folder.string(), ec.value());
+        made_.insert(made_.end(), missing.begin(), missing.end());
+        return std::nullopt;
+    }
+    // The folders of the items' outputs; an item whose folder cannot be made is not run.
+    void makeFor(std::vector<BatchItem>& items) {
+        for (BatchItem& item : items) {
+            if (item.output.empty() || !item.problem.empty()) continue;
+            if (const std::optional<Error> why = make(fs::path(item.output).parent_path())) item.problem = why->message();
         }
-        made.insert(made.end(), missing.begin(), missing.end());
     }
-    return made;
-}
 
-// The folders made for outputs that none was written to (their models failed), deepest first.
-void removeEmptyFolders(std::vector<fs::path> made) {
-    std::sort(made.begin(), made.end(), [](const fs::path& a, const fs::path& b) { return a.string().size() > b.string().size(); });
-    for (const fs::path& folder : made) {
-        std::error_code ec;
-        if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
+private:
+    std::vector<fs::path> made_;
+};
+
+// Why a destination cannot take what the run writes, found before any work: the report's folder
+// (which must exist), an output folder that is a file, -o naming a folder.
+std::optional<Error> unusableDestination(const Options& options) {
+    const auto failure = [](const std::string& path, int errnum) { return Error::fromErrno(ErrorCode::CannotWrite, path, errnum); };
+    std::error_code ec;
+    if (!options.report.empty()) {
+        const fs::path report(options.report);
+        const fs::path folder = report.parent_path().empty() ? fs::path(".") : report.parent_path();
+        if (fs::is_directory(report, ec)) return failure(options.report, EISDIR);
+        if (!fs::exists(folder, ec)) return failure(options.report, ENOENT);
+        if (!fs::is_directory(folder, ec)) return failure(options.report, ENOTDIR);
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) return failure(options.report, errno);
     }
+    if (!options.outDir.empty() && fs::exists(options.outDir, ec) && !fs::is_directory(options.outDir, ec))
+        return failure(options.outDir, ENOTDIR);
+    if (!options.output.empty() && options.output != "-" && fs::is_directory(options.output, ec))
+        return failure(options.output, EISDIR);
+    return std::nullopt;
 }
 
 const char* plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
-std::string secondsText(double seconds) { return fixedText(seconds, 3); }
+// Seconds in the report: to the microsecond, so that a quick model has no zero time.
+std::string secondsText(double seconds) { return trimmedText(seconds, 6); }
 
 ItemResult runItem(const Options& options, const BatchItem& item, MemoryBudget& budget, std::ostream& out,
                    std::ostream& err) {
@@ -120,9 +199,10 @@ ItemResult runItem(const Options& options, const BatchItem& item, MemoryBudget& 
     one.output = item.output;
     one.outcome = &result.outcome;
     one.errIsTerminal = false;  // the batch draws the progress
+    one.inBatch = true;
     if (!item.problem.empty()) {
         error(err) << item.problem << "\n";
-        result.exit = kExitCannotWrite;
+        result.exit = item.problemExit;
     } else {
         uint64_t held = 0;
         one.loaded = [&](const MdxDocument& model) {
@@ -139,22 +219,48 @@ ItemResult runItem(const Options& options, const BatchItem& item, MemoryBudget& 
         if (held) budget.release(held);
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.status = result.exit != kExitOk ? "failed" : result.outcome.warnings.empty() ? "converted" : "warned";
-    if (options.check && result.exit == kExitOk) result.status = result.outcome.warnings.empty() ? "clean" : "warned";
+    // A model with nothing to write is passed over, not failed: a game's folders are full of them.
+    if (!result.outcome.skipped.empty()) result.exit = kExitOk;
+    result.status = !result.outcome.skipped.empty() ? "skipped"
+                    : result.exit != kExitOk       ? "failed"
+                    : result.outcome.warned()      ? "warned"
+                    : options.check                ? "clean"
+                                                   : "converted";
     return result;
 }
 
-void printSummary(const Options& options, const std::vector<ItemResult>& results, double seconds, std::ostream& err) {
-    size_t ok = 0, warned = 0, failed = 0;
-    for (const ItemResult& r : results) {
-        if (r.exit != kExitOk) ++failed;
-        else if (r.status == "warned") ++warned, ++ok;
-        else ++ok;
+// How many inputs ended in each status; the text summary and the report count the same.
+struct Tally {
+    size_t done = 0, warned = 0, skipped = 0, failed = 0;  // done: converted, or clean with --check
+
+    explicit Tally(const std::vector<ItemResult>& results) {
+        for (const ItemResult& r : results)
+            ++(r.status == "failed" ? failed : r.status == "warned" ? warned : r.status == "skipped" ? skipped : done);
     }
-    err << kProgram << ": " << results.size() << plural(results.size(), " model", " models") << ": " << ok
-        << (options.check ? " passed" : " converted");
-    if (warned) err << " (" << warned << " with warnings)";
-    err << ", " << failed << " failed, in " << secondsText(seconds) << " s\n";
+};
+
+// Each note once, with the number of models it applies to, in the order first met.
+std::vector<std::pair<std::string, size_t>> notesOf(const std::vector<ItemResult>& results) {
+    std::vector<std::pair<std::string, size_t>> notes;
+    for (const ItemResult& r : results)
+        for (const WarningRecord& w : r.outcome.warnings) {
+            if (!w.note) continue;
+            auto it = std::find_if(notes.begin(), notes.end(), [&w](const auto& n) { return n.first == w.message; });
+            if (it == notes.end()) notes.emplace_back(w.message, 1);
+            else ++it->second;
+        }
+    return notes;
+}
+
+void printSummary(const Options& options, const std::vector<ItemResult>& results, double seconds, std::ostream& err) {
+    const Tally t(results);
+    err << kProgram << ": " << results.size() << plural(results.size(), " model", " models") << ": " << t.done
+        << (options.check ? " clean, " : " converted, ") << t.warned << " with warnings, ";
+    if (t.skipped) err << t.skipped << " skipped, ";
+    err << t.failed << " failed, in " << durationText(seconds) << "\n";
+    for (const auto& [text, count] : notesOf(results))
+        err << kProgram << ": note: " << count << " of " << results.size() << plural(results.size(), " model", " models")
+            << ": " << text << "\n";
 }
 
 }  // namespace
@@ -171,7 +277,10 @@ std::vector<BatchItem> gatherInputs(const Options& options, std::ostream& err, b
         const uintmax_t size = fs::file_size(input, ec);
         items.push_back({input, outputFor(options, fs::path(input).filename()), ec ? 0 : size, {}});
     }
-    if (!options.check) refuseSharedOutputs(items);
+    if (!options.check) {
+        refuseSharedOutputs(items);
+        if (options.gameReady) refuseSharedNames(options, items);
+    }
     return items;
 }
 
@@ -215,21 +324,28 @@ int strictExit(const Options& options, const Outcome& outcome, int exit) {
 }
 
 void printReportJson(const std::vector<ItemResult>& results, double seconds, int jobs, std::ostream& out) {
-    size_t converted = 0, warned = 0, failed = 0;
-    out << "{\n  \"models\": [";
+    const auto records = [&out](const std::vector<WarningRecord>& all, bool notes) {
+        bool first = true;
+        for (const WarningRecord& w : all) {
+            if (w.note != notes) continue;
+            out << (first ? "\n       " : ",\n       ") << "{\"code\": " << jsonString(w.code);
+            if (!notes) out << ", \"lostData\": " << (w.lostData ? "true" : "false");
+            out << ", \"message\": " << jsonString(w.message) << "}";
+            first = false;
+        }
+    };
+    out << "{\n  \"reportVersion\": " << kReportVersion << ",\n  \"models\": [";
     for (size_t i = 0; i < results.size(); ++i) {
         const ItemResult& r = results[i];
         const Outcome& o = r.outcome;
-        (r.exit != kExitOk ? failed : r.status == "warned" ? warned : converted)++;
         out << (i ? ",\n" : "\n") << "    {\"input\": " << jsonString(r.input) << ", \"status\": \"" << r.status
             << "\", \"exit\": " << r.exit << ", \"error\": " << (r.error.empty() ? "null" : jsonString(r.error))
-            << ",\n     \"outputs\": [";
+            << ", \"skipped\": " << (o.skipped.empty() ? "null" : jsonString(o.skipped)) << ",\n     \"outputs\": [";
         for (size_t k = 0; k < o.outputs.size(); ++k) out << (k ? ", " : "") << jsonString(o.outputs[k]);
         out << "],\n     \"warnings\": [";
-        for (size_t k = 0; k < o.warnings.size(); ++k)
-            out << (k ? ",\n       " : "\n       ") << "{\"code\": " << jsonString(o.warnings[k].code)
-                << ", \"lostData\": " << (o.warnings[k].lostData ? "true" : "false")
-                << ", \"message\": " << jsonString(o.warnings[k].message) << "}";
+        records(o.warnings, false);
+        out << "],\n     \"notes\": [";
+        records(o.warnings, true);
         out << "],\n     \"surfaces\": " << o.surfaces << ", \"frames\": " << o.frames << ", \"bytes\": " << o.bytes
             << ", \"seconds\": " << secondsText(r.seconds) << ",\n     \"sequences\": [";
         for (size_t k = 0; k < o.sequences.size(); ++k)
@@ -240,9 +356,10 @@ void printReportJson(const std::vector<ItemResult>& results, double seconds, int
             out << (k ? ", " : "") << "{\"name\": " << jsonString(o.leftOut[k].name) << ", \"wantedFrames\": " << o.leftOut[k].frameCount << "}";
         out << "]}";
     }
-    out << "\n  ],\n  \"summary\": {\"models\": " << results.size() << ", \"converted\": " << converted
-        << ", \"warned\": " << warned << ", \"failed\": " << failed << ", \"jobs\": " << jobs
-        << ", \"seconds\": " << secondsText(seconds) << "}\n}\n";
+    const Tally t(results);
+    out << "\n  ],\n  \"summary\": {\"models\": " << results.size() << ", \"converted\": " << t.done
+        << ", \"warned\": " << t.warned << ", \"skipped\": " << t.skipped << ", \"failed\": " << t.failed
+        << ", \"jobs\": " << jobs << ", \"seconds\": " << secondsText(seconds) << "}\n}\n";
 }
 
 int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
@@ -253,7 +370,8 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
         error(err) << "no " << (options.check ? "*.md3 or *.iqm" : "*.mdx or *.mdl") << " files were found in the inputs\n";
         return kExitBadInput;
     }
-    const std::vector<fs::path> madeFolders = options.check ? std::vector<fs::path>{} : makeOutputFolders(items);
+    MadeFolders madeFolders;
+    if (!options.check) madeFolders.makeFor(items);
     const uint64_t memory = availableMemory();
     const int jobs = chooseJobs(options, items, memory, std::thread::hardware_concurrency());
     if (options.verbose)
@@ -293,7 +411,7 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
                 outputs[i] = outText;
             else if (printOut)
                 out << outText << std::flush;
-            progress.finished(items[i].input, result.status, result.seconds);
+            progress.finished(items[i].input, result.status, result.outcome.skipped, result.seconds);
             results[i] = std::move(result);
         }
     };
@@ -301,7 +419,6 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
     for (int j = 1; j < jobs; ++j) pool.emplace_back(worker);
     worker();
     for (std::thread& t : pool) t.join();
-    removeEmptyFolders(madeFolders);
     progress.finish();
     const double seconds = progress.elapsed();
 
@@ -332,7 +449,12 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
 
 // Where run() begins: one model as before, or the batch.
 int run(const Options& options, std::ostream& out, std::ostream& err) {
+    allowInPlaceWrites(options.inPlace);
     if (!options.texture.empty()) return convertTexture(options, out, err);
+    if (const std::optional<Error> why = unusableDestination(options)) {
+        error(err) << why->message() << "\n";
+        return kExitCannotWrite;
+    }
     std::error_code ec;
     const bool batch = options.inputs.size() != 1 || !options.outDir.empty() || !options.report.empty() ||
                        fs::is_directory(options.inputs[0], ec);
@@ -341,6 +463,14 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     Outcome outcome;
     if (one.model.empty()) one.model = options.inputs[0];
     if (!one.outcome) one.outcome = &outcome;
+    // -o's folder is made as --out-dir's are, and goes again if nothing was written into it.
+    MadeFolders madeFolders;
+    const bool writes = !options.info && !options.check && options.output != "-";
+    if (writes && !options.output.empty())
+        if (const std::optional<Error> why = madeFolders.make(fs::path(options.output).parent_path())) {
+            error(err) << why->message() << "\n";
+            return kExitCannotWrite;
+        }
     return strictExit(one, *one.outcome, runOne(one, out, err));
 }
 

@@ -16,6 +16,8 @@ namespace tess::cli {
 
 enum ExitCode : int {
     kExitOk = 0,
+    kExitRefused = 1,       // refused by design before anything was written: nothing to draw, past
+                            // --max-frames, no player to cut from the model
     kExitUsage = 2,         // the command line itself is wrong
     kExitBadInput = 3,      // the model (or --texture's image) cannot be read or decoded
     kExitUnknownChoice = 4, // no such sequence or geoset
@@ -48,6 +50,8 @@ struct Options {
     bool fitWholeModel = false;        // with gameReady: scale down for every sequence rather than clamp one
     double memoryBudgetMb = 32;        // with gameReady: the model's share of the engine's hunk
     int64_t maxFrames = 100000;        // refuse an output of more frames (both modes)
+    double maxRatio = 1000;            // refuse an MD3 more than this many times its model's size (both modes)
+    uint64_t modelBytes = 0;           // the model file's size, once it is read (for maxRatio)
     std::string sequences;     // with gameReady: "all" or a list of indices, ranges and names
     bool check = false;        // check the MD3 file MODEL, or the MD3 that the conversion writes
     std::vector<std::string> textureRoots;  // with info or package: searched for the textures before the model's folders
@@ -59,9 +63,13 @@ struct Options {
     int jobs = 0;              // models converted at once; 0: one per core, as memory allows
     std::string report;        // the JSON file describing every input's result
     bool strict = false;       // warnings that mean lost data fail the conversion
+    bool inPlace = false;      // a file in a folder that allows no new file may be overwritten where it stands
+    bool replace = false;      // with package: another model's package of the same name is replaced
     bool quiet = false;        // errors only
     bool verbose = false;      // say more: the job count, each model's time
     bool errIsTerminal = false;  // err is a terminal: progress is drawn on one line
+    int terminalWidth = 80;      // its columns, which a progress line must not pass
+    bool inBatch = false;        // one of several inputs: each warning names the model's file
     std::istream* in = nullptr;  // where the input "-" is read from
     std::ostream* stdoutData = nullptr;  // where "-o -" writes the MD3
     Outcome* outcome = nullptr;  // where a conversion records what it did; nullptr: nowhere
@@ -87,6 +95,7 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err);
 // parse, then run. in is standard input (for the input "-"); errIsTerminal says whether err is
 // a terminal, where progress is drawn on one line.
 int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
-int main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal);
+int main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal,
+         int terminalWidth = 80);
 
 }  // namespace tess::cli

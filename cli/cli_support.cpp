@@ -47,6 +47,10 @@ std::vector<std::string> splitList(std::string_view list) {
     return items;
 }
 
+Error streamFailure(const std::string& name, int errnum) {
+    return errnum ? Error::fromErrno(ErrorCode::CannotWrite, name, errnum) : Error(ErrorCode::CannotWrite, name, "the stream failed");
+}
+
 void reportNoSuchIndex(std::ostream& err, const char* what, int64_t index, int64_t count) {
     error(err) << "there is no " << what << " " << index << " (the model has " << count;
     if (count > 0) err << ", 0 to " << count - 1;

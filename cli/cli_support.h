@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/error.h"
+
 namespace tess::cli {
 
 inline constexpr const char* kProgram = "tessaline-convert";
@@ -31,6 +33,10 @@ std::optional<IndexRange> parseIndexRange(std::string_view item);
 
 // The entries of a comma-separated list, trimmed, in order; an empty entry stays as one.
 std::vector<std::string> splitList(std::string_view list);
+
+// Why writing a stream failed, as the error says it: "cannot write standard output: Broken pipe"
+// (the system's reason is errno's at the failure, when there is one).
+Error streamFailure(const std::string& name, int errnum);
 
 // "there is no geoset 7 (the model has 3, 0 to 2)", for an index at or past count.
 void reportNoSuchIndex(std::ostream& err, const char* what, int64_t index, int64_t count);

@@ -1,6 +1,7 @@
 #include "cli/game_ready_cli.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include "md3/game_ready.h"
 #include "iqm/iqm_check.h"
 #include "md3/md3_check.h"
+#include "md3/md3_format.h"
 #include "io/file_io.h"
 #include "model/mdl_lexer.h"
 #include "package/package.h"
@@ -78,7 +80,7 @@ int tagOptions(const MdxDocument& model, const Options& options, GameReadyOption
     }
     TagSelection selection = chooseTags(model, renames);
     if (!selection.error.empty()) {
-        error(err) << selection.error << "\n";
+        error(err) << options.model << ": " << selection.error << "\n";
         return kExitUnknownChoice;
     }
     o.frameHooks = std::make_shared<AttachmentTagHooks>(model, std::move(selection));
@@ -105,6 +107,7 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     o.fitWholeModel = options.fitWholeModel;
     o.memoryBudget = static_cast<int64_t>(options.memoryBudgetMb * (1 << 20));
     o.maxFrames = options.maxFrames;
+    o.maxBytes = static_cast<int64_t>(std::min<uint64_t>(outputByteLimit(options), INT64_MAX));
     o.shader = options.shader;
     o.geosetSelected = selected;
     if (std::string why = checkGameShaderName(o.shader); !why.empty()) {
@@ -121,7 +124,8 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     return tagOptions(model, options, o, err);
 }
 
-// The game-ready export's warnings come as sentences; these are the ones that mean lost data.
+// The game-ready export's warnings come as sentences; these are the ones that mean lost data, and
+// the note that a bare MD3's materials need the shader script a package would write.
 WarningRecord classify(const std::string& text) {
     const auto has = [&text](const char* part) { return text.find(part) != std::string::npos; };
     if (has("were clamped") || has("and were\nclamped")) return {"clamped", text, true};
@@ -129,7 +133,23 @@ WarningRecord classify(const std::string& text) {
     if (has("the model has no surfaces")) return {"noSurfaces", text, true};
     if (has("was not found") || has("could not be read as an image")) return {"missingTexture", text, true};
     if (has("left out")) return {"droppedTriangles", text, true};
+    if (has("need the shader script")) return {"shaderScript", text, false, true};
     return {"gameReady", text, false};
+}
+
+// Why the package folder's models/NAME/ is not this model's to replace: it holds another model's
+// package (its MD3 bears another model's name) or files of no package of ours; nothing when it is
+// missing or holds this model's.
+std::optional<std::string> otherModelsPackage(const std::string& folder, const std::string& name, const std::string& modelName) {
+    namespace fs = std::filesystem;
+    const fs::path models = fs::path(folder) / "models" / name;
+    std::error_code ec;
+    if (!fs::is_directory(models, ec) || fs::is_empty(models, ec)) return std::nullopt;
+    const Result<std::vector<uint8_t>> md3 = readFile((models / (name + ".md3")).string());
+    if (!md3) return models.string() + " holds files of another package";
+    const std::string theirs = md3::readName(*md3, 8, md3::kNameSize);
+    if (theirs == modelName.substr(0, md3::kNameSize - 1)) return std::nullopt;
+    return models.string() + " holds the package of another model, \"" + theirs + "\"";
 }
 
 }  // namespace
@@ -137,13 +157,28 @@ WarningRecord classify(const std::string& text) {
 void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err) {
     for (const std::string& w : r.warnings) {
         const WarningRecord record = classify(w);
-        warn(options, err, record.code, record.lostData, w);
+        if (record.note)
+            note(options, err, record.code, w);
+        else
+            warn(options, err, record.code, record.lostData, w);
     }
     // Said on their "Fitted:" lines; recorded too, since they lose data.
     for (const GameReadyAdjustment& a : r.adjustments) {
         if (a.kind == GameReadyAdjustment::Kind::Clamped) recordLoss(options, "sequenceClamped", a.text);
         if (a.kind == GameReadyAdjustment::Kind::LeftOut) recordLoss(options, "sequencesLeftOut", a.text);
     }
+}
+
+int refuse(const Options& options, const GameReadyReport& r, std::ostream& err) {
+    if (r.fileError) {
+        error(err) << r.fileError->message() << "\n";
+        return kExitCannotWrite;
+    }
+    // The report says why in a sentence for a message box; which refusal it is, from its words.
+    std::string why = warningSentence(r.error);
+    if (why.find("frames, more than the limit") != std::string::npos) why += " (--max-frames N lifts the limit)";
+    if (why.find("bytes, more than the limit") != std::string::npos) why += ratioHint(options);
+    return refuseModel(options, err, why, why.find("nothing to draw") != std::string::npos ? "nothing to draw" : "");
 }
 
 void recordFigures(const Options& options, const GameReadyReport& r, uint64_t bytes) {
@@ -171,14 +206,6 @@ const char* adjustmentHint(GameReadyAdjustment::Kind kind) {
 
 void printAdjustments(const GameReadyReport& r, std::ostream& out) {
     for (const GameReadyAdjustment& a : r.adjustments) out << "Fitted: " << a.text << adjustmentHint(a.kind) << "\n";
-}
-
-// The engine's frame cap is named with the option that lifts it.
-void printRefusal(const Options& options, const GameReadyReport& r, std::ostream& err) {
-    // error is worded for a message box; the file's own failure says more on one line.
-    error(err) << (r.fileError ? r.fileError->message() : options.model + ": " + warningSentence(r.error));
-    if (r.error.find("guards against damaged files") != std::string::npos) err << " (--max-frames N lifts the limit)";
-    err << "\n";
 }
 
 bool endsWithPk3(const std::string& path) {
@@ -270,9 +297,10 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
         GameReadyImage image = buildGameReadyMd3(document, o);
         r = std::move(image.report);
         if (r.ok && options.stdoutData) {
+            errno = 0;
             options.stdoutData->write(reinterpret_cast<const char*>(image.md3.data()), static_cast<std::streamsize>(image.md3.size()));
             if (!options.stdoutData->flush()) {
-                error(err) << "cannot write standard output\n";
+                error(err) << streamFailure("standard output", errno).message() << "\n";
                 return kExitCannotWrite;
             }
         }
@@ -281,8 +309,7 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     }
     progress.finish();
     if (!r.ok) {
-        printRefusal(options, r, err);
-        return kExitCannotWrite;
+        return refuse(options, r, err);
     }
     recordOutput(options, output);
     for (const std::string& path : r.frameTablePaths) recordOutput(options, path);
@@ -334,8 +361,7 @@ int checkGameReadyImage(const std::shared_ptr<const MdxDocument>& document, cons
     o.writeFrameTables = false;
     const GameReadyImage image = buildGameReadyMd3(document, o);
     if (!image.report.ok) {
-        printRefusal(options, image.report, err);
-        return kExitCannotWrite;
+        return refuse(options, image.report, err);
     }
     if (!options.json) printAdjustments(image.report, out);
     warnAll(options, image.report, err);
@@ -357,10 +383,12 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
     progress.finish();
     const GameReadyReport& r = package.report;
     if (!r.ok) {
-        printRefusal(options, r, err);
-        return kExitCannotWrite;
+        return refuse(options, r, err);
     }
     const bool zip = endsWithPk3(options.package);
+    if (!zip && !options.replace)
+        if (const std::optional<std::string> other = otherModelsPackage(options.package, package.name, document->modelName))
+            return refuseModel(options, err, *other + "; --replace replaces it");
     if (const std::optional<Error> why =
             zip ? writePackageZip(package.files, options.package) : writePackageFolder(package.files, options.package)) {
         error(err) << why->message() << "\n";

@@ -43,6 +43,11 @@ std::optional<GameReadyReport> gameReadyPlan(const std::shared_ptr<const MdxDocu
 // Prints a game-ready report's warnings, each sorted as losing data or not (for --strict and the report).
 void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err);
 
+// Says why a game-ready export wrote nothing, with the model's path, and gives the exit status:
+// kExitCannotWrite when a file could not be written, kExitRefused when the model was refused (one
+// with nothing to draw is recorded as skipped).
+int refuse(const Options& options, const GameReadyReport& r, std::ostream& err);
+
 // Records the surfaces, frames and bytes of a written export in options.outcome, when there is one.
 void recordFigures(const Options& options, const GameReadyReport& r, uint64_t bytes);
 

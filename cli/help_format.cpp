@@ -28,9 +28,11 @@ const std::pair<const char*, const char*> kExamples[] = {
 };
 
 const char* kExitStatus =
-    "Exit status: 0 done, 2 wrong command line, 3 an input cannot be read, 4 no such sequence or geoset, 5 an "
-    "output cannot be written, 6 --check found what engines refuse or get wrong, 7 --strict and data was lost. "
-    "Over several inputs, the highest of their statuses.";
+    "Exit status: 0 done, 1 the model was refused before anything was written (nothing to draw, more frames than "
+    "--max-frames, no player to cut from it), 2 wrong command line, 3 an input cannot be read, 4 no such sequence, "
+    "geoset, attachment or game animation, 5 an output cannot be written, 6 --check found what engines refuse or get "
+    "wrong, 7 --strict and data was lost. Over several inputs, the highest of their statuses; a model with nothing "
+    "to draw is skipped there.";
 
 std::string roffEscape(const std::string& text) {
     std::string s;

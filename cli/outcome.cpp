@@ -5,11 +5,16 @@
 #include <ostream>
 
 #include "cli/cli_support.h"
+#include "io/number_text.h"
 
 namespace tess::cli {
 
 bool Outcome::lostData() const {
     return std::any_of(warnings.begin(), warnings.end(), [](const WarningRecord& w) { return w.lostData; });
+}
+
+bool Outcome::warned() const {
+    return std::any_of(warnings.begin(), warnings.end(), [](const WarningRecord& w) { return !w.note; });
 }
 
 std::string warningSentence(const std::string& text) {
@@ -22,10 +27,46 @@ std::string warningSentence(const std::string& text) {
     return s;
 }
 
+namespace {
+
+// "PATH: " before a sentence in a batch, unless the sentence begins with the path already.
+std::string named(const Options& options, const std::string& sentence) {
+    if (!options.inBatch || sentence.starts_with(options.model)) return sentence;
+    return options.model + ": " + sentence;
+}
+
+}  // namespace
+
 void warn(const Options& options, std::ostream& err, const std::string& code, bool lostData, const std::string& text) {
     const std::string sentence = warningSentence(text);
-    if (!options.quiet) warning(err) << sentence << "\n";
-    if (options.outcome) options.outcome->warnings.push_back({code, sentence, lostData});
+    if (!options.quiet) warning(err) << named(options, sentence) << "\n";
+    if (options.outcome) options.outcome->warnings.push_back({code, sentence, lostData, false});
+}
+
+void note(const Options& options, std::ostream& err, const std::string& code, const std::string& text) {
+    const std::string sentence = warningSentence(text);
+    if (!options.quiet && (!options.inBatch || options.verbose)) err << kProgram << ": note: " << named(options, sentence) << "\n";
+    if (options.outcome) options.outcome->warnings.push_back({code, sentence, false, true});
+}
+
+int refuseModel(const Options& options, std::ostream& err, const std::string& why, const std::string& skip) {
+    if (skip.empty() || !options.inBatch)
+        error(err) << options.model << ": " << why << "\n";
+    else if (options.verbose)
+        err << kProgram << ": skipped " << options.model << ": " << why << "\n";
+    if (options.outcome) options.outcome->skipped = skip;
+    return kExitRefused;
+}
+
+uint64_t outputByteLimit(const Options& options) {
+    if (options.modelBytes == 0) return 0;
+    const double limit = options.maxRatio * static_cast<double>(options.modelBytes);
+    return limit >= 9e18 ? 0 : static_cast<uint64_t>(limit);
+}
+
+std::string ratioHint(const Options& options) {
+    return " (" + generalText(options.maxRatio, 6) + " times the model's " + countText(static_cast<int64_t>(options.modelBytes), "byte", "bytes") +
+           "; --max-ratio R lifts the limit)";
 }
 
 void recordLoss(const Options& options, const std::string& code, const std::string& text) {

@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -30,6 +31,8 @@ void checkInputs(const Options& options, bool outputGiven, bool outDirGiven) {
     if (several && !options.package.empty() && options.package.size() > 4 &&
         std::filesystem::path(options.package).extension() == ".pk3")
         throw CLI::ValidationError("--package", "one .pk3 holds one model; for several give a folder");
+    if (several && !options.player.empty())
+        throw CLI::ValidationError("--player", "names one player; convert several models into players one at a time");
 }
 
 }  // namespace
@@ -110,6 +113,10 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                  "level");
     values.whole(app, "--max-frames", options.maxFrames, 1, int64_t{1} << 31, "200000",
                  "refuse an output of more frames than N before writing anything (default: 100000)");
+    values.number(app, "--max-ratio", options.maxRatio, 1, 1e9, "5000",
+                  "refuse an MD3 more than R times as large as its model before writing anything (default: 1000; real "
+                  "models stay under 250)")
+        ->option_text("R");
     app.add_option("--sequences", options.sequences,
                    "the sequences to bake one after another, \"all\" or e.g. 0,2-4,Walk; writes frame tables beside "
                    "the MD3")
@@ -182,11 +189,18 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                    "write FILE.json describing every input: its status, the files written, the warnings, surfaces, "
                    "frames, bytes and seconds")
         ->option_text("FILE.json");
+    app.add_flag("--replace", options.replace,
+                 "with --package DIR: replace a package of the same name that another model wrote there (without it, "
+                 "that is refused)")
+        ->needs(package);
+    app.add_flag("--in-place", options.inPlace,
+                 "overwrite an existing file where it stands when its folder allows no new file beside it (a write "
+                 "interrupted there leaves neither the old file nor the new one)");
     app.add_flag("--strict", options.strict,
                  "fail (exit 7) on warnings that mean lost data: input cut short, coordinates clamped, nothing "
                  "exported, textures missing");
     auto* quiet = app.add_flag("-q,--quiet", options.quiet, "print errors only");
-    app.add_flag("-v,--verbose", options.verbose, "say more: the job count, and in a batch each file written")->excludes(quiet);
+    app.add_flag("-v,--verbose", options.verbose, "say more: the job count, and in a batch each file written, each model skipped and each note")->excludes(quiet);
     app.footer(helpFooter());
     // For the build, which installs what they print: not listed in the help.
     bool manPage = false;
@@ -205,6 +219,11 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         }
         refuseEmptyValues(app);
         if (options.texture.empty() && options.inputs.empty()) throw CLI::RequiredError("INPUT");
+        for (const std::string& root : options.textureRoots) {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(root, ec))
+                throw CLI::ValidationError("--textures", root + (std::filesystem::exists(root, ec) ? " is not a folder" : " does not exist"));
+        }
         for (const CLI::Option* lookup : {textures, team})
             if (lookup->count() && !info->count() && !package->count())
                 throw CLI::ValidationError(lookup->get_name(), "needs --info or --package");
@@ -226,13 +245,23 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     return std::nullopt;
 }
 
-int main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+int main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal,
+         int terminalWidth) {
     Options options;
     if (auto code = parse(argc, argv, options, out, err)) return *code;
     options.in = &in;
     options.stdoutData = &out;
     options.errIsTerminal = errIsTerminal;
-    return run(options, out, err);
+    options.terminalWidth = terminalWidth;
+    const int code = run(options, out, err);
+    // What was printed is part of the result: standard output that could not take it (a full
+    // device, a reader gone) fails the run, after whatever else it did.
+    errno = 0;
+    if (!out.flush()) {
+        error(err) << streamFailure("standard output", errno).message() << "\n";
+        return kExitCannotWrite;
+    }
+    return code;
 }
 
 int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {

@@ -12,6 +12,17 @@
 namespace tess::cli {
 namespace {
 
+// Why no player was written, with the model's path. The package says why in a sentence; an --anim or
+// --split-bones choice the model does not have is a wrong choice, anything else a refusal of the
+// model (one with nothing to draw is skipped in a batch).
+int refusePlayer(const Options& options, const std::string& why, std::ostream& err) {
+    if (why.starts_with("--anim") || why.starts_with("--split-bones")) {
+        error(err) << options.model << ": " << why << "\n";
+        return kExitUnknownChoice;
+    }
+    return refuseModel(options, err, warningSentence(why), why.find("nothing to draw") != std::string::npos ? "nothing to draw" : "");
+}
+
 uint64_t packageBytes(const std::vector<PackageFile>& files) {
     uint64_t bytes = 0;
     for (const PackageFile& file : files) bytes += file.bytes.size();
@@ -29,6 +40,7 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
     p.package.team = options.team;
     p.package.gameReady.geosetSelected = selected;
     p.package.gameReady.threads = options.exportThreads;
+    p.package.gameReady.maxBytes = static_cast<int64_t>(std::min<uint64_t>(outputByteLimit(options), INT64_MAX));
     p.package.gameReady.minFramesPerSecond = options.minFps;
     p.splitBones = options.splitBones;
     if (options.scaleGiven) p.scale = options.scale;
@@ -46,10 +58,7 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
 
     const PlayerPackage player = buildPlayerPackage(document, p);
     const GameReadyReport& r = player.package.report;
-    if (!r.ok) {
-        error(err) << r.error << "\n";
-        return kExitUnknownChoice;
-    }
+    if (!r.ok) return refusePlayer(options, r.error, err);
     const bool zip = endsWithPk3(options.package);
     const std::vector<PackageFile>& files = player.package.files;
     if (const std::optional<Error> why = zip ? writePackageZip(files, options.package) : writePackageFolder(files, options.package)) {
@@ -64,10 +73,11 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
     warnAll(options, r, err);
     if (options.quiet) return kExitOk;
     out << "Wrote " << options.package << " (player model \"" << player.package.name << "\", scale " << generalText(player.scale, 6)
-        << "): " << files.size() << " files\n";
+        << "): " << countText(static_cast<int64_t>(files.size()), "file", "files") << "\n";
     const char* parts[] = {"lower", "upper", "head"};
     for (size_t i = 0; i < 3; ++i)
-        out << "  " << parts[i] << ".md3: " << player.triangles[i] << " triangles, " << player.frames[i] << " frames\n";
+        out << "  " << parts[i] << ".md3: " << countText(player.triangles[i], "triangle", "triangles") << ", "
+            << countText(player.frames[i], "frame", "frames") << "\n";
     out << "Animations:\n";
     for (const std::string& line : player.mapping) out << "  " << line << "\n";
     for (const PackageFile& file : files) out << "  " << file.path << " (" << file.bytes.size() << " bytes)\n";

@@ -6,17 +6,14 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/check_print.h"
 #include "cli/cli_support.h"
 #include "cli/game_ready_cli.h"
 #include "cli/info.h"
 #include "cli/outcome.h"
-#include "cli/progress.h"
+#include "cli/plain_cli.h"
 #include "cli/player_cli.h"
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
-#include "md3/export.h"
-#include "md3/md3_check.h"
 #include "model/load_report_text.h"
 #include "model/mdx_document.h"
 #include "model/model_file.h"
@@ -72,27 +69,6 @@ std::optional<MdxLoad> loadModel(const Options& options, std::ostream& err) {
     return load;
 }
 
-// MD3 bytes for standard output.
-class StreamSink final : public Md3Sink {
-public:
-    explicit StreamSink(std::ostream& out) : out_(out) {}
-    bool isOpen() const override { return true; }
-    void write(std::span<const uint8_t> bytes) override {
-        out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        total_ += bytes.size();
-    }
-    HRESULT finish() override { return out_.flush() ? S_OK : E_FAIL; }
-    uint64_t size() const override { return total_; }
-    std::optional<Error> error() const override {
-        if (out_) return std::nullopt;
-        return Error(ErrorCode::CannotWrite, "standard output", "the stream failed");
-    }
-
-private:
-    std::ostream& out_;
-    uint64_t total_ = 0;
-};
-
 // The sequence named by index or by name; -1 with a message when there is none.
 int32_t resolveSequence(const MdxDocument& model, const std::string& text, std::ostream& err) {
     const auto count = static_cast<int32_t>(std::min<size_t>(model.sequences.size(), INT32_MAX));
@@ -136,38 +112,18 @@ std::vector<uint8_t> resolveGeosets(const MdxDocument& model, const std::string&
     return selected;
 }
 
-// Poses the literal path makes: every frame of every selected surface.
-int64_t poseCount(const MdxDocument& model, int32_t sequence, const std::vector<uint8_t>& selected) {
-    int64_t frames = 1;
-    if (sequence >= 0 && static_cast<size_t>(sequence) < model.sequences.size()) {
-        const Sequence& s = model.sequences[static_cast<size_t>(sequence)];
-        frames = std::max<int64_t>(md3FrameCount(s.start, s.end), 0);
-    }
-    return frames * std::count_if(selected.begin(), selected.end(), [](uint8_t b) { return b != 0; });
-}
-
-// --check of a model without --game-ready: the plain export's image, made in memory, checked.
-int checkPlainImage(AnimationState& model, const Options& options, int32_t sequence, const std::vector<uint8_t>& selected,
-                    const std::string& label, std::ostream& out, std::ostream& err) {
-    std::vector<uint8_t> image;
-    const ExportSummary s = exportMd3Image(model, image, sequence, options.shader, selected, options.maxFrames);
-    if (!s.ok) {
-        error(err) << s.error << (s.refusedFrames ? " (--max-frames N lifts the limit)" : "") << "\n";
-        return kExitCannotWrite;
-    }
-    return printCheck(label, checkMd3(image), options.json, out);
-}
-
 std::string defaultOutput(const std::string& model) {
     return std::filesystem::path(model).replace_extension(".md3").string();
 }
 
 }  // namespace
 
-int runOne(const Options& options, std::ostream& out, std::ostream& err) {
-    if (options.check && options.model != "-" && !looksLikeModel(options.model)) return checkOne(options, options.model, out, err);
-    const std::optional<MdxLoad> load = loadModel(options, err);
+int runOne(const Options& given, std::ostream& out, std::ostream& err) {
+    if (given.check && given.model != "-" && !looksLikeModel(given.model)) return checkOne(given, given.model, out, err);
+    const std::optional<MdxLoad> load = loadModel(given, err);
     if (!load) return kExitBadInput;
+    Options options = given;
+    options.modelBytes = load->report.fileSize;
     const std::vector<int32_t>& levels = load->report.levelsOfDetail;
     if (options.levelOfDetail && std::find(levels.begin(), levels.end(), *options.levelOfDetail) == levels.end()) {
         std::string named;
@@ -208,63 +164,13 @@ int runOne(const Options& options, std::ostream& out, std::ostream& err) {
     // --check of a model converts it in memory and checks that: nothing is written.
     if (options.check && options.gameReady)
         return checkGameReadyImage(load->document, options, sequence, selected, options.model, out, err);
-    if (options.check) return checkPlainImage(model, options, sequence, selected, options.model, out, err);
+    if (options.check) return checkPlainImage(model, options, sequence, selected, out, err);
     if (options.gameReady) {
         if (!options.player.empty()) return exportPlayer(load->document, options, selected, out, err);
         if (!options.package.empty()) return exportPackage(load->document, options, sequence, selected, output, out, err);
         return exportGameReady(load->document, options, sequence, selected, output, out, err);
     }
-    // By default each frame is posed once for every surface; the reference path poses every frame
-    // of every surface through the state itself. Both write the same bytes.
-    Md3Writer::Poser poser;
-    std::optional<PoseProgress> progress;
-    if (options.literalPose) {
-        progress.emplace(options, err, poseCount(document, sequence, selected));
-        poser = [&model, &progress](int32_t t) {
-            model.poseAtTime(t);
-            progress->step();
-        };
-    }
-    const bool toStdout = output == "-";
-    std::ostream& status = toStdout ? err : out;
-    const ExportSummary s = toStdout && options.stdoutData
-                                ? exportMd3(model, std::make_unique<StreamSink>(*options.stdoutData), "standard output",
-                                            sequence, options.shader, selected, poser, options.maxFrames)
-                                : exportMd3(model, output, sequence, options.shader, selected, poser, options.maxFrames);
-    if (progress) progress->finish();
-    if (!s.ok) {
-        error(err) << s.error << (s.refusedFrames ? " (--max-frames N lifts the limit)" : "") << "\n";
-        return kExitCannotWrite;
-    }
-    recordOutput(options, output);
-    if (options.outcome) {
-        options.outcome->surfaces = s.surfaces;
-        options.outcome->frames = s.frames;
-        options.outcome->bytes = s.bytes;
-    }
-    if (!options.quiet)
-        status << "Wrote " << (toStdout ? "standard output" : output) << ": " << s.surfaces
-               << (s.surfaces == 1 ? " surface, " : " surfaces, ") << s.frames << (s.frames == 1 ? " frame, " : " frames, ")
-               << s.bytes << " bytes\n";
-    if (options.shader.size() >= 64)
-        warn(options, err, "shaderTooLong", false,
-             "the shader name has " + std::to_string(options.shader.size()) +
-                 " characters, more than the 63 an MD3 holds; the surfaces carry no shader");
-    if (s.staticBindPose)
-        warn(options, err, "bindPose", false, "the model has no sequences; its bind pose was exported as one static frame");
-    if (s.surfaces == 0) warn(options, err, "noSurfaces", true, "no geosets were exported; the MD3 has no surfaces");
-    if (s.frames == 0)
-        warn(options, err, "noFrames", true,
-             "the sequence is shorter than one frame at 15 frames per second; the MD3 has no frames");
-    if (s.clampedValues > 0)
-        warn(options, err, "clamped", true,
-             std::to_string(s.clampedValues) +
-                 " coordinate values lie beyond the MD3 range of -512 to 512 units and were clamped (without --plain "
-                 "the model is scaled to fit)");
-    if (s.droppedTriangles > 0)
-        warn(options, err, "droppedTriangles", true,
-             std::to_string(s.droppedTriangles) + " triangles name vertices their geoset does not have and were left out");
-    return kExitOk;
+    return exportPlain(model, options, sequence, selected, output, out, err);
 }
 
 }  // namespace tess::cli

@@ -31,7 +31,7 @@ struct CompletedOption {
 
 // The file name endings each kind of file takes, as extended regular expressions' alternatives.
 constexpr const char* kModelEndings = "mdx|mdl|md3";
-constexpr const char* kImageEndings = "blp|bmp|png|tga|jpg|jpeg";
+constexpr const char* kImageEndings = "blp|dds|bmp|png|tga|jpg|jpeg";
 
 std::vector<std::string> choicesOf(const std::string& longName, bool& joined) {
     if (longName == "--team") {
@@ -43,7 +43,8 @@ std::vector<std::string> choicesOf(const std::string& longName, bool& joined) {
     if (longName == "--anim") {
         joined = true;
         std::vector<std::string> names;
-        for (size_t i = 0; i < kPlayerAnimCount; ++i) names.push_back(std::string(playerAnimName(PlayerAnim(i))) + "=");
+        for (size_t i = 0; i < kPlayerAnimCount; ++i)
+            if (choosablePlayerAnim(PlayerAnim(i))) names.push_back(std::string(playerAnimName(PlayerAnim(i))) + "=");
         return names;
     }
     return {};

@@ -1,5 +1,7 @@
 #include "export/exported_meshes.h"
 
+#include "io/number_text.h"
+
 namespace tess {
 
 std::vector<int32_t> exportedGeosets(const MdxDocument& model, const std::vector<uint8_t>& selected) {
@@ -48,6 +50,12 @@ UsableCorners usableCorners(const MdxDocument& model, int32_t geosetIndex, const
         out.corners.insert(out.corners.end(), {a, b, c});
     }
     return out;
+}
+
+std::string droppedTrianglesWarning(size_t dropped, int32_t geoset) {
+    return countText(dropped, "triangle", "triangles") + " of geoset " + std::to_string(geoset) +
+           (dropped == 1 ? " refers to vertices the geoset does not have and was left out."
+                         : " refer to vertices the geoset does not have and were left out.");
 }
 
 std::string meshName(int32_t geoset, size_t runOfGeoset, size_t part, size_t parts) {

@@ -51,6 +51,8 @@ struct GameReadyOptions {
     int64_t memoryBudget = engine::kDefaultMemoryBudgetBytes;
     // An output of more frames than this is refused before anything is written.
     int64_t maxFrames = kDefaultMaxFrames;
+    // Above zero: a file of more bytes is refused before anything is written.
+    int64_t maxBytes = 0;
     // The header's model name; cut to 63 characters.
     std::string modelName;
     // The shader name of every surface, a game path such as "models/mymodel/skin.tga"; empty for none.

@@ -28,6 +28,13 @@ std::string cut(std::string name, std::vector<std::string>& warnings) {
     return name;
 }
 
+// "\"Head Ref\", \"Weapon Ref\"": the names --tag can give, as stored.
+std::string attachmentNames(const MdxDocument& model) {
+    std::string list;
+    for (const Attachment& a : model.attachments) list += (list.empty() ? "\"" : ", \"") + a.node.name + "\"";
+    return list;
+}
+
 }  // namespace
 
 std::string attachmentKey(std::string_view name) {
@@ -71,7 +78,8 @@ TagSelection chooseTags(const MdxDocument& model, const std::vector<TagRename>& 
     for (const TagRename& r : renames) {
         const int32_t a = findAttachment(model, r.attachment);
         if (a < 0) {
-            out.error = "--tag " + r.tag + "=" + r.attachment + ": the model has no attachment of that name.";
+            out.error = "--tag " + r.tag + "=" + r.attachment + ": the model has no attachment of that name; " +
+                        (model.attachments.empty() ? std::string("it has none.") : "it has " + attachmentNames(model) + ".");
             return out;
         }
         all.push_back({cut(r.tag, out.warnings), a});

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int64_t kFrames = 16;
+
 // The export's cost grows with the frames: keep to models whose sequences are short.
 bool smallEnough(const tess::MdxDocument& model) {
     double frames = 0;
@@ -33,13 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const tess::MdxDocument& model = *load.document;
     if (!smallEnough(model)) return 0;
 
+    // One thread, and few frames: each input should take milliseconds, not a second, so that the
+    // fuzzer explores; what the frames hold is the same whatever their number.
     tess::GameReadyOptions options;
+    options.threads = 1;
+    options.frameBudget = kFrames;
     const tess::GameReadyImage image = tess::buildGameReadyMd3(load.document, options);
     if (image.report.ok && !image.md3.empty()) expectWellFormed(image.md3);
 
     tess::PlayerPackageOptions player;
     player.name = "fuzz";
     player.package.modelPath = "/nonexistent/fuzz.mdx";
+    player.package.gameReady.threads = 1;
+    player.package.gameReady.frameBudget = kFrames;
     // The attachments' bones, then the first two nodes by name.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt == 1) {

@@ -28,6 +28,7 @@ std::string Error::message() const {
         case ErrorCode::NoSuchSequence: s = action("no such sequence", " in "); break;
         case ErrorCode::NoSuchGeoset: s = action("no such geoset", " in "); break;
         case ErrorCode::InvalidArgument: s = "invalid argument"; break;
+        case ErrorCode::WouldOverwriteInPlace: s = action("cannot write"); break;
     }
     if (offset) s += " at byte " + std::to_string(*offset);
     if (!reason.empty()) s += ": " + reason;

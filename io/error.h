@@ -19,6 +19,7 @@ enum class ErrorCode {
     NoSuchSequence,
     NoSuchGeoset,
     InvalidArgument,
+    WouldOverwriteInPlace,  // the destination could only be overwritten where it is, which was not allowed
 };
 
 struct Error {

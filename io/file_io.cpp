@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -129,6 +130,28 @@ std::string folderOf(const std::string& path) {
     return parent.empty() ? "." : parent;
 }
 
+// Writes in place are refused unless the program allows them (allowInPlaceWrites).
+std::atomic<bool> inPlaceWrites{false};
+
+// How long a named pipe is given to find a reader.
+constexpr int kPipeReaderWaitMs = 3000;
+
+// The named pipe opened for writing once a program reads it: without O_NONBLOCK the open would
+// wait for ever for a reader that may never come, with it the open fails at once (ENXIO) while
+// none has; so it is tried again for a while. Writes then block as a pipe's should.
+int openPipe(const std::string& path) {
+    const struct timespec step {0, 20 * 1000 * 1000};
+    for (int waited = 0;; waited += 20) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO || waited >= kPipeReaderWaitMs) return -1;
+        ::nanosleep(&step, nullptr);
+    }
+}
+
 // Whether bytes more fit the file at fd: the process's file-size limit and the free space (what the
 // file holds now counts as free, since it is overwritten). 0, or the errno that says why not.
 int fitsInPlace(int fd, uint64_t bytes) {
@@ -159,8 +182,11 @@ AtomicFileWriter::AtomicFileWriter(std::string destination, Temporary temporary)
     const bool exists = ::stat(destination_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
         // Nothing to replace: a device or a pipe takes the bytes as they come. A folder fails here.
-        fd_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) fail(errno);
+        fd_ = S_ISFIFO(existing.st_mode) ? openPipe(destination_) : ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0 && errno == ENXIO)
+            fail("no program opened the named pipe for reading within " + std::to_string(kPipeReaderWaitMs / 1000) + " seconds");
+        else if (fd_ < 0)
+            fail(errno);
         sized_ = true;
         return;
     }
@@ -170,8 +196,17 @@ AtomicFileWriter::AtomicFileWriter(std::string destination, Temporary temporary)
         if (exists) ::fchmod(fd_, existing.st_mode & 0777);
         return;
     }
-    // Not truncated yet: expectSize() first checks that the new bytes fit.
+    // Not truncated yet: expectSize() first checks that the new bytes fit. Overwritten where it is,
+    // a file is neither the old nor the new one while it is written, so only when allowed.
     if (exists && (errno == EACCES || errno == EPERM)) {
+        if (!inPlaceWrites.load()) {
+            error_ = Error(ErrorCode::WouldOverwriteInPlace, path_,
+                           "its folder " + folderOf(destination_) + " does not allow a new file beside it (" +
+                               std::strerror(errno) + "), and the file would have to be overwritten in place");
+            error_->systemError = errno;
+            failed_ = true;
+            return;
+        }
         fd_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         inPlace_ = fd_ >= 0;
     }
@@ -190,6 +225,14 @@ bool AtomicFileWriter::openTemporary(Temporary kind) {
         // such folder, no permission) would be the same.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     }
+    // Made and registered with the signals held off, so that no signal finds it made but not registered;
+    // none is made once a signal has begun to end the process (its handler may have removed the
+    // registered ones already).
+    const SignalSection hold;
+    if (endingSignalArrived()) {
+        errno = EINTR;
+        return false;
+    }
     fd_ = withTemporaryName(destination_, temporary_, [](const std::string& name) {
         return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     });
@@ -197,7 +240,15 @@ bool AtomicFileWriter::openTemporary(Temporary kind) {
         temporary_.clear();
         return false;
     }
-    cleanupSlot_ = rememberTemporary(temporary_);
+    cleanupSlot_ = rememberTemporary(temporary_, false, fd_);
+    if (cleanupSlot_ < 0) {
+        // A file no signal would remove is not made.
+        dropTemporary();
+        ::close(fd_);
+        fd_ = -1;
+        errno = EMFILE;
+        return false;
+    }
     sized_ = true;
     return true;
 }
@@ -272,14 +323,24 @@ bool AtomicFileWriter::linkIntoPlace() {
         return -1;
     };
     // A new destination gets the file in one step; an existing one is replaced by a rename, from a
-    // name that lives only for that moment.
+    // name that lives only for that moment (made and registered with the signals held off).
     if (link(destination_) == 0) return true;
     if (errno != EEXIST) return false;
+    const SignalSection hold;
+    if (endingSignalArrived()) {
+        errno = EINTR;
+        return false;
+    }
     if (withTemporaryName(destination_, temporary_, link) < 0) {
         temporary_.clear();
         return false;
     }
     cleanupSlot_ = rememberTemporary(temporary_);
+    if (cleanupSlot_ < 0) {
+        dropTemporary();
+        errno = EMFILE;
+        return false;
+    }
     return true;
 }
 
@@ -314,6 +375,8 @@ HRESULT AtomicFileWriter::commit() {
     dropTemporary();
     return failed_ ? E_FAIL : S_OK;
 }
+
+void allowInPlaceWrites(bool allowed) { inPlaceWrites.store(allowed); }
 
 std::optional<Error> writeWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
     AtomicFileWriter writer(path);

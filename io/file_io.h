@@ -29,11 +29,14 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
 // write instead of ending the process. A destination that is a symbolic link is written through:
 // the file it points to is replaced, with the permissions it had.
 //
-// Two destinations cannot be replaced that way and are written in place instead, as a plain write
-// would: one that is not a regular file (a device such as /dev/null, or a named pipe), and an
-// existing file in a folder where no temporary file can be made (a writable file in a read-only
-// folder). The latter is written only when expectSize() said how large the new file is and it fits
-// (the file-size limit, the free space); otherwise it is refused and left as it was.
+// Two destinations cannot be replaced that way. One that is not a regular file (a device such as
+// /dev/null, or a named pipe) takes the bytes as they come, as a plain write would; a named pipe
+// that no program reads within a few seconds is refused rather than waited for. An existing file in
+// a folder where no temporary file can be made (a writable file in a read-only folder) is refused
+// (WouldOverwriteInPlace), since a write interrupted there would leave a file that is neither the
+// old nor the new one, unless allowInPlaceWrites() allows it: it is then written in place, only
+// when expectSize() said how large the new file is and it fits (the file-size limit, the free
+// space); otherwise it is refused and left as it was.
 class AtomicFileWriter {
 public:
     enum class Temporary { Unnamed, Named };  // Named: as where unnamed files are not available
@@ -44,6 +47,10 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // The file the bytes go to, symbolic links resolved.
+    const std::string& destination() const { return destination_; }
+    // True when it is replaced by a file written beside it (not a device or pipe, not in place).
+    bool replaces() const { return isOpen() && positioned_ && !inPlace_; }
     // The size of the whole new file, before the first write; an in-place write checks it fits.
     // False when it does not (the writer has then failed).
     bool expectSize(uint64_t bytes);
@@ -81,6 +88,10 @@ private:
     bool failed_ = false;
     std::optional<Error> error_;
 };
+
+// Whether an AtomicFileWriter may overwrite a file where it stands when its folder allows no new
+// file beside it; for the whole process, off until the program says so (tessaline-convert --in-place).
+void allowInPlaceWrites(bool allowed);
 
 // The whole file through an AtomicFileWriter; nothing when it was written, else why not.
 std::optional<Error> writeWholeFile(const std::string& path, std::span<const uint8_t> bytes);

@@ -29,4 +29,6 @@ std::string trimmedText(double value, int decimals) {
     return s;
 }
 
+std::string countText(int64_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
 }  // namespace tess

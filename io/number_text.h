@@ -2,6 +2,7 @@
 // Numbers as text for files and messages, always with a full stop for the decimal point and no
 // digit grouping: the engine and scripts read the frame tables the same way whatever locale the
 // desktop program or a library caller has set, and printf's "%f" follows LC_NUMERIC.
+#include <cstdint>
 #include <string>
 
 namespace tess {
@@ -14,5 +15,8 @@ std::string generalText(double value, int digits);
 
 // fixedText without the zeros after the decimal point that say nothing: 15, 14.5, 14.286.
 std::string trimmedText(double value, int decimals);
+
+// The count with its noun, singular for one: countText(1, "frame", "frames") is "1 frame".
+std::string countText(int64_t n, const char* one, const char* many);
 
 }  // namespace tess

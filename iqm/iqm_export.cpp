@@ -100,8 +100,7 @@ void collectRuns(const MdxDocument& model, const GameReadyOptions& options, cons
         run.corners = std::move(usable.corners);
         run.leftOut = usable.leftOut;
         if (usable.dropped && !warned[static_cast<size_t>(run.geoset)]++)
-            p.report.warnings.push_back(std::to_string(usable.dropped) + " triangles of geoset " + std::to_string(run.geoset) +
-                                        " refer to vertices the geoset does not have and were left out.");
+            p.report.warnings.push_back(droppedTrianglesWarning(usable.dropped, run.geoset));
         const std::vector<uint8_t>& shown = p.draws.shown[r];
         if (shown.empty() || run.corners.empty()) continue;
         if (std::none_of(shown.begin(), shown.end(), [](uint8_t v) { return v != 0; })) {
@@ -391,9 +390,13 @@ GameReadyIqmImage buildGameReadyIqm(const std::shared_ptr<const MdxDocument>& do
     if (p.report.ok) {
         iqm::WrittenImage image = iqm::writeImage(buildModel(*document, p));
         GameReadyReport& r = p.report;
-        if (!image.error.empty() || static_cast<int64_t>(image.bytes.size()) > iqm::kMaxFileSize) {
+        const auto size = static_cast<int64_t>(image.bytes.size());
+        if (!image.error.empty() || size > iqm::kMaxFileSize || (options.maxBytes > 0 && size > options.maxBytes)) {
             r.ok = false;
-            r.error = image.error.empty() ? tooLarge(p, image) : image.error;
+            r.error = !image.error.empty()    ? image.error
+                      : size > iqm::kMaxFileSize ? tooLarge(p, image)
+                                                 : "The IQM would be " + std::to_string(size) + " bytes, more than the limit of " +
+                                                       std::to_string(options.maxBytes) + " that guards against damaged files; nothing was written.";
             r.surfaces.clear();
         } else {
             r.scale = p.scale;

@@ -270,6 +270,9 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     }
     p.layout = md3::layoutGameReady(p.surfaces, totalFrames(p.plans), p.tagsPerFrame);
     if (!md3::addressable(p.layout.size)) return refused(kTooLarge);
+    if (options.maxBytes > 0 && p.layout.size > options.maxBytes)
+        return refused("The MD3 would be " + std::to_string(p.layout.size) + " bytes, more than the limit of " +
+                       std::to_string(options.maxBytes) + " that guards against damaged files; nothing was written.");
     for (const Surface& surface : p.surfaces)
         report.surfaces.push_back({surface.name, p.sources[surface.pieces.front().source].geoset, surface.shader});
     report.ok = true;

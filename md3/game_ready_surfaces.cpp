@@ -32,9 +32,7 @@ void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources
         source.used.assign(source.vertexCount, 0);
         for (int32_t v : corners) source.used[static_cast<size_t>(v)] = 1;
         const bool warned = &source != sources.data() && (&source - 1)->geoset == source.geoset;
-        if (dropped && !warned)
-            warnings.push_back(std::to_string(dropped) + " triangles of geoset " + std::to_string(source.geoset) +
-                               " refer to vertices the geoset does not have and were left out.");
+        if (dropped && !warned) warnings.push_back(droppedTrianglesWarning(dropped, source.geoset));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 
+#include "io/number_text.h"
 #include "md3/md3_check_engine.h"
 #include "md3/md3_format.h"
 
@@ -61,7 +62,7 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
     const int64_t size = static_cast<int64_t>(file.size());
 
     if (size < md3::kHeaderSize) {
-        c.add(S::Fatal, "short-file", "The file has " + std::to_string(size) + " bytes, fewer than an MD3 header's 108.");
+        c.add(S::Fatal, "short-file", "The file has " + countText(size, "byte", "bytes") + ", fewer than an MD3 header's 108.");
         return c.report;
     }
     const md3::Header header = md3::readHeader(file);
@@ -96,7 +97,7 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
         return c.report;
     }
     if (ofsEnd < size)
-        c.add(S::Warning, "bytes-after-end", std::to_string(size - ofsEnd) + " bytes after the header's end offset are ignored.");
+        c.add(S::Warning, "bytes-after-end", countText(size - ofsEnd, "byte", "bytes") + " after the header's end offset " + (size - ofsEnd == 1 ? "is" : "are") + " ignored.");
     const std::span<const uint8_t> image = file.first(static_cast<size_t>(ofsEnd));
     c.file = image;
     const int64_t frames = std::max(numFrames, 0);
@@ -152,7 +153,7 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
         if (numShaders > md3::kMaxShaders)
             c.add(S::Wrong, "too-many-shaders", label + " has " + std::to_string(numShaders) + " shaders; the format holds at most 256.");
         if (sFrames < numFrames)
-            c.add(S::Fatal, "surface-frames-short", label + " has " + std::to_string(sFrames) + " frames of the model's " +
+            c.add(S::Fatal, "surface-frames-short", label + " has " + countText(sFrames, "frame", "frames") + " of the model's " +
                                 std::to_string(numFrames) + ": the engine would read past its vertices.");
         else if (sFrames > numFrames)
             c.add(S::Warning, "surface-frames-long", label + " has " + std::to_string(sFrames) + " frames, more than the model's " +
@@ -191,7 +192,7 @@ Md3CheckReport checkMd3(std::span<const uint8_t> file) {
                 if (index < 0 || index >= numVerts) ++bad;
             }
             if (bad)
-                c.add(S::Wrong, "triangle-index-outside", label + ": " + std::to_string(bad) + " triangle corners refer to vertices it does not have.");
+                c.add(S::Wrong, "triangle-index-outside", label + ": " + countText(bad, "triangle corner refers", "triangle corners refer") + " to vertices it does not have.");
         }
         if (shadersOk) {
             for (int32_t k = 0; k < numShaders; ++k) {

@@ -280,8 +280,16 @@ private:
 }  // namespace
 
 std::string packageName(std::string_view outputName) {
-    std::string name = safeName(fileStem(outputName), kMaxPackageName);
-    return name.empty() ? "model" : name;
+    const std::string name = safeName(fileStem(outputName), std::string::npos);
+    if (name.empty()) return "model";
+    if (name.size() <= kMaxPackageName) return name;
+    // Cut, the name keeps four characters of a hash of all of it, so that names that differ only
+    // past the cut (unit_a, unit_b) stay apart: FNV-1a, in base 36.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    std::string tail;
+    for (int i = 0; i < 4; ++i, hash /= 36) tail += "0123456789abcdefghijklmnopqrstuvwxyz"[hash % 36];
+    return name.substr(0, kMaxPackageName - 5) + "_" + tail;
 }
 
 std::string skinText(const std::vector<GameReadySurface>& surfaces) {

@@ -49,7 +49,9 @@ struct Package {
 inline constexpr size_t kMaxPackageName = 24;
 
 // The file name's stem (folders and the last extension dropped), lowercased, each character other
-// than a-z, 0-9, '_' and '-' made '_', cut to kMaxPackageName; "model" when nothing is left.
+// than a-z, 0-9, '_' and '-' made '_'; "model" when nothing is left. A longer one than
+// kMaxPackageName is cut and ends in '_' and four characters of a hash of the whole, so that names
+// that differ only past the cut give different packages.
 std::string packageName(std::string_view outputName);
 
 Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const PackageOptions& options);
@@ -76,8 +78,10 @@ std::string skinText(const std::vector<GameReadySurface>& surfaces);
 // Where the skin of an MD3 written on its own goes: NAME_default.skin beside it, NAME as packageName.
 std::string skinPathBeside(const std::string& md3Path);
 
-// Writes each file under the folder, making the folders it needs; a file replaces an existing one
-// only once complete. Nothing when all was written, else the first failure.
+// Writes each file under the folder, making the folders it needs, all or nothing: every file is
+// written beside its destination first and moved into place only once all are complete; a failure
+// or a signal that ends the process leaves the folder as it was. Nothing when all was written, else
+// the first failure.
 std::optional<Error> writePackageFolder(const std::vector<PackageFile>& files, const std::string& folder);
 
 // Writes the files as a zip archive (deflated, with a fixed date so that the same package gives

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "io/file_io.h"
+#include "io/file_set_writer.h"
 #include "package/package.h"
 
 namespace tess {
@@ -23,15 +24,12 @@ Error zipError(const std::string& path, zip_error_t* error) {
 }  // namespace
 
 std::optional<Error> writePackageFolder(const std::vector<PackageFile>& files, const std::string& folder) {
+    // All or nothing: a package half written, or half replaced, is no package the game can load.
+    FileSetWriter set;
     const std::filesystem::path root(folder);
-    for (const PackageFile& file : files) {
-        const std::filesystem::path path = root / file.path;
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        if (ec) return Error::fromErrno(ErrorCode::CannotWrite, path.parent_path().string(), ec.value());
-        if (std::optional<Error> why = writeWholeFile(path.string(), file.bytes)) return why;
-    }
-    return std::nullopt;
+    for (const PackageFile& file : files)
+        if (!set.add((root / file.path).string(), file.bytes)) return set.error();
+    return set.commit();
 }
 
 std::optional<Error> writePackageZip(const std::vector<PackageFile>& files, const std::string& path) {

@@ -115,6 +115,8 @@ struct Choice {
 
 const char* playerAnimName(PlayerAnim anim) { return kNames[at(anim)]; }
 
+bool choosablePlayerAnim(PlayerAnim anim) { return !(anim <= A::BothDead3 && at(anim) % 2 == 1); }
+
 std::optional<PlayerAnim> findPlayerAnim(std::string_view name) {
     for (size_t i = 0; i < kPlayerAnimCount; ++i) {
         const std::string_view n = kNames[i];
@@ -186,14 +188,32 @@ Choices chooseByName(const MdxDocument& model, const SequenceNames& names) {
 }
 
 // --anim's choices in place of the names'; why one cannot be, or empty.
-std::string applyOverrides(const SequenceNames& names, const std::vector<AnimOverride>& overrides, Choices& choice) {
+// The game's animations that --anim takes.
+std::string chosenAnimNames() {
+    std::string list;
+    for (size_t i = 0; i < kPlayerAnimCount; ++i)
+        if (choosablePlayerAnim(PlayerAnim(i))) list += (list.empty() ? "" : ", ") + std::string(kNames[i]);
+    return list;
+}
+
+std::string sequenceNames(const MdxDocument& model) {
+    std::string list;
+    for (const Sequence& s : model.sequences) list += (list.empty() ? "\"" : ", \"") + s.name + "\"";
+    return list;
+}
+
+std::string applyOverrides(const MdxDocument& model, const SequenceNames& names, const std::vector<AnimOverride>& overrides,
+                           Choices& choice) {
     for (const AnimOverride& o : overrides) {
         const std::optional<PlayerAnim> a = findPlayerAnim(o.anim);
-        if (!a) return "--anim " + o.anim + "=" + o.sequence + ": there is no game animation " + o.anim + " (BOTH_DEATH1 ... LEGS_TURN).";
-        if (*a <= A::BothDead3 && at(*a) % 2 == 1)
+        if (!a)
+            return "--anim " + o.anim + "=" + o.sequence + ": there is no game animation " + o.anim + "; the game's are " +
+                   chosenAnimNames() + ".";
+        if (!choosablePlayerAnim(*a))
             return "--anim " + o.anim + ": BOTH_DEADn is the last frame of BOTH_DEATHn; choose that instead.";
         const int32_t s = names.byName(o.sequence);
-        if (s < 0) return "--anim " + o.anim + "=" + o.sequence + ": the model has no such sequence.";
+        if (s < 0)
+            return "--anim " + o.anim + "=" + o.sequence + ": the model has no such sequence; it has " + sequenceNames(model) + ".";
         choice[at(*a)] = {s, "--anim"};
     }
     return {};
@@ -284,7 +304,7 @@ PlayerAnimations planPlayerAnimations(const MdxDocument& model, const std::vecto
     }
     const SequenceNames names(model);
     Choices choice = chooseByName(model, names);
-    plan.error = applyOverrides(names, overrides, choice);
+    plan.error = applyOverrides(model, names, overrides, choice);
     if (!plan.error.empty()) return plan;
     Layout layout = layOut(model, choice);
     for (size_t i = 0; i < kPlayerAnimCount; ++i) {

@@ -30,6 +30,9 @@ inline constexpr size_t kPlayerAnimCount = 25;
 const char* playerAnimName(PlayerAnim anim);
 // The animation of that name (any letter case); nullopt for none.
 std::optional<PlayerAnim> findPlayerAnim(std::string_view name);
+// Whether --anim may choose the animation's sequence: all but the BOTH_DEADn, the last frame of
+// their BOTH_DEATHn.
+bool choosablePlayerAnim(PlayerAnim anim);
 
 // --anim GAME_ANIM=SEQUENCE: the sequence (by name, matched as attachment names are, or by index)
 // that plays the animation instead of the one its name would choose.

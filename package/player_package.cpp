@@ -55,6 +55,13 @@ void chooseFrames(const PlayerAnimations& plan, PlayerPart part, GameReadyOption
     add(part == PlayerPart::Lower ? plan.legsClips : plan.torsoClips);
 }
 
+// Whether an exported geoset has a triangle to cut: a model of attachments alone has none.
+bool anyTriangle(const PlayerSplit& split, const std::vector<uint8_t>& selected) {
+    for (size_t g = 0; g < split.triangles.size(); ++g)
+        if ((selected.empty() || (g < selected.size() && selected[g])) && !split.triangles[g].empty()) return true;
+    return false;
+}
+
 bool usesTeamTextures(const MdxDocument& model) {
     return std::any_of(model.textures.begin(), model.textures.end(),
                        [](const Texture& t) { return t.replaceableId == 1 || t.replaceableId == 2; });
@@ -196,6 +203,9 @@ PlayerPackage buildPlayerPackage(const std::shared_ptr<const MdxDocument>& docum
     if (!plan.error.empty()) return fail(plan.error);
     const PlayerSplit split = splitPlayer(model, options.splitBones);
     if (!split.error.empty()) return fail(split.error);
+    if (!anyTriangle(split, options.package.gameReady.geosetSelected))
+        return fail("The model has nothing to draw: it has the attachments to cut a player at, but no triangle to cut; "
+                    "nothing was written.");
     std::vector<std::string> notes;
     const PlayerTagPoints points = playerTagPoints(model, split, !options.splitBones.empty(), notes);
     const Placement placement = place(document, options, plan);

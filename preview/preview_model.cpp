@@ -25,9 +25,10 @@ MdxModel::MdxModel(IDevice* device_, const std::string& path) : animation(emptyD
         return;
     }
     // The file is opened only once the buffers exist, and a failure is the caller's to report.
-    std::optional<std::vector<uint8_t>> image = readWholeFile(path);
+    Result<std::vector<uint8_t>> image = readFile(path);
     if (!image) {
         status_ = LoadStatus::OpenFailed;
+        openError_ = image.error();
         return;
     }
     load(*image);

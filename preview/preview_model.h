@@ -3,11 +3,13 @@
 // state over it, and the two device buffers through which the posed, selected geosets are drawn.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "anim/animation_state.h"
+#include "io/error.h"
 #include "model/mdx_document.h"
 #include "preview/device.h"
 #include "preview/preview_vertex.h"
@@ -63,6 +65,8 @@ public:
     MdxModel& operator=(const MdxModel&) = delete;
 
     LoadStatus status() const { return status_; }
+    // With OpenFailed: the path and the system's reason.
+    const std::optional<Error>& openError() const { return openError_; }
     const LoadReport& loadReport() const { return report_; }
     const MdxDocument& document() const { return animation.document(); }
 
@@ -100,6 +104,7 @@ private:
 
     LoadReport report_;
     LoadStatus status_ = LoadStatus::NoDevice;
+    std::optional<Error> openError_;
     std::unique_ptr<FastPoser> poser_;  // made on the first draw
 };
 

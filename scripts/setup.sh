@@ -11,6 +11,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev locales
   # the shells whose completion of tessaline-convert the tests drive
   bash-completion zsh fish
+  # a file system without unnamed temporary files (FUSE, bindfs) for the tests of stopped writes
+  bindfs fuse3
   # desktop program and preview: Qt 6 Widgets with OpenGL
   qt6-base-dev libqt6opengl6-dev libgl-dev
   # headless display with Mesa's software OpenGL for GUI and render tests
@@ -27,6 +29,8 @@ PACKAGES=(
   libcli11-dev
   # an independent MD3 reader for checking our output
   assimp-utils
+  # the Debian package (scripts/package.sh): dpkg-shlibdeps for its dependencies, lintian to check it
+  dpkg-dev lintian
 )
 
 missing=()

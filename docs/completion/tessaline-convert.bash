@@ -23,7 +23,7 @@ _tessaline_convert()
             return
             ;;
         --texture)
-            _filedir '@([bB][lL][pP]|[bB][mM][pP]|[pP][nN][gG]|[tT][gG][aA]|[jJ][pP][gG]|[jJ][pP][eE][gG])'
+            _filedir '@([bB][lL][pP]|[dD][dD][sS]|[bB][mM][pP]|[pP][nN][gG]|[tT][gG][aA]|[jJ][pP][gG]|[jJ][pP][eE][gG])'
             return
             ;;
         --sequences)
@@ -35,11 +35,11 @@ _tessaline_convert()
             return
             ;;
         --anim)
-            COMPREPLY=($(compgen -W 'BOTH_DEATH1= BOTH_DEAD1= BOTH_DEATH2= BOTH_DEAD2= BOTH_DEATH3= BOTH_DEAD3= TORSO_GESTURE= TORSO_ATTACK= TORSO_ATTACK2= TORSO_DROP= TORSO_RAISE= TORSO_STAND= TORSO_STAND2= LEGS_WALKCR= LEGS_WALK= LEGS_RUN= LEGS_BACK= LEGS_SWIM= LEGS_JUMP= LEGS_LAND= LEGS_JUMPB= LEGS_LANDB= LEGS_IDLE= LEGS_IDLECR= LEGS_TURN=' -- "$cur"))
+            COMPREPLY=($(compgen -W 'BOTH_DEATH1= BOTH_DEATH2= BOTH_DEATH3= TORSO_GESTURE= TORSO_ATTACK= TORSO_ATTACK2= TORSO_DROP= TORSO_RAISE= TORSO_STAND= TORSO_STAND2= LEGS_WALKCR= LEGS_WALK= LEGS_RUN= LEGS_BACK= LEGS_SWIM= LEGS_JUMP= LEGS_LAND= LEGS_JUMPB= LEGS_LANDB= LEGS_IDLE= LEGS_IDLECR= LEGS_TURN=' -- "$cur"))
             compopt -o nospace
             return
             ;;
-        --sequence|--geosets|--shader|--scale|--height|--fps|--frame-budget|--min-fps|--memory-budget|--lod|--max-frames|--tag|--player|--split-bones|-j|--jobs)
+        --sequence|--geosets|--shader|--scale|--height|--fps|--frame-budget|--min-fps|--memory-budget|--lod|--max-frames|--max-ratio|--tag|--player|--split-bones|-j|--jobs)
             :
             return
             ;;
@@ -47,7 +47,7 @@ _tessaline_convert()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-h --help --version --info --json -o --output --sequence --geosets --shader --plain --game-ready --literal-pose --scale --height --fps --frame-budget --min-fps --fit-whole-model --memory-budget --lod --max-frames --sequences --tag --check --package --textures --team --player --split-bones --anim --texture --out-dir -j --jobs --report --strict -q --quiet -v --verbose' -- "$cur"))
+        COMPREPLY=($(compgen -W '-h --help --version --info --json -o --output --sequence --geosets --shader --plain --game-ready --literal-pose --scale --height --fps --frame-budget --min-fps --fit-whole-model --memory-budget --lod --max-frames --max-ratio --sequences --tag --check --package --textures --team --player --split-bones --anim --texture --out-dir -j --jobs --report --replace --in-place --strict -q --quiet -v --verbose' -- "$cur"))
         return
     fi
     _filedir '@([mM][dD][xX]|[mM][dD][lL]|[mM][dD]3)'

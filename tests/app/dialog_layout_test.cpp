@@ -238,5 +238,17 @@ TEST(Artwork, IconSizesAndAboutBitmap) {
     EXPECT_EQ(about.format(), QImage::Format_RGB888);
 }
 
+// The icons are installed as committed, so that a cross-build need not run what it built; they
+// must be what the window draws.
+TEST(Artwork, TheCommittedIconsAreTheDrawnOnes) {
+    for (int size : kIconSizes) {
+        const QString path = QStringLiteral(TESS_SOURCE_DIR "/app/resources/icons/hicolor/%1x%1/apps/tessaline.png").arg(size);
+        const QImage committed(path);
+        ASSERT_FALSE(committed.isNull()) << path.toStdString() << " is missing: run tools/update_generated.sh";
+        EXPECT_TRUE(committed.convertToFormat(QImage::Format_ARGB32) == drawAppIcon(size).convertToFormat(QImage::Format_ARGB32))
+            << path.toStdString() << " is not the drawn icon: run tools/update_generated.sh";
+    }
+}
+
 }  // namespace
 }  // namespace tess::app::test

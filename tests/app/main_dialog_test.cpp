@@ -207,12 +207,32 @@ TEST_F(MainDialogCommands, RefusedAndEmptyModelsSayWhyAndLeaveNoName) {
     EXPECT_TRUE(ui.boxes[0].text.startsWith("cut.mdx ends early")) << ui.boxes[0].text.toStdString();
 }
 
+// --help and --version print and end before any window, so that they work without a display.
+TEST(Program, HelpAndVersionPrintWithoutAWindow) {
+    for (const char* option : {"--help", "--version"}) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        program.setProcessEnvironment(environment);
+        program.start(TESS_APP_PATH, {option});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        EXPECT_TRUE(out.startsWith(std::string_view(option) == "--help" ? "Usage: tessaline [MODEL.mdx]\n"
+                                                                        : "tessaline " TESS_VERSION "\n"))
+            << out.toStdString();
+    }
+}
+
 TEST_F(MainDialogCommands, UnreadableModelFileKeepsTheProgramRunning) {
     createWindow();
     // Without a model open, the box has nothing to add.
     openModel(dir.filePath("missing.mdx"));
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, messages::kOpenFailed);
+    EXPECT_EQ(ui.boxes[0].text, QString::fromUtf8(messages::kOpenFailed) + "\n\ncannot read " + dir.filePath("missing.mdx") +
+                                    ": No such file or directory");
     EXPECT_EQ(ui.boxes[0].caption, messages::kLoadingErrorCaption);
     EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Stop);
     EXPECT_FALSE(ui.endStatus);

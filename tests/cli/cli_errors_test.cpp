@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+
+#include <sys/stat.h>
 
 #include "cli/cli.h"
 #include "tests/support/cli_runner.h"
@@ -86,12 +89,13 @@ TEST_F(CliErrors, EveryErrorHasItsStatusAndSaysWhatAndWhy) {
         {{missing}, cli::kExitBadInput, "cannot read " + missing + ": No such file or directory"},
         {{cutInVers}, cli::kExitBadInput, cutInVers + " ends early: its 6 bytes stop within the 16-byte header"},
         {{cutInVersion}, cli::kExitBadInput, cutInVersion + " ends early: its 13 bytes stop within the 16-byte header"},
-        {{model, "-o", nowhere}, cli::kExitCannotWrite, "cannot write " + nowhere + ": No such file or directory"},
-        {{model, "--game-ready", "-o", nowhere}, cli::kExitCannotWrite, "cannot write " + nowhere + ": No such file or directory"},
+        {{model, "-o", (dir / "crate.mdx" / "o.md3").string()}, cli::kExitCannotWrite, "cannot write " + model + ": Not a directory"},
+        {{model, "--info", "--textures", nowhere}, cli::kExitUsage, "--textures: " + nowhere + " does not exist"},
+        {{model, "--info", "--textures", model}, cli::kExitUsage, "--textures: " + model + " is not a folder"},
         {{(dir / "empty").string()}, cli::kExitBadInput, "no *.mdx or *.mdl files were found in the inputs"},
         {{model, "-q", "--report", nowhere}, cli::kExitCannotWrite, "cannot write " + nowhere + ": No such file or directory"},
         {{model, "--game-ready", "--package", (dir / "crate.mdx" / "p").string()}, cli::kExitCannotWrite,
-         "cannot write " + (dir / "crate.mdx" / "p" / "models" / "crate").string() + ": Not a directory"},
+         "cannot write " + model + ": Not a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
@@ -125,6 +129,66 @@ TEST_F(CliErrors, NumbersAreTakenUpToTheirLimits) {
     }
 }
 
+// A small file that would make an MD3 thousands of times its size is refused before anything is
+// written, with the figures, in both modes; the limit moves with --max-ratio.
+TEST_F(CliErrors, OutputsOutOfProportionAreRefusedWithTheFigures) {
+    GeosetDesc g;
+    g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    g.indices = {0, 1, 2};
+    g.vertexGroups = {0, 0, 0};
+    g.matrixGroups = {{0}};
+    const std::vector<uint8_t> bytes = MdxBuilder()
+                                           .sequences({{.name = "Long", .start = 0, .end = 6666000}})  // 99,990 frames
+                                           .geosets({g})
+                                           .bones({{.name = "Root", .objectId = 0}})
+                                           .pivots({{0, 0, 0}})
+                                           .build();
+    const std::string longModel = file("long.mdx", bytes), out = (dir / "long.md3").string();
+    const std::string size = std::to_string(bytes.size());
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string error;  // after "error: MODEL: "
+    } cases[] = {
+        {{"--plain"}, cli::kExitRefused, "the MD3 would be 7999452 bytes, more than the limit of " + std::to_string(1000 * bytes.size()) +
+                                             " that guards against damaged files; nothing was written (1000 times the model's " +
+                                             size + " bytes; --max-ratio R lifts the limit)"},
+        {{"--plain", "--check"}, cli::kExitRefused, "the MD3 would be 7999452 bytes"},
+        {{"--frame-budget", "100000", "--memory-budget", "1000000"}, cli::kExitRefused, "the MD3 would be "},
+        {{"--plain", "--max-ratio", "100000"}, cli::kExitOk, ""},
+        {{}, cli::kExitOk, ""},  // thinned to the frame budget, well within the ratio
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "default" : c.args[0] + " " + c.args.back());
+        std::vector<std::string> args = {longModel, "-o", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult r = runCli(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == cli::kExitOk) continue;
+        EXPECT_EQ(r.err.rfind("tessaline-convert: error: " + longModel + ": " + c.error, 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// --plain writes what the desktop program does; what the engine would refuse in it is a warning.
+TEST_F(CliErrors, APlainMd3TheEngineRefusesWarns) {
+    GeosetDesc g;
+    for (int i = 0; i < 1000; ++i) g.vertices.push_back({static_cast<float>(i % 32), static_cast<float>(i / 32), 0});
+    g.indices = {0, 1, 2};
+    g.vertexGroups.assign(1000, 0);
+    g.matrixGroups = {{0}};
+    const std::string wide = file("wide.mdx", MdxBuilder().geosets({g}).bones({{.name = "Root", .objectId = 0}}).pivots({{0, 0, 0}}).build());
+    CliResult r = runCli({wide, "--plain"});
+    EXPECT_EQ(r.code, cli::kExitOk);
+    EXPECT_NE(r.err.find("warning: the engine would refuse this MD3: surface 0 \"Mesh  0\" has 1000 vertices; the engine "
+                         "refuses more than 999 (without --plain, the MD3 fits the engine)\n"),
+              std::string::npos)
+        << r.err;
+    r = runCli({wide});
+    EXPECT_EQ(r.code, cli::kExitOk);
+    EXPECT_EQ(r.err.find("the engine would refuse"), std::string::npos) << r.err;
+}
+
 // --strict fails on warnings that mean lost data, after writing what it could; others pass.
 TEST_F(CliErrors, StrictFailsOnLostData) {
     const std::string far = file("far.mdx", crate(1000));  // beyond the 512 units an MD3 holds
@@ -154,6 +218,47 @@ TEST_F(CliErrors, StrictFailsOnLostData) {
         EXPECT_EQ(r.code, c.strict) << r.err;
         EXPECT_TRUE(fs::exists(out));
         fs::remove(out);
+    }
+}
+
+// The program itself, its standard output a pipe whose reader goes, a full device, or a named pipe
+// nothing reads: each is an error saying so (exit 5), never an end by SIGPIPE or a wait for ever.
+TEST_F(CliErrors, OutputThatGoesNowhereFails) {
+    GeosetDesc g;
+    for (int i = 0; i < 2000; ++i) g.vertices.push_back({static_cast<float>(i % 40), static_cast<float>(i / 40), 0});
+    for (uint16_t i = 1; i + 1 < 2000; ++i) g.indices.insert(g.indices.end(), {0, i, static_cast<uint16_t>(i + 1)});
+    g.vertexGroups.assign(2000, 0);
+    g.matrixGroups = {{0}};
+    const std::string big = file("big.mdx", MdxBuilder()
+                                                .sequences({{.name = "Stand", .start = 0, .end = 10000}})
+                                                .geosets({g})
+                                                .bones({{.name = "Root", .objectId = 0}})
+                                                .pivots({{0, 0, 0}})
+                                                .build());
+    ASSERT_EQ(::mkfifo((dir / "unread").c_str(), 0600), 0);
+    const std::string exe = TESS_CONVERT_EXE;
+    const struct {
+        std::string command;  // run by bash; prints the program's exit status last
+        std::string error;
+    } cases[] = {
+        {exe + " '" + big + "' --plain -o - 2>err | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}", "standard output: Broken pipe"},
+        {exe + " '" + big + "' -o - 2>err | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}", "standard output: Broken pipe"},
+        {exe + " --info '" + model + "' >/dev/full 2>err; echo $?", "standard output: No space left on device"},
+        {exe + " --info --json '" + model + "' >/dev/full 2>err; echo $?", "standard output: No space left on device"},
+        {exe + " --check --json '" + model + "' >/dev/full 2>err; echo $?", "standard output: No space left on device"},
+        {exe + " '" + model + "' -o unread 2>err; echo $?", "unread: no program opened the named pipe for reading within 3 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        FILE* shell = ::popen(("cd '" + dir.string() + "' && bash -c '" + std::regex_replace(c.command, std::regex("'"), "'\\''") + "'").c_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        char status[16] = {};
+        ASSERT_NE(std::fgets(status, sizeof status, shell), nullptr);
+        ::pclose(shell);
+        EXPECT_EQ(std::atoi(status), cli::kExitCannotWrite);
+        std::ifstream in(dir / "err");
+        const std::string err{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(err.find("tessaline-convert: error: cannot write " + c.error + "\n"), std::string::npos) << err;
     }
 }
 

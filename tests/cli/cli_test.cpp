@@ -211,13 +211,23 @@ TEST_F(Cli, DamagedOrReorderedInputWarnsAndSaysWhere) {
     }
 }
 
-TEST_F(Cli, OutputThatCannotBeWrittenFailsAndKeepsNoPartialFile) {
+// -o's missing folders are made, as --out-dir's are, and go again when nothing could be written.
+TEST_F(Cli, OutputFoldersAreMadeAndAFailedWriteKeepsNothing) {
     const std::string model = file("crate.mdx", smallModel());
-    const std::string out = (dir / "missing" / "x.md3").string();
-    const Result r = runCli({model, "-o", out});
+    Result r = runCli({model, "-o", (dir / "new" / "deeper" / "x.md3").string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "new" / "deeper" / "x.md3"));
+
+    const std::string under = (dir / "crate.mdx" / "x.md3").string();
+    r = runCli({model, "-o", under});
     EXPECT_EQ(r.code, cli::kExitCannotWrite);
-    EXPECT_EQ(r.err, "tessaline-convert: error: cannot write " + out + ": No such file or directory\n");
-    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_EQ(r.err, "tessaline-convert: error: cannot write " + model + ": Not a directory\n");
+    r = runCli({model, "--sequence", "9", "-o", (dir / "unused" / "x.md3").string()});
+    EXPECT_EQ(r.code, cli::kExitUnknownChoice);
+    EXPECT_FALSE(fs::exists(dir / "unused")) << "a folder made for an output that never came";
+    r = runCli({model, "-o", (dir / "new").string()});
+    EXPECT_EQ(r.code, cli::kExitCannotWrite);
+    EXPECT_EQ(r.err, "tessaline-convert: error: cannot write " + (dir / "new").string() + ": Is a directory\n");
 }
 
 TEST_F(Cli, InfoAsTextAndJson) {
@@ -300,7 +310,8 @@ TEST_F(Cli, InfoListsWhereEachTextureWasFound) {
     const std::string extra = (dir / "extra").string();
 
     // The model last: --textures takes one folder each time.
-    Result r = runCli({"--info", "--textures", extra, "--team", "3", "--textures", "elsewhere", model});
+    fs::create_directories(dir / "elsewhere");
+    Result r = runCli({"--info", "--textures", extra, "--team", "3", "--textures", (dir / "elsewhere").string(), model});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Textures: 4\n"
                          "      0  replaceable 0   found " + (dir / "TEXTURES/crate.BLP").string() + "\n"

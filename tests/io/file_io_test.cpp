@@ -182,9 +182,10 @@ TEST_F(AtomicFileWriterTest, AFolderIsNoDestination) {
     expectOnly({"folder.md3"});
 }
 
-// A writable file in a folder where nothing can be created: the file is written in place. The
-// superuser can create files anywhere, so then the writes run in a child process as "nobody".
-TEST_F(AtomicFileWriterTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+// A writable file in a folder where nothing can be created: refused, since an interrupted write in
+// place would leave neither the old file nor the new, and written in place once that is allowed.
+// The superuser can create files anywhere, so then the writes run in a child process as "nobody".
+TEST_F(AtomicFileWriterTest, AWritableFileInAReadOnlyFolderIsWrittenInPlaceOnlyWhenAllowed) {
     const fs::path folder = dir / "locked";
     fs::create_directory(folder);
     const fs::path out = folder / "out.md3";
@@ -198,14 +199,38 @@ TEST_F(AtomicFileWriterTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
         return *status == 0 ? S_OK : E_FAIL;
     };
 
+    const std::optional<int> refusal = unprivileged(folder, [&] {
+        AtomicFileWriter writer(out);
+        return writer.error() && writer.error()->code == ErrorCode::WouldOverwriteInPlace &&
+                       writer.error()->message().find("its folder " + folder.string() + " does not allow a new file") !=
+                           std::string::npos
+                   ? 0
+                   : 1;
+    });
+    if (!refusal) GTEST_SKIP() << "the user nobody cannot reach " << dir << "; set TMPDIR to /tmp";
+    EXPECT_EQ(*refusal, 0);
+    EXPECT_EQ(contents(out), "old contents, longer than the new");
+
+    allowInPlaceWrites(true);
     const std::optional<HRESULT> first = write("new");
-    if (!first) GTEST_SKIP() << "the user nobody cannot reach " << dir << "; set TMPDIR to /tmp";
-    EXPECT_EQ(*first, S_OK);
+    EXPECT_EQ(first.value_or(E_FAIL), S_OK);
     EXPECT_EQ(contents(out), "new");
     // A read-only file there cannot be written at all.
     ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
     EXPECT_EQ(write("again").value_or(S_OK), E_FAIL);
     EXPECT_EQ(contents(out), "new");
+    allowInPlaceWrites(false);
+}
+
+// A named pipe that nothing reads is refused after a few seconds rather than waited on for ever.
+TEST_F(AtomicFileWriterTest, ANamedPipeWithoutAReaderIsRefused) {
+    const fs::path pipe = dir / "unread";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    AtomicFileWriter writer(pipe.string());
+    ASSERT_TRUE(writer.error());
+    EXPECT_EQ(writer.error()->message(),
+              "cannot write " + pipe.string() + ": no program opened the named pipe for reading within 3 seconds");
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 // A failed write keeps the errno of its first failure, and says it with the path as it was given.
@@ -320,6 +345,7 @@ TEST_F(AtomicFileWriterTest, AFileSizeLimitFailsTheWriteWithoutDebris) {
         EXPECT_EQ(*errnum, EFBIG) << std::strerror(*errnum);
     }
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    allowInPlaceWrites(true);
     const std::optional<int> tooLarge = limited([&] {
         AtomicFileWriter writer(folder / "in-place.md3");
         return writer.expectSize(big.size()) ? 0 : writer.error()->systemError;
@@ -330,6 +356,7 @@ TEST_F(AtomicFileWriterTest, AFileSizeLimitFailsTheWriteWithoutDebris) {
         return writer.write(big) ? 0 : 1;
     });
     EXPECT_EQ(unsized.value_or(0), 1) << "a write of unknown size in place is refused";
+    allowInPlaceWrites(false);
     EXPECT_EQ(contents(folder / "in-place.md3"), "old contents");
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     std::set<std::string> present;

@@ -31,7 +31,8 @@ protected:
                                  "Game/Exact/rock.blp", "Game/UNITS", "Game/Units/Human/Footman/footman.mdx",
                                  "Game/Units/Human/Footman/footman_skin.blp",
                                  "Game/replaceabletextures/TEAMCOLOR/teamcolor03.BLP", "Explicit/Textures/Footman.blp",
-                                 "Game/HD/Knight_Diffuse.dds", "Game/HD/Knight_Diffuse.blp", "Game/HD/ARMOR.TGA"}) {
+                                 "Game/HD/Knight_Diffuse.dds", "Game/HD/Knight_Diffuse.blp", "Game/HD/ARMOR.TGA",
+                                 "Game/textures/ZEBRA{A}.blp"}) {
             fs::create_directories((*root_ / file).parent_path());
             std::ofstream(*root_ / file) << file;
         }
@@ -73,6 +74,9 @@ TEST_F(TextureLookupTest, ResolvesStoredPathsUnderTheRootsInOrder) {
         {"Exact\\rock.blp", false, "Game/Exact/rock.blp"},
         {"Exact\\rOCK.blp", false, "Game/Exact/ROCK.blp"},
         {"textures\\Shield.blp", false, "Game/TEXTURES/Shield.blp"},
+        // The ends of the alphabet fold; the characters beside them do not.
+        {"Textures\\zebra{a}.blp", false, "Game/textures/ZEBRA{A}.blp"},
+        {"Textures\\zebra[a].blp", false, nullptr},
         {"Textures\\Shield.blp", false, "Game/Textures/Shield.blp"},
         // A file does not stand for a folder: UNITS is passed over for Units.
         {"units\\human\\footman\\footman_skin.blp", false, "Game/Units/Human/Footman/footman_skin.blp"},

@@ -151,7 +151,7 @@ TEST(Md3Check, EngineLimits) {
          Md3Severity::Warning, ""},
         {"zero bounds", [](Md3Desc& d) { d.zeroBounds = true; }, {}, true, false, Md3Severity::Wrong, "bounds"},
         {"triangle corner past the vertices", {}, [](std::vector<uint8_t>& b) { patch32(b, 108 + 2 * 56 + 108, 3); },
-         true, false, Md3Severity::Wrong, "refer to vertices"},
+         true, false, Md3Severity::Wrong, "1 triangle corner refers to vertices"},
         {"absolute shader", [](Md3Desc& d) { d.surfaces = {{.shader = "/home/me/skin.tga"}}; }, {}, true, false,
          Md3Severity::Wrong, "absolute"},
     };

@@ -97,10 +97,9 @@ TEST_F(GameReadyCli, ConvertsChecksAndWritesFrameTables) {
 // What could not be written is named with the system's reason, and fails the run: the MD3, or a
 // frame table beside an MD3 that was written.
 TEST_F(GameReadyCli, FilesThatCannotBeWrittenSayWhy) {
-    const std::string lost = (dir / "missing" / "unit.md3").string();
-    Result r = test::runCli({model, "--game-ready", "-o", lost});
+    Result r = test::runCli({model, "--game-ready", "-o", model + "/unit.md3"});
     EXPECT_EQ(r.code, cli::kExitCannotWrite);
-    EXPECT_EQ(r.err, "tessaline-convert: error: cannot write " + lost + ": No such file or directory\n");
+    EXPECT_EQ(r.err, "tessaline-convert: error: cannot write " + model + ": Not a directory\n");
 
     fs::create_directory(dir / "unit.animation.cfg");
     r = test::runCli({model, "--game-ready", "--sequences", "all"});
@@ -186,11 +185,11 @@ TEST_F(GameReadyCli, FrameCapRefusesACraftedFileBeforeWriting) {
         int code;
         const char* text;
     } const cases[] = {
-        {{"--plain"}, cli::kExitCannotWrite, "15000000 frames, more than the limit of 100000"},
-        {{"--plain", "--check"}, cli::kExitCannotWrite, "15000000 frames, more than the limit of 100000"},
-        {{"--plain", "--max-frames", "1000"}, cli::kExitCannotWrite, "more than the limit of 1000 "},
-        {{"--game-ready", "--frame-budget", "200000"}, cli::kExitCannotWrite, "200000 frames, more than the limit of 100000"},
-        {{"--game-ready", "--frame-budget", "200000", "--check"}, cli::kExitCannotWrite, "(--max-frames N lifts the limit)"},
+        {{"--plain"}, cli::kExitRefused, "15000000 frames, more than the limit of 100000"},
+        {{"--plain", "--check"}, cli::kExitRefused, "15000000 frames, more than the limit of 100000"},
+        {{"--plain", "--max-frames", "1000"}, cli::kExitRefused, "more than the limit of 1000 "},
+        {{"--game-ready", "--frame-budget", "200000"}, cli::kExitRefused, "200000 frames, more than the limit of 100000"},
+        {{"--game-ready", "--frame-budget", "200000", "--check"}, cli::kExitRefused, "(--max-frames N lifts the limit)"},
         {{"--game-ready", "--check"}, cli::kExitOk, ""},  // thinned to the budget, checked in memory
     };
     for (const Case& c : cases) {
@@ -253,7 +252,7 @@ TEST_F(GameReadyCli, BudgetOptions) {
         {{"--fps", "0"}, cli::kExitUsage, "--fps"},
         {{"--frame-budget", "0"}, cli::kExitUsage, "--frame-budget"},
         {{"--height", "2", "--scale", "1"}, cli::kExitUsage, "excludes"},
-        {{"--max-frames", "20"}, cli::kExitCannotWrite, "26 frames, more than the limit of 20"},
+        {{"--max-frames", "20"}, cli::kExitRefused, "26 frames, more than the limit of 20"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

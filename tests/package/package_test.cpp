@@ -105,9 +105,18 @@ TEST(PackageName, SafeLowercaseStemOfTheOutput) {
         {"", "model"},
         {"dir/.md3", "_md3"},
         {"\xc3\x84rger.md3", "__rger"},
-        {std::string(40, 'A') + ".md3", std::string(kMaxPackageName, 'a')},
+        // The ends of the alphabet, and the characters beside them, which are no letters.
+        {"AZaz@[`{.md3", "azaz____"},
     };
     for (const auto& [output, name] : cases) EXPECT_EQ(packageName(output), name) << output;
+
+    // Cut to its longest, a name keeps what tells it from its neighbours: a hash of the whole.
+    const std::string a = packageName("campaign_chapter_one_unit_a.mdx"), b = packageName("campaign_chapter_one_unit_b.mdx");
+    EXPECT_EQ(a.size(), kMaxPackageName);
+    EXPECT_EQ(a.substr(0, 20), "campaign_chapter_on_");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, packageName("out/Campaign Chapter One Unit A.md3")) << "the same name, however it was written";
+    EXPECT_EQ(packageName(std::string(kMaxPackageName, 'x') + ".mdx"), std::string(kMaxPackageName, 'x')) << "not cut";
 }
 
 // A unit as the game's usually are: team colour under a blended skin, an additive unshaded glow,
