@@ -67,26 +67,26 @@ CLI::Option* OptionValues::number(CLI::App& app, const std::string& name, double
            })->type_name("NUMBER");
 }
 
-CLI::Option* OptionValues::whole(CLI::App& app, const std::string& name, int64_t& value, int64_t low, int64_t high,
-                                 const std::string& example, const std::string& description) {
+template <class T>
+CLI::Option* OptionValues::wholeOf(CLI::App& app, const std::string& name, T& value, T low, T high, const std::string& example,
+                                   const std::string& description) {
     const std::string wants = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
     return add(app, name, wants, example, description, [&value, low, high](const std::string& text) {
-               int64_t v = 0;
+               T v = 0;
                if (!readWhole(text, v) || v < low || v > high) return false;
                value = v;
                return true;
            })->type_name("N");
 }
 
+CLI::Option* OptionValues::whole(CLI::App& app, const std::string& name, int64_t& value, int64_t low, int64_t high,
+                                 const std::string& example, const std::string& description) {
+    return wholeOf(app, name, value, low, high, example, description);
+}
+
 CLI::Option* OptionValues::whole(CLI::App& app, const std::string& name, int& value, int low, int high,
                                  const std::string& example, const std::string& description) {
-    const std::string wants = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-    return add(app, name, wants, example, description, [&value, low, high](const std::string& text) {
-               int v = 0;
-               if (!readWhole(text, v) || v < low || v > high) return false;
-               value = v;
-               return true;
-           })->type_name("N");
+    return wholeOf(app, name, value, low, high, example, description);
 }
 
 std::string OptionValues::reworded(const CLI::App& app, const CLI::ParseError& error) const {

@@ -33,6 +33,9 @@ public:
 private:
     CLI::Option* add(CLI::App& app, const std::string& name, const std::string& wants, const std::string& example,
                      const std::string& description, std::function<bool(const std::string&)> take);
+    template <class T>
+    CLI::Option* wholeOf(CLI::App& app, const std::string& name, T& value, T low, T high, const std::string& example,
+                         const std::string& description);
 
     std::map<std::string, std::string> wants_;  // by the option's longest name: "a positive number (e.g. ...)"
 };

@@ -56,11 +56,12 @@ struct SizeLimit {
     uint64_t refused = 0;
 };
 
-// The sink it stands for, made when the export first asks for it, given the bytes only once their
-// total is known to be within the limit: a larger MD3 is refused before its first byte.
+// The sink it stands for (made when the export first asks for it, or the caller's), given the bytes
+// only once their total is known to be within the limit: a larger MD3 is refused before its first byte.
 class CappedSink final : public Md3Sink {
 public:
     CappedSink(std::function<std::unique_ptr<Md3Sink>()> make, SizeLimit& limit) : make_(std::move(make)), limit_(limit) {}
+    CappedSink(Md3Sink& target, SizeLimit& limit) : borrowed_(&target), limit_(limit) {}
     bool isOpen() const override { return target().isOpen(); }
     bool expectSize(uint64_t bytes) override {
         if (limit_.limit > 0 && bytes > limit_.limit) {
@@ -76,25 +77,14 @@ public:
 
 private:
     Md3Sink& target() const {
+        if (borrowed_) return *borrowed_;
         if (!made_) made_ = make_();
         return *made_;
     }
     std::function<std::unique_ptr<Md3Sink>()> make_;
     mutable std::unique_ptr<Md3Sink> made_;
+    Md3Sink* borrowed_ = nullptr;
     SizeLimit& limit_;
-};
-
-// Gives the bytes to a MemorySink the caller keeps.
-class MemoryTarget final : public Md3Sink {
-public:
-    explicit MemoryTarget(MemorySink& to) : to_(to) {}
-    bool isOpen() const override { return true; }
-    void write(std::span<const uint8_t> bytes) override { to_.write(bytes); }
-    HRESULT finish() override { return to_.finish(); }
-    uint64_t size() const override { return to_.size(); }
-
-private:
-    MemorySink& to_;
 };
 
 // Poses the literal path makes: every frame of every selected surface.
@@ -198,7 +188,7 @@ int checkPlainImage(AnimationState& model, const Options& options, int32_t seque
                     std::ostream& out, std::ostream& err) {
     MemorySink image;
     SizeLimit size{outputByteLimit(options)};
-    auto capped = std::make_unique<CappedSink>([&] { return std::make_unique<MemoryTarget>(image); }, size);
+    auto capped = std::make_unique<CappedSink>(image, size);
     const ExportSummary s =
         exportMd3(model, std::move(capped), "memory", sequence, options.shader, selected, {}, options.maxFrames);
     if (!s.ok) return plainFailure(options, s, size, err);
