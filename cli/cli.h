@@ -17,7 +17,8 @@ namespace tess::cli {
 enum ExitCode : int {
     kExitOk = 0,
     kExitRefused = 1,       // refused by design before anything was written: nothing to draw, past
-                            // --max-frames, no player to cut from the model
+                            // --max-frames or --max-ratio, no player to cut from the model, a name
+                            // another model has
     kExitUsage = 2,         // the command line itself is wrong
     kExitBadInput = 3,      // the model (or --texture's image) cannot be read or decoded
     kExitUnknownChoice = 4, // no such sequence or geoset

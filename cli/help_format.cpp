@@ -29,7 +29,8 @@ const std::pair<const char*, const char*> kExamples[] = {
 
 const char* kExitStatus =
     "Exit status: 0 done, 1 the model was refused before anything was written (nothing to draw, more frames than "
-    "--max-frames, no player to cut from it), 2 wrong command line, 3 an input cannot be read, 4 no such sequence, "
+    "--max-frames, larger than --max-ratio allows, no player to cut from it, a name another model has), 2 wrong "
+    "command line, 3 an input cannot be read, 4 no such sequence, "
     "geoset, attachment or game animation, 5 an output cannot be written, 6 --check found what engines refuse or get "
     "wrong, 7 --strict and data was lost. Over several inputs, the highest of their statuses; a model with nothing "
     "to draw is skipped there.";
