@@ -19,6 +19,7 @@
 #include "md3/md3_check.h"
 #include "md3/md3_format.h"
 #include "io/file_io.h"
+#include "io/letter_case.h"
 #include "model/mdl_lexer.h"
 #include "package/package.h"
 
@@ -190,12 +191,7 @@ void printAdjustments(const GameReadyReport& r, std::ostream& out) {
     for (const GameReadyAdjustment& a : r.adjustments) out << "Fitted: " << a.text << adjustmentHint(a.kind) << "\n";
 }
 
-bool endsWithPk3(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return tail == ".pk3";
-}
+bool endsWithPk3(const std::string& path) { return endsWithIgnoringCase(path, ".pk3"); }
 
 bool looksLikeModel(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -216,8 +212,7 @@ bool startsWith(const std::vector<uint8_t>& bytes, std::string_view magic) {
 // beside lower.iqm or upper.iqm, and the export's own tables beside any IQM.
 void checkFrameTablesBeside(const std::string& path, IqmCheckReport& report) {
     namespace fs = std::filesystem;
-    std::string file = fs::path(path).filename().string();
-    std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string file = lowerAscii(fs::path(path).filename().string());
     struct Table {
         std::string path;
         FrameTableKind kind;
