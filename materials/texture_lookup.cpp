@@ -1,10 +1,10 @@
 #include "texture_lookup.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 
+#include "io/letter_case.h"
 #include "team_colour.h"
 
 namespace tess {
@@ -26,17 +26,6 @@ fs::path normalFolder(const fs::path& folder) {
     return p;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
-}
-
 enum class EntryKind { Directory, File };
 
 bool isKind(const fs::path& p, EntryKind kind) {
@@ -52,7 +41,7 @@ std::vector<std::string> caseVariants(const fs::path& dir, const std::string& na
                                       FolderListings& listings) {
     std::vector<std::string> variants;
     for (const std::string& entry : listings.listing(dir).names)
-        if (entry != name && equalIgnoringAsciiCase(entry, name) && isKind(dir / entry, kind))
+        if (entry != name && equalIgnoringCase(entry, name) && isKind(dir / entry, kind))
             variants.push_back(entry);
     return variants;
 }
@@ -113,7 +102,7 @@ std::vector<std::vector<std::string>> nameTrials(const std::vector<std::string>&
     for (const char* extension : kImageExtensions) {
         std::vector<std::string> trial = components;
         trial.back() = stem + extension;
-        if (!equalIgnoringAsciiCase(trial.back(), last)) trials.push_back(std::move(trial));
+        if (!equalIgnoringCase(trial.back(), last)) trials.push_back(std::move(trial));
     }
     return trials;
 }
