@@ -1,5 +1,7 @@
 #include "md3/frame_workers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -94,7 +96,14 @@ public:
     }
 
 private:
-    WorkerPool() : size_(std::max(1u, std::thread::hardware_concurrency()) - 1) {}
+    WorkerPool() : size_(usableCores() - 1) {}
+
+    // The cores this process may run on (taskset narrows them), else every core.
+    static size_t usableCores() {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<size_t>(CPU_COUNT(&set));
+        return std::max(1u, std::thread::hardware_concurrency());
+    }
 
     // Started on first use, so that a process that never shares out frames starts none; as many as
     // can be had.
