@@ -129,7 +129,7 @@ bool ExportJob::writeFiles(const Package& package) {
     stage_ = Writing;
     const bool zip = request_.kind == ExportKind::PackageZip;
     if (const auto failure = zip ? writePackageZip(package.files, request_.destination)
-                                 : writePackageFolder(package.files, request_.destination)) {
+                                 : writePackageFolder(package.files, request_.destination, package.superseded)) {
         outcome_.text = failure->message();
         return false;
     }
