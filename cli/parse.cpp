@@ -113,20 +113,20 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     values.number(app, "--fps", options.fps, 0.001, 1000, "24", "frames per second of each sequence (default: 15)")
         ->option_text("N")
         ->excludes(plain);
-    values.whole(app, "--frame-budget", options.frameBudget, 1, int64_t{1} << 31, "512",
+    auto* frameBudget = values.whole(app, "--frame-budget", options.frameBudget, 1, int64_t{1} << 31, "512",
                  "the most frames the file holds; the longest sequences are thinned first (default: 1024)")
         ->excludes(plain);
-    values.number(app, "--min-fps", options.minFps, 0, 1000, "2",
+    auto* minFps = values.number(app, "--min-fps", options.minFps, 0, 1000, "2",
                   "the least rate the budgets thin a sequence to; when they cannot hold every sequence at it, whole "
                   "sequences are left out, the least needed first (default: 5)")
         ->option_text("N")
         ->excludes(plain);
-    app.add_flag("--fit-whole-model", options.fitWholeModel,
+    auto* fitWholeModel = app.add_flag("--fit-whole-model", options.fitWholeModel,
                  "scale the whole model down until every sequence fits the MD3's range, rather than clamping a "
                  "sequence that alone reaches further than the standing pose")
         ->excludes(plain)
         ->excludes(scale);
-    values.number(app, "--memory-budget", options.memoryBudgetMb, 0.001, 1e6, "64",
+    auto* memoryBudget = values.number(app, "--memory-budget", options.memoryBudgetMb, 0.001, 1e6, "64",
                   "the model's share of the engine's hunk in MB while it loads, frames thinned to fit (default: 32, "
                   "beside a map in a player's 128)")
         ->option_text("MB")
@@ -257,6 +257,11 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         options.scaleGiven = scale->count() > 0;
         options.gameReady = !plainFlag;
         options.format = chooseFormat(formatValue, format->count() > 0, options, plainFlag);
+        // An IQM keeps every frame at its rate and its float positions: there is nothing to fit.
+        if (options.format == OutputFormat::Iqm)
+            for (const CLI::Option* fitting : {frameBudget, minFps, fitWholeModel, memoryBudget})
+                if (fitting->count())
+                    throw CLI::ValidationError(fitting->get_name(), "fits an MD3 to its frame, memory and 16-bit limits; an IQM has none to fit");
         if (lod->count()) options.levelOfDetail = lodValue;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {

@@ -41,15 +41,23 @@ TEST_F(IqmCli, TheOutputsExtensionOrFormatChoosesIqm) {
     r = test::runCli({(dir / "s.iqm").string(), "--check"});
     EXPECT_EQ(r.code, cli::kExitOk) << r.out;
 
-    // The conversion checked in memory; the format and the extension must agree; --plain is MD3.
+    // The conversion checked in memory; the format and the extension must agree; --plain and the
+    // options that fit an MD3 are refused with an IQM.
     r = test::runCli({model, "--format", "iqm", "--sequences", "all", "--check", "--json"});
     EXPECT_EQ(r.code, cli::kExitOk) << r.err;
     EXPECT_NE(r.out.find("\"format\": \"iqm\""), std::string::npos) << r.out;
     r = test::runCli({model, "--format", "md3", "-o", (dir / "t.iqm").string()});
     EXPECT_EQ(r.code, cli::kExitUsage);
     EXPECT_NE(r.err.find("ends in .iqm"), std::string::npos) << r.err;
-    r = test::runCli({model, "--plain", "-o", (dir / "t.iqm").string()});
-    EXPECT_EQ(r.code, cli::kExitUsage);
+    for (const std::vector<std::string>& refused : std::vector<std::vector<std::string>>{
+             {"--plain"}, {"--frame-budget", "10"}, {"--memory-budget", "1"}, {"--min-fps", "2"}, {"--fit-whole-model"}}) {
+        std::vector<std::string> arguments{model, "-o", (dir / "t.iqm").string()};
+        arguments.insert(arguments.end(), refused.begin(), refused.end());
+        r = test::runCli(arguments);
+        EXPECT_EQ(r.code, cli::kExitUsage) << refused[0];
+        EXPECT_NE(r.err.find(refused[0]), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "t.iqm"));
 }
 
 TEST_F(IqmCli, APlayerInIqmReplacesTheMd3sTheGameWouldLoadFirst) {
