@@ -94,12 +94,12 @@ std::string ExportJob::writeSkin(const std::string& model, const PackageShaderNa
     std::string path = skinPathBeside(model);
     const std::string skin = skinText(report.surfaces);
     if (const auto failure = writeWholeFile(path, {reinterpret_cast<const uint8_t*>(skin.data()), skin.size()})) {
-        report.warnings.push_back(failure->message());
+        report.warnings.emplace_back(WarningCode::GameReady, failure->message());
         path.clear();
     } else {
         written_.push_back(path);
     }
-    const std::vector<std::string> found = names.warnings(report.surfaces);
+    const std::vector<Warning> found = names.warnings(report.surfaces);
     report.warnings.insert(report.warnings.end(), found.begin(), found.end());
     return path;
 }

@@ -30,20 +30,11 @@ int32_t selectedSurfaceCount(size_t geosetCount, std::span<const uint8_t> geoset
     return count;
 }
 
-std::string plainExportText(const ExportSummary& s, const std::string& name, size_t shaderLength) {
+std::string plainExportText(const ExportSummary& s, const std::string& name) {
     std::ostringstream out;
     out << "Wrote " << name << ": " << s.surfaces << plural(s.surfaces, " surface, ", " surfaces, ") << s.frames
         << plural(s.frames, " frame, ", " frames, ") << s.bytes << " bytes";
-    if (shaderLength >= 64)
-        out << "\nThe shader name has " << shaderLength
-            << " characters, more than the 63 an MD3 holds; the surfaces carry no shader.";
-    if (s.staticBindPose) out << "\nThe model has no sequences; its bind pose was exported as one static frame.";
-    if (s.frames == 0)
-        out << "\nThe sequence is shorter than one frame at 15 frames per second; the MD3 has no frames.";
-    if (s.clampedValues > 0)
-        out << "\n" << s.clampedValues << " coordinate values lie beyond the MD3 range of -512 to 512 units and were clamped.";
-    if (s.droppedTriangles > 0)
-        out << "\n" << s.droppedTriangles << " triangles name vertices their geoset does not have and were left out.";
+    for (const Warning& w : s.warnings) out << "\n" << w.text;
     return out.str();
 }
 
@@ -57,7 +48,7 @@ std::string gameReadyExportText(const GameReadyReport& r, const std::string& nam
     if (!r.tags.empty()) out << "\n" << r.tags.size() << plural(static_cast<int64_t>(r.tags.size()), " tag", " tags");
     for (const GameReadyAdjustment& fitted : r.adjustments) out << "\nFitted: " << fitted.text;
     sequenceLines(out, r);
-    for (const std::string& w : r.warnings) out << "\n" << w;
+    for (const Warning& w : r.warnings) out << "\n" << w.text;
     for (const Error& failure : r.frameTableErrors) out << "\n" << frameTableWarning(failure);
     return out.str();
 }
@@ -72,7 +63,7 @@ std::string packageExportText(const Package& package, const std::string& destina
     for (const PackageFile& file : package.files) out << "\n  " << file.path << " (" << file.bytes.size() << " bytes)";
     for (const GameReadyAdjustment& fitted : r.adjustments) out << "\nFitted: " << fitted.text;
     sequenceLines(out, r);
-    for (const std::string& w : r.warnings) out << "\n" << w;
+    for (const Warning& w : r.warnings) out << "\n" << w.text;
     return out.str();
 }
 
@@ -88,7 +79,7 @@ std::string playerExportText(const PlayerPackage& player, const std::string& des
     out << "\nAnimations:";
     for (const std::string& line : player.mapping) out << "\n  " << line;
     for (const PackageFile& file : package.files) out << "\n  " << file.path << " (" << file.bytes.size() << " bytes)";
-    for (const std::string& w : package.report.warnings) out << "\n" << w;
+    for (const Warning& w : package.report.warnings) out << "\n" << w.text;
     return out.str();
 }
 

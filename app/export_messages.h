@@ -18,7 +18,7 @@ namespace tess {
 int32_t selectedSurfaceCount(size_t geosetCount, std::span<const uint8_t> geosetSelected);
 
 // "Wrote NAME: 2 surfaces, 15 frames, 1234 bytes", then one line per warning.
-std::string plainExportText(const ExportSummary& summary, const std::string& name, size_t shaderLength);
+std::string plainExportText(const ExportSummary& summary, const std::string& name);
 // The same for a game-ready MD3 (frames in sequences, the frame tables and the skin when one was
 // written, the export's warnings).
 std::string gameReadyExportText(const GameReadyReport& report, const std::string& name, const std::string& skinPath = {});

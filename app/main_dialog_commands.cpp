@@ -109,10 +109,10 @@ void CMainDialog::openModelFile(const QString& path) {
     m_nCurrentTime = m_pModel->animation.sequenceStart;
     modelOpened();
 
-    const std::vector<LoadWarning> warnings = loadWarnings(m_pModel->loadReport(), shownName);
+    const std::vector<Warning> warnings = loadWarnings(m_pModel->loadReport(), shownName);
     if (!warnings.empty()) {
         QStringList lines;
-        for (const LoadWarning& warning : warnings) lines << QString::fromStdString(warning.text);
+        for (const Warning& warning : warnings) lines << QString::fromStdString(warning.text);
         m_ui.messageBox(this, lines.join(u'\n'), QString::fromUtf8(messages::kLoadingWarningCaption),
                         MessageIcon::Exclamation);
     }

@@ -149,9 +149,7 @@ void CMainDialog::OnConvertToMd3() {
         m_ui.messageBox(this, summary.refusedFrames ? why + u'.' : QString::fromUtf8(messages::kExportFailed),
                         QString::fromUtf8(messages::kExportErrorCaption), MessageIcon::Stop);
     } else {
-        const bool warned = shaderText.size() >= 64 || summary.staticBindPose || summary.frames == 0 ||
-                            summary.clampedValues > 0 || summary.droppedTriangles > 0;
-        showExportResult(outputPath, plainExportText(summary, outputName, shaderText.size()), warned);
+        showExportResult(outputPath, plainExportText(summary, outputName), !summary.warnings.empty());
     }
 
     startPreviewTimer();

@@ -243,10 +243,10 @@ struct Tally {
 std::vector<std::pair<std::string, size_t>> notesOf(const std::vector<ItemResult>& results) {
     std::vector<std::pair<std::string, size_t>> notes;
     for (const ItemResult& r : results)
-        for (const WarningRecord& w : r.outcome.warnings) {
-            if (!w.note) continue;
-            auto it = std::find_if(notes.begin(), notes.end(), [&w](const auto& n) { return n.first == w.message; });
-            if (it == notes.end()) notes.emplace_back(w.message, 1);
+        for (const Warning& w : r.outcome.warnings) {
+            if (!w.note()) continue;
+            auto it = std::find_if(notes.begin(), notes.end(), [&w](const auto& n) { return n.first == w.text; });
+            if (it == notes.end()) notes.emplace_back(w.text, 1);
             else ++it->second;
         }
     return notes;
@@ -324,13 +324,17 @@ int strictExit(const Options& options, const Outcome& outcome, int exit) {
 }
 
 void printReportJson(const std::vector<ItemResult>& results, double seconds, int jobs, std::ostream& out) {
-    const auto records = [&out](const std::vector<WarningRecord>& all, bool notes) {
+    const auto records = [&out](const std::vector<Warning>& all, bool notes) {
         bool first = true;
-        for (const WarningRecord& w : all) {
-            if (w.note != notes) continue;
-            out << (first ? "\n       " : ",\n       ") << "{\"code\": " << jsonString(w.code);
-            if (!notes) out << ", \"lostData\": " << (w.lostData ? "true" : "false");
-            out << ", \"message\": " << jsonString(w.message) << "}";
+        for (const Warning& w : all) {
+            if (w.note() != notes) continue;
+            out << (first ? "\n       " : ",\n       ") << "{\"code\": " << jsonString(warningCodeName(w.code));
+            if (!notes) out << ", \"lostData\": " << (w.lostData() ? "true" : "false");
+            out << ", \"message\": " << jsonString(w.text);
+            if (w.geoset >= 0) out << ", \"geoset\": " << w.geoset;
+            if (w.sequence >= 0) out << ", \"sequence\": " << w.sequence;
+            if (!w.file.empty()) out << ", \"file\": " << jsonString(w.file);
+            out << "}";
             first = false;
         }
     };

@@ -118,24 +118,12 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     if (!options.sequences.empty()) {
         int exit = kExitOk;
         if (!resolveSequenceList(model, options.sequences, o.sequences, err, exit)) return exit;
-        if (o.sequences.empty()) warning(err) << "the model has no sequences; its bind pose is exported as one frame\n";
+        if (o.sequences.empty())
+            warn(options, err, Warning(WarningCode::BindPose, "the model has no sequences; its bind pose is exported as one frame"));
     } else if (!model.sequences.empty()) {
         o.sequences = {sequence};
     }
     return tagOptions(model, options, o, err);
-}
-
-// The game-ready export's warnings come as sentences; these are the ones that mean lost data, and
-// the note that a bare MD3's materials need the shader script a package would write.
-WarningRecord classify(const std::string& text) {
-    const auto has = [&text](const char* part) { return text.find(part) != std::string::npos; };
-    if (has("were clamped") || has("and were\nclamped")) return {"clamped", text, true};
-    if (has("no finite number")) return {"nonFinite", text, true};
-    if (has("the model has no surfaces")) return {"noSurfaces", text, true};
-    if (has("was not found") || has("could not be read as an image")) return {"missingTexture", text, true};
-    if (has("left out")) return {"droppedTriangles", text, true};
-    if (has("need the shader script")) return {"shaderScript", text, false, true};
-    return {"gameReady", text, false};
 }
 
 // Why the package folder's models/NAME/ is not this model's to replace: it holds another model's
@@ -163,17 +151,11 @@ std::optional<std::string> otherModelsPackage(const std::string& folder, const s
 }  // namespace
 
 void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err) {
-    for (const std::string& w : r.warnings) {
-        const WarningRecord record = classify(w);
-        if (record.note)
-            note(options, err, record.code, w);
-        else
-            warn(options, err, record.code, record.lostData, w);
-    }
+    for (const Warning& w : r.warnings) warn(options, err, w);
     // Said on their "Fitted:" lines; recorded too, since they lose data.
     for (const GameReadyAdjustment& a : r.adjustments) {
-        if (a.kind == GameReadyAdjustment::Kind::Clamped) recordLoss(options, "sequenceClamped", a.text);
-        if (a.kind == GameReadyAdjustment::Kind::LeftOut) recordLoss(options, "sequencesLeftOut", a.text);
+        if (a.kind == GameReadyAdjustment::Kind::Clamped) recordWarning(options, Warning(WarningCode::SequenceClamped, warningSentence(a.text)));
+        if (a.kind == GameReadyAdjustment::Kind::LeftOut) recordWarning(options, Warning(WarningCode::SequencesLeftOut, warningSentence(a.text)));
     }
 }
 
@@ -329,7 +311,7 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
         const std::string skin = skinText(r.surfaces);
         skinFailure = writeWholeFile(skinPath, {reinterpret_cast<const uint8_t*>(skin.data()), skin.size()});
         if (!skinFailure) recordOutput(options, skinPath);
-        const std::vector<std::string> found = names->warnings(r.surfaces);
+        const std::vector<Warning> found = names->warnings(r.surfaces);
         r.warnings.insert(r.warnings.end(), found.begin(), found.end());
     }
     std::ostream& status = toStdout ? err : out;

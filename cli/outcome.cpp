@@ -10,11 +10,11 @@
 namespace tess::cli {
 
 bool Outcome::lostData() const {
-    return std::any_of(warnings.begin(), warnings.end(), [](const WarningRecord& w) { return w.lostData; });
+    return std::any_of(warnings.begin(), warnings.end(), [](const Warning& w) { return w.lostData(); });
 }
 
 bool Outcome::warned() const {
-    return std::any_of(warnings.begin(), warnings.end(), [](const WarningRecord& w) { return !w.note; });
+    return std::any_of(warnings.begin(), warnings.end(), [](const Warning& w) { return !w.note(); });
 }
 
 std::string warningSentence(const std::string& text) {
@@ -37,16 +37,16 @@ std::string named(const Options& options, const std::string& sentence) {
 
 }  // namespace
 
-void warn(const Options& options, std::ostream& err, const std::string& code, bool lostData, const std::string& text) {
-    const std::string sentence = warningSentence(text);
-    if (!options.quiet) warning(err) << named(options, sentence) << "\n";
-    if (options.outcome) options.outcome->warnings.push_back({code, sentence, lostData, false});
-}
-
-void note(const Options& options, std::ostream& err, const std::string& code, const std::string& text) {
-    const std::string sentence = warningSentence(text);
-    if (!options.quiet && (!options.inBatch || options.verbose)) err << kProgram << ": note: " << named(options, sentence) << "\n";
-    if (options.outcome) options.outcome->warnings.push_back({code, sentence, false, true});
+void warn(const Options& options, std::ostream& err, const Warning& w, const std::string& hint) {
+    Warning printed = w;
+    printed.text = warningSentence(w.text) + hint;
+    if (options.quiet) {
+    } else if (!w.note()) {
+        warning(err) << named(options, printed.text) << "\n";
+    } else if (!options.inBatch || options.verbose) {
+        err << kProgram << ": note: " << named(options, printed.text) << "\n";
+    }
+    recordWarning(options, printed);
 }
 
 int refuseModel(const Options& options, std::ostream& err, const std::string& why, const std::string& skip) {
@@ -69,8 +69,8 @@ std::string ratioHint(const Options& options) {
            "; --max-ratio R lifts the limit)";
 }
 
-void recordLoss(const Options& options, const std::string& code, const std::string& text) {
-    if (options.outcome) options.outcome->warnings.push_back({code, warningSentence(text), true});
+void recordWarning(const Options& options, const Warning& w) {
+    if (options.outcome) options.outcome->warnings.push_back(w);
 }
 
 void recordOutput(const Options& options, const std::string& path) {

@@ -7,22 +7,16 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "io/warning.h"
 #include "md3/game_ready.h"
 
 namespace tess::cli {
 
-struct WarningRecord {
-    std::string code;     // what kind of warning, e.g. "clamped", "truncatedInput", "missingTexture"
-    std::string message;  // the sentence printed after "warning: " (or "note: ")
-    bool lostData = false;  // --strict fails on it: input cut short, coordinates clamped, nothing exported, ...
-    // Something to know that is no fault of the model's, such as a step left to the user; a batch
-    // says each note once, with the count of models it applies to.
-    bool note = false;
-};
-
 struct Outcome {
     std::vector<std::string> outputs;  // every file written, in order
-    std::vector<WarningRecord> warnings;
+    // Each warning and note as it was printed: its text the sentence after "warning: " (or "note: ").
+    // A batch says each note once, with the count of models it applies to.
+    std::vector<Warning> warnings;
     int32_t surfaces = 0;
     int32_t frames = 0;
     // Each sequence written with the frames it kept and their rate, and those left out to fit.
@@ -39,12 +33,10 @@ struct Outcome {
 // with a name in capitals, such as "MD3"), without a closing full stop.
 std::string warningSentence(const std::string& text);
 
-// Prints the warning (unless --quiet) and records it in options.outcome. In a batch the line names
-// the model's file.
-void warn(const Options& options, std::ostream& err, const std::string& code, bool lostData, const std::string& text);
-
-// The same for a note: printed on its own (a batch prints it with -v only, and once in the summary).
-void note(const Options& options, std::ostream& err, const std::string& code, const std::string& text);
+// Prints the warning (unless --quiet), its sentence followed by what the command line adds (such as
+// which option changes it), and records it in options.outcome. In a batch the line names the model's
+// file. A note is printed on its own (a batch prints it with -v only, and once in the summary).
+void warn(const Options& options, std::ostream& err, const Warning& warning, const std::string& hint = {});
 
 // Says why the model is refused before anything was written and gives kExitRefused. One with
 // nothing to write (skip set, e.g. "nothing to draw") is recorded as skipped: a batch passes it over
@@ -56,8 +48,8 @@ uint64_t outputByteLimit(const Options& options);
 // What a refusal for the limit adds: " (1000 times the model's 2000 bytes; --max-ratio R lifts the limit)".
 std::string ratioHint(const Options& options);
 
-// Records a warning that meant lost data without printing it (it was said otherwise).
-void recordLoss(const Options& options, const std::string& code, const std::string& text);
+// Records a warning without printing it (it was said otherwise).
+void recordWarning(const Options& options, const Warning& warning);
 
 // Records a file written.
 void recordOutput(const Options& options, const std::string& path);

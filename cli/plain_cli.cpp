@@ -117,8 +117,9 @@ void warnWhatTheEngineRefuses(const Options& options, const std::string& output,
     if (!written) return;  // a device or a pipe: nothing to read back
     for (const Md3Finding& f : checkMd3(*written).findings)
         if (f.severity == Md3Severity::Fatal)
-            warn(options, err, "engineRefuses", false,
-                 "the engine would refuse this MD3: " + warningSentence(f.message) + " (without --plain, the MD3 fits the engine)");
+            warn(options, err,
+                 Warning(WarningCode::EngineRefuses, "the engine would refuse this MD3: " + warningSentence(f.message) +
+                                                         " (without --plain, the MD3 fits the engine)"));
 }
 
 }  // namespace
@@ -161,25 +162,8 @@ int exportPlain(AnimationState& model, const Options& options, int32_t sequence,
         status << "Wrote " << (toStdout ? "standard output" : output) << ": " << s.surfaces
                << (s.surfaces == 1 ? " surface, " : " surfaces, ") << s.frames << (s.frames == 1 ? " frame, " : " frames, ")
                << s.bytes << " bytes\n";
-    if (options.shader.size() >= 64)
-        warn(options, err, "shaderTooLong", false,
-             "the shader name has " + std::to_string(options.shader.size()) +
-                 " characters, more than the 63 an MD3 holds; the surfaces carry no shader");
-    if (s.staticBindPose)
-        warn(options, err, "bindPose", false, "the model has no sequences; its bind pose was exported as one static frame");
-    if (s.surfaces == 0) warn(options, err, "noSurfaces", true, "no geosets were exported; the MD3 has no surfaces");
-    if (s.frames == 0)
-        warn(options, err, "noFrames", true,
-             "the sequence is shorter than one frame at 15 frames per second; the MD3 has no frames");
-    if (s.clampedValues > 0)
-        warn(options, err, "clamped", true,
-             countText(s.clampedValues, "coordinate value lies", "coordinate values lie") +
-                 " beyond the MD3 range of -512 to 512 units and " + (s.clampedValues == 1 ? "was" : "were") +
-                 " clamped (without --plain the model is scaled to fit)");
-    if (s.droppedTriangles > 0)
-        warn(options, err, "droppedTriangles", true,
-             countText(s.droppedTriangles, "triangle names vertices its geoset does not have and was left out",
-                       "triangles name vertices their geoset does not have and were left out"));
+    for (const Warning& w : s.warnings)
+        warn(options, err, w, w.code == WarningCode::Clamped ? " (without --plain the model is scaled to fit)" : "");
     if (!toStdout) warnWhatTheEngineRefuses(options, output, err);
     return kExitOk;
 }

@@ -65,7 +65,7 @@ std::optional<MdxLoad> loadModel(const Options& options, std::ostream& err) {
         error(err) << *why << "\n";
         return std::nullopt;
     }
-    for (const LoadWarning& w : loadWarnings(load.report, path)) warn(options, err, w.code, w.lostData, w.text);
+    for (const Warning& w : loadWarnings(load.report, path)) warn(options, err, w);
     return load;
 }
 

@@ -49,11 +49,11 @@ public:
     void framePosed(const AnimationState& state, size_t frame, bool bindPose) override;
     size_t tagCount() const override { return recorder_.tagCount(); }
     Tag tag(size_t frame, size_t index) const override { return recorder_.tag(frame, index); }
-    std::vector<std::string> warnings() const override { return warnings_; }
+    std::vector<Warning> warnings() const override { return warnings_; }
 
 private:
     AttachmentTagRecorder recorder_;
-    std::vector<std::string> warnings_;
+    std::vector<Warning> warnings_;
 };
 
 }  // namespace tess

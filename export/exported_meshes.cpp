@@ -52,10 +52,13 @@ UsableCorners usableCorners(const MdxDocument& model, int32_t geosetIndex, const
     return out;
 }
 
-std::string droppedTrianglesWarning(size_t dropped, int32_t geoset) {
-    return countText(dropped, "triangle", "triangles") + " of geoset " + std::to_string(geoset) +
-           (dropped == 1 ? " refers to vertices the geoset does not have and was left out."
-                         : " refer to vertices the geoset does not have and were left out.");
+Warning droppedTrianglesWarning(size_t dropped, int32_t geoset) {
+    Warning w(WarningCode::DroppedTriangles,
+              countText(static_cast<int64_t>(dropped), "triangle", "triangles") + " of geoset " + std::to_string(geoset) +
+                  (dropped == 1 ? " refers to vertices the geoset does not have and was left out."
+                                : " refer to vertices the geoset does not have and were left out."));
+    w.geoset = geoset;
+    return w;
 }
 
 std::string meshName(int32_t geoset, size_t runOfGeoset, size_t part, size_t parts) {

@@ -31,7 +31,7 @@ struct UsableCorners {
 };
 UsableCorners usableCorners(const MdxDocument& model, int32_t geoset, const GameReadyFrameHooks* hooks);
 // "3 triangles of geoset 2 refer to vertices the geoset does not have and were left out."
-std::string droppedTrianglesWarning(size_t dropped, int32_t geoset);
+Warning droppedTrianglesWarning(size_t dropped, int32_t geoset);
 
 // A mesh's name: "mesh3" for geoset 3, "mesh3r2", "mesh3r3", ... for its further runs, and "p1",
 // "p2", ... after it when it was split into several parts. Lowercase, without a trailing "_X", so

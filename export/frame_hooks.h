@@ -11,6 +11,7 @@
 #include "anim/animation_state.h"
 #include "math/d3dx_types.h"
 #include "export/tag.h"
+#include "io/warning.h"
 
 namespace tess {
 
@@ -32,7 +33,7 @@ public:
     virtual size_t tagCount() const { return 0; }
     virtual Tag tag(size_t frame, size_t index) const = 0;
     // What the user should know (attachments left without a tag, ...).
-    virtual std::vector<std::string> warnings() const { return {}; }
+    virtual std::vector<Warning> warnings() const { return {}; }
 };
 
 // Every frame's tags, frame after frame, their origins multiplied by the scale.

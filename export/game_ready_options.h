@@ -15,6 +15,7 @@
 #include "export/export_limits.h"
 #include "export/frame_hooks.h"
 #include "io/error.h"
+#include "io/warning.h"
 
 namespace tess {
 
@@ -121,7 +122,7 @@ struct GameReadyReport {
     std::optional<Error> fileError;
     // Things the user should know about a file that was written (limits the engine cannot hold,
     // clamped coordinates with the largest scale that avoids them, triangles left out, ...).
-    std::vector<std::string> warnings;
+    std::vector<Warning> warnings;
 
     // What was changed to fit the budget, one line each.
     std::vector<GameReadyAdjustment> adjustments;

@@ -17,7 +17,7 @@ std::string rate(double fps) { return generalText(fps, 3); }
 }  // namespace
 
 std::vector<SequencePlan> planSequences(const MdxDocument& model, const std::vector<int32_t>& chosen,
-                                        double framesPerSecond, std::vector<std::string>& warnings) {
+                                        double framesPerSecond, std::vector<Warning>& warnings) {
     std::vector<SequencePlan> plans;
     if (chosen.empty()) {
         SequencePlan& plan = plans.emplace_back();
@@ -36,7 +36,9 @@ std::vector<SequencePlan> planSequences(const MdxDocument& model, const std::vec
         if (sequence.end < sequence.start) {
             // Posing ignores every time of such an interval; its one frame is the bind pose.
             plan.bindPose = true;
-            warnings.push_back("Sequence \"" + sequence.name + "\" ends before it starts; its one frame shows the bind pose.");
+            Warning& w = warnings.emplace_back(WarningCode::GameReady,
+                                               "Sequence \"" + sequence.name + "\" ends before it starts; its one frame shows the bind pose.");
+            w.sequence = s;
         } else {
             const double exact = exactFrameCount(sequence.start, sequence.end, framesPerSecond);
             // At most 2^32 x the rate / 1000: far inside int64 for any rate the options allow.

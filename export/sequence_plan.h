@@ -25,7 +25,7 @@ struct SequencePlan {
 // when none is chosen. Sequences that end before they start are one frame of the bind pose, with a
 // warning.
 std::vector<SequencePlan> planSequences(const MdxDocument& model, const std::vector<int32_t>& chosen,
-                                        double framesPerSecond, std::vector<std::string>& warnings);
+                                        double framesPerSecond, std::vector<Warning>& warnings);
 
 std::vector<int64_t> frameCounts(const std::vector<SequencePlan>& plans);
 int64_t totalFrames(const std::vector<SequencePlan>& plans);

@@ -21,9 +21,9 @@ bool isKnown(std::string_view key) {
     return std::any_of(std::begin(kKnown), std::end(kKnown), [&](const KnownTag& k) { return key == k.key; });
 }
 
-std::string cut(std::string name, std::vector<std::string>& warnings) {
+std::string cut(std::string name, std::vector<Warning>& warnings) {
     if (name.size() < kTagNameSize) return name;
-    warnings.push_back("The tag name \"" + name + "\" was cut to 63 characters.");
+    warnings.emplace_back(WarningCode::GameReady, "The tag name \"" + name + "\" was cut to 63 characters.");
     name.resize(kTagNameSize - 1);
     return name;
 }
@@ -107,8 +107,8 @@ TagSelection chooseTags(const MdxDocument& model, const std::vector<TagRename>& 
             continue;
         }
         const std::string& name = model.attachments[static_cast<size_t>(all[i].attachment)].node.name;
-        out.warnings.push_back("The attachment \"" + name + "\" gets no tag " + all[i].name +
-                               ": an MD3 file holds at most 16 tags per frame.");
+        out.warnings.emplace_back(WarningCode::GameReady, "The attachment \"" + name + "\" gets no tag " + all[i].name +
+                                                             ": an MD3 file holds at most 16 tags per frame.");
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/warning.h"
 #include "model/mdx_document.h"
 
 namespace tess {
@@ -29,7 +30,7 @@ struct TagChoice {
 
 struct TagSelection {
     std::vector<TagChoice> tags;        // at most kMaxTags, in the order written
-    std::vector<std::string> warnings;  // the attachments left without a tag, names cut short
+    std::vector<Warning> warnings;  // the attachments left without a tag, names cut short
     std::string error;                  // a --tag naming no attachment; empty when fine
 };
 

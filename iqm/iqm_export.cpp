@@ -187,15 +187,16 @@ void blendVertices(const MdxDocument& model, std::span<const ModelNode> nodes, P
 void warnOfApproximations(Prepared& p) {
     GameReadyReport& report = p.report;
     if (p.blends.cutVertices > 0)
-        report.warnings.push_back(std::to_string(p.blends.cutVertices) + " vertices follow vertex groups of more than 4 bones (up to " +
-                                  std::to_string(p.blends.largestGroup) +
-                                  "); an IQM blends 4, so each keeps the 4 whose average moves it most like the whole group's.");
+        report.warnings.emplace_back(WarningCode::GameReady,
+                                     std::to_string(p.blends.cutVertices) + " vertices follow vertex groups of more than 4 bones (up to " +
+                                         std::to_string(p.blends.largestGroup) +
+                                         "); an IQM blends 4, so each keeps the 4 whose average moves it most like the whole group's.");
     if (!p.frames.billboards.empty()) {
         std::string names;
         for (size_t k = 0; k < p.frames.billboards.size() && k < 3; ++k) names += (k ? ", \"" : "\"") + p.frames.billboards[k] + "\"";
-        report.warnings.push_back(std::to_string(p.frames.billboards.size()) + " billboarded nodes (" + names +
-                                  (p.frames.billboards.size() > 3 ? ", ..." : "") +
-                                  ") turn with their parents: the engine cannot turn them towards the camera.");
+        report.warnings.emplace_back(WarningCode::GameReady, std::to_string(p.frames.billboards.size()) + " billboarded nodes (" + names +
+                                                                 (p.frames.billboards.size() > 3 ? ", ..." : "") +
+                                                                 ") turn with their parents: the engine cannot turn them towards the camera.");
     }
 }
 
@@ -241,7 +242,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     };
     p.frames = iqm::recordFrames(document, p.plans, hooks.get(), progress);
     if (hooks)
-        for (std::string& w : hooks->warnings()) report.warnings.push_back(std::move(w));
+        for (Warning& w : hooks->warnings()) report.warnings.push_back(std::move(w));
 
     const AnimationState state(document);
     blendVertices(model, state.nodes(), p);

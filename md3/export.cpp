@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "io/number_text.h"
 #include "md3/fast_export.h"
 
 namespace tess {
@@ -21,6 +22,30 @@ int64_t plainFrameCount(const MdxDocument& document, int32_t sequenceIndex) {
     if (document.sequences.empty()) return 1;
     const Sequence& s = document.sequences[static_cast<size_t>(sequenceIndex)];
     return md3FrameCount(s.start, s.end);
+}
+
+// The warnings of a written file, worded for a message box.
+std::vector<Warning> plainWarnings(const ExportSummary& s, size_t shaderLength) {
+    std::vector<Warning> warnings;
+    if (shaderLength >= 64)
+        warnings.emplace_back(WarningCode::ShaderTooLong, "The shader name has " + std::to_string(shaderLength) +
+                                                              " characters, more than the 63 an MD3 holds; the surfaces carry no shader.");
+    if (s.staticBindPose)
+        warnings.emplace_back(WarningCode::BindPose, "The model has no sequences; its bind pose was exported as one static frame.");
+    if (s.surfaces == 0) warnings.emplace_back(WarningCode::NoSurfaces, "No geosets were exported; the MD3 has no surfaces.");
+    if (s.frames == 0)
+        warnings.emplace_back(WarningCode::NoFrames,
+                              "The sequence is shorter than one frame at 15 frames per second; the MD3 has no frames.");
+    if (s.clampedValues > 0)
+        warnings.emplace_back(WarningCode::Clamped, countText(s.clampedValues, "coordinate value lies", "coordinate values lie") +
+                                                        " beyond the MD3 range of -512 to 512 units and " +
+                                                        (s.clampedValues == 1 ? "was" : "were") + " clamped.");
+    if (s.droppedTriangles > 0)
+        warnings.emplace_back(WarningCode::DroppedTriangles,
+                              countText(s.droppedTriangles, "triangle names vertices its geoset does not have and was left out",
+                                        "triangles name vertices their geoset does not have and were left out") +
+                                  ".");
+    return warnings;
 }
 
 // Checks the choice, then writes through the sink that makeSink gives (called once nothing refuses).
@@ -64,6 +89,7 @@ ExportSummary exportThrough(AnimationState& model, const std::string& outputName
     summary.clampedValues = writer.clampedValues();
     summary.droppedTriangles = writer.droppedTriangles();
     summary.staticBindPose = writer.staticBindPose();
+    if (summary.ok) summary.warnings = plainWarnings(summary, shaderText.size());
     if (!summary.ok) {
         const std::optional<Error> why = writer.outputError();
         summary.error = writer.exceedsOffsets() ? "the MD3 file would be larger than the 2 GiB its offsets can address"

@@ -9,6 +9,7 @@
 #include "md3/engine_budget.h"
 #include "md3/md3_writer.h"
 #include "anim/animation_state.h"
+#include "io/warning.h"
 
 namespace tess {
 
@@ -22,6 +23,9 @@ struct ExportSummary {
     int32_t droppedTriangles = 0;  // triangles naming a vertex their geoset does not have, left out
     bool staticBindPose = false;   // the model has no sequences: one frame of the bind pose
     int64_t refusedFrames = 0;     // above zero: the frames that passed maxFrames, and nothing was written
+    // What the figures above mean for the user, one record each: a shader name too long, the bind
+    // pose, no surfaces or frames, clamped coordinates, triangles left out.
+    std::vector<Warning> warnings;
 };
 
 // The header's name: the first geoset list entry (the model name followed by the geoset number in

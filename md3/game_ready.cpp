@@ -101,27 +101,31 @@ MemoryFit fitMemory(const std::vector<Surface>& surfaces, int64_t frames, int64_
 void addLimitWarnings(GameReadyReport& report, const md3::Quantiser& quantise, const md3::GameReadyLayout& layout,
                       const std::vector<Surface>& surfaces) {
     if (report.surfaceCount > md3::kMaxSurfaces)
-        report.warnings.push_back("The model needs " + std::to_string(report.surfaceCount) +
-                                  " surfaces; the engine's skins hold at most 32.");
+        report.warnings.emplace_back(WarningCode::GameReady, "The model needs " + std::to_string(report.surfaceCount) +
+                                                                 " surfaces; the engine's skins hold at most 32.");
     if (report.frameCount > md3::kMaxFrames)
-        report.warnings.push_back("The model has " + std::to_string(report.frameCount) +
-                                  " frames; the MD3 format holds at most 1024.");
+        report.warnings.emplace_back(WarningCode::GameReady, "The model has " + std::to_string(report.frameCount) +
+                                                                 " frames; the MD3 format holds at most 1024.");
     for (const Surface& s : surfaces)
         if (static_cast<int64_t>(s.vertexCount()) * layout.frames > md3::kZoneVertexFrames) {
-            report.warnings.push_back("Surface \"" + s.name + "\" has " + std::to_string(s.vertexCount() * static_cast<size_t>(layout.frames)) +
-                                      " vertex-frames; renderer opengl2 may fail to load more than " +
-                                      std::to_string(md3::kZoneVertexFrames) + ".");
+            report.warnings.emplace_back(WarningCode::GameReady,
+                                         "Surface \"" + s.name + "\" has " +
+                                             std::to_string(s.vertexCount() * static_cast<size_t>(layout.frames)) +
+                                             " vertex-frames; renderer opengl2 may fail to load more than " +
+                                             std::to_string(md3::kZoneVertexFrames) + ".");
             break;
         }
     if (quantise.clamped > 0)
-        report.warnings.push_back(std::to_string(quantise.clamped) +
-                                  " coordinate values lie outside the 16-bit range (about 512 units either way) and were "
-                                  "clamped; a scale of " +
-                                  formatScale(report.largestUnclampedScale) + " or less avoids that.");
+        report.warnings.emplace_back(WarningCode::Clamped,
+                                     std::to_string(quantise.clamped) +
+                                         " coordinate values lie outside the 16-bit range (about 512 units either way) and were "
+                                         "clamped; a scale of " +
+                                         formatScale(report.largestUnclampedScale) + " or less avoids that.");
     if (quantise.nonFinite > 0)
-        report.warnings.push_back(std::to_string(quantise.nonFinite) +
-                                  " coordinate values came out of the animation as no finite number; they were "
-                                  "written as 0 or as the field's largest value.");
+        report.warnings.emplace_back(WarningCode::NonFinite,
+                                     std::to_string(quantise.nonFinite) +
+                                         " coordinate values came out of the animation as no finite number; they were "
+                                         "written as 0 or as the field's largest value.");
 }
 
 // Everything the file needs before its first byte: the frames, the scale, the surfaces and where
@@ -156,7 +160,7 @@ md3::FramePassOptions passOptions(const GameReadyOptions& options, const Prepare
 
 // The draw plan over the plans' frames, a source for each of its runs with the triangles it
 // draws, and the runs' shaders; whether anything has a triangle.
-bool drawFrames(const MdxDocument& model, const GameReadyOptions& options, Prepared& p, std::vector<std::string>& warnings) {
+bool drawFrames(const MdxDocument& model, const GameReadyOptions& options, Prepared& p, std::vector<Warning>& warnings) {
     p.draws = planDraws(model, p.geosets, frameTimes(model, p.plans), static_cast<bool>(options.layerShaders),
                         options.bakeVisibility);
     p.sources.clear();
@@ -221,7 +225,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
         if (!surveyed) {
             if (framesChanged) {
                 // What each run draws is found again (its warnings were given the first time).
-                std::vector<std::string> again;
+                std::vector<Warning> again;
                 if (!drawFrames(model, options, p, again)) return refused(kNothingToDraw);
                 framesChanged = false;
             }
@@ -317,7 +321,7 @@ void write(const std::shared_ptr<const MdxDocument>& document, const GameReadyOp
     for (const SequencePlan& plan : p.plans) report.sequences.push_back(plan.frames);
     if (p.hooks) {
         for (int64_t i = 0; i < p.tagsPerFrame && frames > 0; ++i) report.tags.push_back(p.hooks->tag(0, static_cast<size_t>(i)).name);
-        for (std::string& w : p.hooks->warnings()) report.warnings.push_back(std::move(w));
+        for (Warning& w : p.hooks->warnings()) report.warnings.push_back(std::move(w));
     }
     addLimitWarnings(report, quantise, p.layout, p.surfaces);
 }

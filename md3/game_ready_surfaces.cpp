@@ -22,7 +22,7 @@ size_t Surface::triangleCount() const {
 }
 
 void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources, const GameReadyFrameHooks* hooks,
-                    std::vector<std::string>& warnings) {
+                    std::vector<Warning>& warnings) {
     for (GeosetFrames& source : sources) {
         UsableCorners usable = usableCorners(model, source.geoset, hooks);
         std::vector<int32_t>& corners = source.corners;

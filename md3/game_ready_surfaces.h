@@ -36,7 +36,7 @@ struct Surface {
 // geoset does not have is left out, with a warning once per geoset), those the hooks keep (hooks
 // may be null).
 void collectCorners(const MdxDocument& model, std::vector<GeosetFrames>& sources, const GameReadyFrameHooks* hooks,
-                    std::vector<std::string>& warnings);
+                    std::vector<Warning>& warnings);
 
 // Each source's corners, split into surfaces within the engine's limits (triangles hidden apart
 // get corners of their own, from the survey). Surfaces are named after their geoset ("mesh3"; the

@@ -20,30 +20,25 @@ std::optional<std::string> loadRefusal(const LoadReport& r, const std::string& p
     return std::nullopt;
 }
 
-std::vector<LoadWarning> loadWarnings(const LoadReport& r, const std::string& path) {
-    std::vector<LoadWarning> lines;
-    if (r.chunksFoundBySize)
-        lines.push_back({"chunkOrder", false, path + " keeps its chunks in an unusual order; they were found by their sizes"});
+std::vector<Warning> loadWarnings(const LoadReport& r, const std::string& path) {
+    std::vector<Warning> lines;
+    const auto add = [&](WarningCode code, std::string text) { lines.emplace_back(code, path + std::move(text)).file = path; };
+    if (r.chunksFoundBySize) add(WarningCode::ChunkOrder, " keeps its chunks in an unusual order; they were found by their sizes");
     if (r.truncated)
-        lines.push_back({"truncatedInput", true,
-                         path + " ends early (what starts at byte " + std::to_string(r.truncatedAt) +
-                             " runs past its end); what could be read is kept"});
+        add(WarningCode::TruncatedInput, " ends early (what starts at byte " + std::to_string(r.truncatedAt) +
+                                             " runs past its end); what could be read is kept");
     if (r.countsCut)
-        lines.push_back({"countsCut", true,
-                         path + " has counts larger than its records hold (the first at byte " +
-                             std::to_string(r.countCutAt) + "); they were cut"});
+        add(WarningCode::CountsCut, " has counts larger than its records hold (the first at byte " +
+                                        std::to_string(r.countCutAt) + "); they were cut");
     // Each place on its own line, a few of them; the rest are counted.
     const size_t shown = std::min<size_t>(r.damage.size(), kDamageLinesShown);
     for (size_t i = 0; i < shown; ++i) {
         const DamageSite& site = r.damage[i];
-        lines.push_back({"damaged", true,
-                         path + " is damaged" + (site.offset > 0 ? " at byte " + std::to_string(site.offset) : "") +
-                             ": " + site.what});
+        add(WarningCode::Damaged, " is damaged" + (site.offset > 0 ? " at byte " + std::to_string(site.offset) : "") + ": " + site.what);
     }
     if (r.damageCount > shown)
-        lines.push_back({"damaged", true,
-                         path + " is damaged in " + std::to_string(r.damageCount - shown) +
-                             " more places where its sizes and contents disagree"});
+        add(WarningCode::Damaged, " is damaged in " + std::to_string(r.damageCount - shown) +
+                                      " more places where its sizes and contents disagree");
     return lines;
 }
 

@@ -129,13 +129,16 @@ public:
     std::string geoset(size_t index) {
         const uint32_t id = model_.geosets[index].materialId;
         if (id >= model_.materials.size()) {
-            warnings_.push_back("Geoset " + std::to_string(index) + " names material " + std::to_string(id) +
-                                ", which the model does not have; the grey placeholder stands in for it.");
+            warnings_.emplace_back(WarningCode::GameReady, "Geoset " + std::to_string(index) + " names material " +
+                                                               std::to_string(id) +
+                                                               ", which the model does not have; the grey placeholder stands in for it.")
+                .geoset = static_cast<int32_t>(index);
             return placeholder();
         }
         const Material& material = model_.materials[id];
         if (material.layers.empty()) {
-            warnings_.push_back("Material " + std::to_string(id) + " has no layers; the grey placeholder stands in for it.");
+            warnings_.emplace_back(WarningCode::GameReady,
+                                   "Material " + std::to_string(id) + " has no layers; the grey placeholder stands in for it.");
             return placeholder();
         }
         LayerRun run{.geoset = static_cast<int32_t>(index), .material = static_cast<int32_t>(id), .layers = {}, .alphas = {}, .animated = false, .drawnOver = {}};
@@ -157,7 +160,7 @@ public:
         return text;
     }
 
-    std::vector<std::string> warnings_;
+    std::vector<Warning> warnings_;
     std::vector<PackageFile> images_;
 
 private:
@@ -177,7 +180,7 @@ private:
                 const std::string warning = label + ", layer " + std::to_string(l) + " names texture " +
                                             std::to_string(layer.textureId) +
                                             ", which the model does not have; the grey placeholder stands in for it.";
-                if (warned_.insert(warning).second) warnings_.push_back(warning);
+                if (warned_.insert(warning).second) warnings_.emplace_back(WarningCode::GameReady, warning);
                 stage.map = placeholder();
             }
         }
@@ -232,7 +235,7 @@ private:
         paths_[index] = folder_ + stems_[index] + ".tga";
         if (namesOnly_) {
             if (!std::holds_alternative<TextureFound>(where.lookup))
-                warnings_.push_back(label + " was not found; the skin names " + paths_[index] + " for it.");
+                missing(label + " was not found; the skin names " + paths_[index] + " for it.", stored);
             return paths_[index];
         }
         std::optional<RgbaImage> image;
@@ -243,15 +246,20 @@ private:
                 standIn = texture.replaceableId == 1 ? StandIn::TeamColour
                           : texture.replaceableId == 2 ? StandIn::TeamGlow
                                                        : StandIn::Placeholder;
-                warnings_.push_back(label + ": " + found->path + " could not be read as an image; " +
-                                    standInName(standIn) + " stands in for it.");
+                missing(label + ": " + found->path + " could not be read as an image; " + standInName(standIn) +
+                            " stands in for it.",
+                        found->path);
             }
         } else {
-            warnings_.push_back(label + " was not found; " + standInName(standIn) + " stands in for it.");
+            missing(label + " was not found; " + standInName(standIn) + " stands in for it.", stored);
         }
         pixels_[index] = image ? std::move(*image) : standInImage(standIn, options_.team);
         images_.push_back({paths_[index], encodeTga(pixels_[index])});
         return paths_[index];
+    }
+
+    void missing(std::string sentence, const std::string& file) {
+        warnings_.emplace_back(WarningCode::MissingTexture, std::move(sentence)).file = file;
     }
 
     // Two textures of one name in different folders, or one named like the placeholder or like a
@@ -325,13 +333,14 @@ LayerShaders PackageShaderNames::layerShaders() const {
     return [naming = naming_](std::span<const LayerRun> runs) { return naming->builder.runs(runs); };
 }
 
-std::vector<std::string> PackageShaderNames::warnings(const std::vector<GameReadySurface>& surfaces) const {
-    std::vector<std::string> warnings = naming_->builder.warnings_;
+std::vector<Warning> PackageShaderNames::warnings(const std::vector<GameReadySurface>& surfaces) const {
+    std::vector<Warning> warnings = naming_->builder.warnings_;
     std::vector<std::string> used;
     for (const GameReadySurface& s : surfaces) used.push_back(s.shader);
     if (!naming_->builder.script(used).empty())
-        warnings.push_back("Some materials need the shader script that the game package writes; without it the "
-                           "engine draws those surfaces with its default shader.");
+        warnings.emplace_back(WarningCode::ShaderScript,
+                              "Some materials need the shader script that the game package writes; without it the "
+                              "engine draws those surfaces with its default shader.");
     return warnings;
 }
 

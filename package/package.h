@@ -71,7 +71,7 @@ public:
     LayerShaders layerShaders() const;
     // Textures that are missing, and that materials of the surfaces written need the package's
     // shader script.
-    std::vector<std::string> warnings(const std::vector<GameReadySurface>& surfaces) const;
+    std::vector<Warning> warnings(const std::vector<GameReadySurface>& surfaces) const;
 
 private:
     struct Naming;

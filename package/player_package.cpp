@@ -82,11 +82,11 @@ public:
             had.bytes.assign(merged.begin(), merged.end());
         }
     }
-    void warn(const std::string& w) {
-        if (warned_.insert(w).second) warnings_.push_back(w);
+    void warn(const Warning& w) {
+        if (warned_.insert(w.text).second) warnings_.push_back(w);
     }
     std::vector<PackageFile> files_;
-    std::vector<std::string> warnings_;
+    std::vector<Warning> warnings_;
 
 private:
     std::set<std::string> paths_, warned_;
@@ -137,7 +137,7 @@ public:
         }
         if (!skin.main()) return {};
         out.package.superseded.insert(out.package.superseded.end(), built.superseded.begin(), built.superseded.end());
-        for (const std::string& w : built.report.warnings) assembly.warn(w);  // the textures' come once
+        for (const Warning& w : built.report.warnings) assembly.warn(w);  // the textures' come once
         out.frames[p] = built.report.frameCount;
         out.triangles[p] = built.report.triangleCount;
         GameReadyReport& report = out.package.report;
@@ -208,14 +208,14 @@ PlayerPackage buildPlayerPackage(const std::shared_ptr<const MdxDocument>& docum
     if (!anyTriangle(split, options.package.gameReady.geosetSelected))
         return fail("The model has nothing to draw: it has the attachments to cut a player at, but no triangle to cut; "
                     "nothing was written.");
-    std::vector<std::string> notes;
+    std::vector<Warning> notes;
     const PlayerTagPoints points = playerTagPoints(model, split, !options.splitBones.empty(), notes);
     const Placement placement = place(document, options, plan);
     out.scale = placement.scale;
     out.mapping = plan.mapping;
 
     PartBuilder parts(document, options, plan, split, points, placement, package.name);
-    for (const std::string& n : notes) parts.assembly.warn(n);
+    for (const Warning& n : notes) parts.assembly.warn(n);
     const bool teamTextures = usesTeamTextures(model);
     std::vector<Skin> skins = {{"default", options.package.team}};
     if (teamTextures) skins.insert(skins.end(), {{"red", 0}, {"blue", 1}});
@@ -225,7 +225,8 @@ PlayerPackage buildPlayerPackage(const std::shared_ptr<const MdxDocument>& docum
         if (!teamTextures)
             for (const char* suffix : {"red", "blue"}) parts.copySkin(p, suffix);
         if (split.triangleCounts[p] == 0)
-            parts.assembly.warn(std::string("The ") + kPartStems[p] + " part has no triangles; the game draws nothing for it.");
+            parts.assembly.warn(Warning(WarningCode::GameReady,
+                                        std::string("The ") + kPartStems[p] + " part has no triangles; the game draws nothing for it."));
     }
     const std::string cfg = playerAnimationCfg(model, plan);
     parts.assembly.add({parts.folder() + "animation.cfg", {cfg.begin(), cfg.end()}});

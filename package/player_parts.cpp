@@ -21,7 +21,7 @@ Tag identityTag(const std::string& name) {
 }  // namespace
 
 PlayerTagPoints playerTagPoints(const MdxDocument& model, const PlayerSplit& split, bool fromBones,
-                                std::vector<std::string>& notes) {
+                                std::vector<Warning>& notes) {
     PlayerTagPoints p;
     const int32_t chest = findAttachment(model, "chest ref"), head = findAttachment(model, "head ref");
     if (fromBones || chest < 0)
@@ -36,11 +36,11 @@ PlayerTagPoints playerTagPoints(const MdxDocument& model, const PlayerSplit& spl
         p.weapon = attachmentPoint(model, "tag_weapon", weapon);
     } else if (const int32_t hand = findAttachment(model, "hand right ref"); hand >= 0) {
         p.weapon = attachmentPoint(model, "tag_weapon", hand);
-        notes.push_back("The model has no \"Weapon Ref\" attachment; tag_weapon is at \"Hand Right Ref\".");
+        notes.emplace_back(WarningCode::GameReady, "The model has no \"Weapon Ref\" attachment; tag_weapon is at \"Hand Right Ref\".");
     } else {
         p.weapon = p.torso;
         p.weapon.name = "tag_weapon";
-        notes.push_back("The model has no \"Weapon Ref\" or \"Hand Right Ref\" attachment; tag_weapon is at the chest.");
+        notes.emplace_back(WarningCode::GameReady, "The model has no \"Weapon Ref\" or \"Hand Right Ref\" attachment; tag_weapon is at the chest.");
     }
     return p;
 }

@@ -21,7 +21,7 @@ struct PlayerTagPoints {
 // bones' pivots), tag_weapon at Weapon Ref, else Hand Right Ref, else the chest. Says in `notes`
 // where it found what was not there.
 PlayerTagPoints playerTagPoints(const MdxDocument& model, const PlayerSplit& split, bool fromBones,
-                                std::vector<std::string>& notes);
+                                std::vector<Warning>& notes);
 
 // The tag of `child` in the frame of `parent` (both in the same frame).
 Tag tagInFrame(const Tag& child, const Tag& parent);

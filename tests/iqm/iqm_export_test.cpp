@@ -146,8 +146,8 @@ TEST(IqmExport, BlendsAGroupsBonesAndKeepsTheFourThatMoveItMost) {
     for (size_t k = 0; k < 4; ++k) kept += named(v[2], k);
     EXPECT_EQ(kept, "ABCD");
     const auto& w = image.report.warnings;
-    EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](const std::string& s) { return s.starts_with("2 vertices follow vertex groups of more than 4"); }))
-        << (w.empty() ? "" : w.front());
+    EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](const Warning& s) { return s.text.starts_with("2 vertices follow vertex groups of more than 4"); }))
+        << (w.empty() ? "" : w.front().text);
 }
 
 TEST(IqmExport, AHiddenGeosetHangsFromAJointThatScalesToNothing) {

@@ -63,7 +63,7 @@ TEST(TagNames, AtMostSixteenAndTheRestAreReported) {
     ASSERT_EQ(s.tags.size(), 16u);
     EXPECT_EQ(s.tags[0].name, "tag_weapon");
     ASSERT_EQ(s.warnings.size(), 4u);
-    EXPECT_NE(s.warnings[0].find("Point 15"), std::string::npos);
+    EXPECT_NE(s.warnings[0].text.find("Point 15"), std::string::npos);
 }
 
 // A bone "Root" at the origin, its child "Arm" pivoting at (10, 0, 5), and the attachment at

@@ -227,7 +227,7 @@ TEST(GameReadyBudget, CasesCheckedOnTheWrittenFiles) {
          },
          [](const Written& w) {
              EXPECT_EQ(w.md3.surfaces.size(), 34u) << "six pairs share a shader";
-             EXPECT_NE(w.image.report.warnings.back().find("34 surfaces"), std::string::npos);
+             EXPECT_NE(w.image.report.warnings.back().text.find("34 surfaces"), std::string::npos);
          }},
         {"larger than 512 units", model({strip(4, 2000)}, {{.name = "Stand", .start = 0, .end = 1000}}), {},
          [](const Written& w) {
@@ -301,7 +301,7 @@ TEST(GameReadyScale, FromWhatIsDrawn) {
         EXPECT_EQ(said(r, Kind::Clamped, "\"Dissipate\" reaches"), c.clamped);
         EXPECT_EQ(said(r, Kind::Scale, "scaled by"), c.scale < 1 && c.scale != 2.0);
         // Clamping what is hidden, or what the fit chose to clamp, warns of nothing.
-        EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+        EXPECT_TRUE(r.warnings.empty()) << r.warnings.front().text;
     }
 }
 

@@ -41,7 +41,7 @@ std::string findings(const Md3CheckReport& r) {
 
 std::string warnings(const GameReadyReport& r) {
     std::string s;
-    for (const std::string& w : r.warnings) s += w + "\n";
+    for (const Warning& w : r.warnings) s += w.text + "\n";
     return s;
 }
 

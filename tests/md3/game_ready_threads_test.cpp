@@ -74,7 +74,7 @@ std::string describe(const GameReadyReport& r) {
     std::string text = r.error + "|" + std::to_string(r.scale) + "|" + std::to_string(r.clampedValues) + "|" +
                        std::to_string(r.largestUnclampedScale) + "|" + std::to_string(r.frameCount);
     for (const GameReadyAdjustment& a : r.adjustments) text += "|" + a.text;
-    for (const std::string& w : r.warnings) text += "|" + w;
+    for (const Warning& w : r.warnings) text += "|" + w.text;
     for (const std::string& t : r.tags) text += "|" + t;
     return text;
 }

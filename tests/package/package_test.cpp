@@ -91,9 +91,9 @@ std::map<std::string, std::vector<uint8_t>> byPath(const Package& p) {
 
 std::string text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string joined(const std::vector<Warning>& lines) {
     std::string s;
-    for (const std::string& l : lines) s += l + "\n";
+    for (const Warning& l : lines) s += l.text + "\n";
     return s;
 }
 
