@@ -53,22 +53,22 @@ void recolour(uint8_t* pixel, const uint8_t* end, ReplaceColor color, int red, i
 }
 
 // The layout the option was first made for: 54 bytes of headers, then exactly width x height
-// four-byte pixels. Nothing when the bytes do not have it.
-std::optional<HRESULT> replaceInClassicBitmap(std::vector<uint8_t>& bytes, ReplaceColor color) {
+// four-byte pixels. False, leaving them alone, when the bytes do not have it.
+bool replaceInClassicBitmap(std::vector<uint8_t>& bytes, ReplaceColor color) {
     const int64_t width = readInt32(bytes, kWidthOffset);
     const int64_t height = readInt32(bytes, kHeightOffset);
     // The product of two 32-bit sizes is exact in 64 bits; four times it may not be, and no file
     // is that large anyway.
     const int64_t pixels = width * height;
-    if (pixels > kMaxPixelCount || pixels < -kMaxPixelCount) return std::nullopt;
+    if (pixels > kMaxPixelCount || pixels < -kMaxPixelCount) return false;
     const int64_t expected = int64_t{kBitmapHeadersSize} + 4 * pixels;
-    if (expected != static_cast<int64_t>(bytes.size())) return std::nullopt;
+    if (expected != static_cast<int64_t>(bytes.size())) return false;
     // The size alone lets through 24-bit bitmaps one to three pixels wide, whose padded rows come to
     // four bytes a pixel; recolouring those would scramble them.
-    if (readU16(bytes, kBitsPerPixelOffset) != 32) return std::nullopt;
-    if (width <= 0 || height <= 0) return S_OK;
+    if (readU16(bytes, kBitsPerPixelOffset) != 32) return false;
+    if (width <= 0 || height <= 0) return true;
     recolour(bytes.data() + kBitmapHeadersSize, bytes.data() + bytes.size(), color, 2, 0);
-    return S_OK;
+    return true;
 }
 
 // Whether a bitmap with masks keeps its channels where a plain 32-bit one does.
@@ -84,39 +84,40 @@ bool hasUsualMasks(const std::vector<uint8_t>& bytes, uint32_t headerSize, uint3
 }
 
 // Any other 32-bit bitmap without palette: headers of 40 to 124 bytes, top-down or bottom-up rows,
-// the pixels where the file header says.
-std::optional<HRESULT> replaceInBitmap(std::vector<uint8_t>& bytes, ReplaceColor color) {
-    if (bytes.size() < kMasksOffset || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
+// the pixels where the file header says. False when the bytes are none of those.
+bool replaceInBitmap(std::vector<uint8_t>& bytes, ReplaceColor color) {
+    if (bytes.size() < kMasksOffset || bytes[0] != 'B' || bytes[1] != 'M') return false;
     const uint32_t pixelsAt = readU32(bytes, 10);
     const uint32_t headerSize = readU32(bytes, 14);
-    if (headerSize < 40 || headerSize > 124 || readU16(bytes, kBitsPerPixelOffset) != 32) return std::nullopt;
+    if (headerSize < 40 || headerSize > 124 || readU16(bytes, kBitsPerPixelOffset) != 32) return false;
     const uint32_t compression = readU32(bytes, kCompressionOffset);
     if (compression != kPlain && !((compression == kBitFields || compression == kAlphaBitFields) &&
                                    hasUsualMasks(bytes, headerSize, compression)))
-        return std::nullopt;
+        return false;
     const int64_t width = readInt32(bytes, kWidthOffset);
     const int64_t rows = std::abs(int64_t{readInt32(bytes, kHeightOffset)});
-    if (width < 0 || width * rows > kMaxPixelCount) return std::nullopt;
+    if (width < 0 || width * rows > kMaxPixelCount) return false;
     const int64_t pixelBytes = 4 * width * rows;
     if (pixelsAt < 14 + headerSize || int64_t{pixelsAt} + pixelBytes > static_cast<int64_t>(bytes.size()))
-        return std::nullopt;
+        return false;
     uint8_t* first = bytes.data() + pixelsAt;
     recolour(first, first + pixelBytes, color, 2, 0);
-    return S_OK;
+    return true;
 }
 
-// Any decodable image with some alpha below opaque, rewritten as a TGA of the recoloured pixels.
-HRESULT replaceInDecodedImage(std::vector<uint8_t>& bytes, ReplaceColor color) {
+// Any decodable image with some alpha below opaque, rewritten as a TGA of the recoloured pixels;
+// false, leaving the bytes alone, for anything else.
+bool replaceInDecodedImage(std::vector<uint8_t>& bytes, ReplaceColor color) {
     std::optional<RgbaImage> image = decodeTextureImage(bytes);
-    if (!image) return E_FAIL;
+    if (!image) return false;
     bool seeThrough = false;
     for (size_t i = 3; i < image->pixels.size() && !seeThrough; i += 4) seeThrough = image->pixels[i] < 255;
-    if (!seeThrough) return E_FAIL;
+    if (!seeThrough) return false;
     recolour(image->pixels.data(), image->pixels.data() + image->pixels.size(), color, 0, 2);
     std::vector<uint8_t> encoded = encodeTga(*image);
-    if (encoded.empty()) return E_FAIL;
+    if (encoded.empty()) return false;
     bytes = std::move(encoded);
-    return S_OK;
+    return true;
 }
 
 }  // namespace
@@ -124,11 +125,10 @@ HRESULT replaceInDecodedImage(std::vector<uint8_t>& bytes, ReplaceColor color) {
 HRESULT replaceTransparentAreas(std::vector<uint8_t>& bytes, ReplaceColor color) {
     // Too short to hold the sizes and the depth: nothing to read them from.
     if (bytes.size() < kBitsPerPixelOffset + 2) return E_FAIL;
-    if (std::optional<HRESULT> done = replaceInClassicBitmap(bytes, color)) return *done;
-    if (std::optional<HRESULT> done = replaceInBitmap(bytes, color)) return *done;
+    if (replaceInClassicBitmap(bytes, color) || replaceInBitmap(bytes, color)) return S_OK;
     // A bitmap that is not 32-bit (24-bit ones with their padded rows) is left alone.
     if (bytes[0] == 'B' && bytes[1] == 'M') return E_FAIL;
-    return replaceInDecodedImage(bytes, color);
+    return replaceInDecodedImage(bytes, color) ? S_OK : E_FAIL;
 }
 
 }  // namespace tess

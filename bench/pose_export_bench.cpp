@@ -122,7 +122,7 @@ void BM_WriteSameBytes(benchmark::State& state) {
             file.write(std::span<const uint8_t>(block.data(), n));
             left -= n;
         }
-        if (failed(file.commit())) state.SkipWithError("write failed");
+        if (file.commit()) state.SkipWithError("write failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(exportedBytes) * static_cast<int64_t>(state.iterations()));
 }
@@ -178,7 +178,7 @@ void BM_WriteGameReadyBytes(benchmark::State& state) {
             file.write(std::span<const uint8_t>(block.data(), n));
             left -= n;
         }
-        if (failed(file.commit())) state.SkipWithError("write failed");
+        if (file.commit()) state.SkipWithError("write failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(gameReadyBytes) * static_cast<int64_t>(state.iterations()));
 }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +24,7 @@
 #include "cli/game_ready_cli.h"
 #include "cli/texture_cli.h"
 #include "io/file_io.h"
+#include "io/letter_case.h"
 #include "io/number_text.h"
 #include "package/package.h"
 
@@ -35,8 +35,7 @@ namespace fs = std::filesystem;
 
 // Models are binary (.mdx) or text (.mdl); --check takes MD3 files.
 bool wantedFile(const fs::path& path, bool check) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = lowerAscii(path.extension().string());
     return check ? ext == ".md3" || ext == ".iqm" : ext == ".mdx" || ext == ".mdl";
 }
 

@@ -20,32 +20,31 @@
 #include "md3/md3_check.h"
 #include "md3/md3_format.h"
 #include "io/file_io.h"
+#include "io/letter_case.h"
 #include "model/mdl_lexer.h"
 #include "package/package.h"
 
 namespace tess::cli {
 namespace {
 
-// "all", or a comma-separated list of indices, index ranges (2-5) and names, kept in its order.
-bool resolveSequenceList(const MdxDocument& model, const std::string& list, std::vector<int32_t>& chosen, std::ostream& err,
-                         int& exit) {
+// "all", or a comma-separated list of indices, index ranges (2-5) and names, kept in its order; an
+// exit code when it is wrong.
+int resolveSequenceList(const MdxDocument& model, const std::string& list, std::vector<int32_t>& chosen, std::ostream& err) {
     const auto count = static_cast<int64_t>(model.sequences.size());
     if (trim(list) == "all") {
         for (int64_t i = 0; i < count; ++i) chosen.push_back(static_cast<int32_t>(i));
-        return true;
+        return kExitOk;
     }
     for (const std::string& item : splitList(list)) {
         if (item.empty()) {
             error(err) << "--sequences: an empty entry in \"" << list << "\"\n";
-            exit = kExitUsage;
-            return false;
+            return kExitUsage;
         }
         // A name may have a dash too: what is no index or range is looked up by name.
         if (const std::optional<IndexRange> range = parseIndexRange(item)) {
             if (range->last >= count) {
                 reportNoSuchIndex(err, "sequence", range->first >= count ? range->first : range->last, count);
-                exit = kExitUnknownChoice;
-                return false;
+                return kExitUnknownChoice;
             }
             for (int64_t i = range->first; i <= range->last; ++i) chosen.push_back(static_cast<int32_t>(i));
             continue;
@@ -58,12 +57,11 @@ bool resolveSequenceList(const MdxDocument& model, const std::string& list, std:
             for (int64_t i = 0; i < count; ++i)
                 err << (i ? ", " : " ") << '"' << model.sequences[static_cast<size_t>(i)].name << '"';
             err << "\n";
-            exit = kExitUnknownChoice;
-            return false;
+            return kExitUnknownChoice;
         }
         chosen.push_back(static_cast<int32_t>(found));
     }
-    return true;
+    return kExitOk;
 }
 
 const char* plural(int64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
@@ -116,8 +114,7 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
         return kExitUsage;
     }
     if (!options.sequences.empty()) {
-        int exit = kExitOk;
-        if (!resolveSequenceList(model, options.sequences, o.sequences, err, exit)) return exit;
+        if (const int exit = resolveSequenceList(model, options.sequences, o.sequences, err); exit != kExitOk) return exit;
         if (o.sequences.empty())
             warn(options, err, Warning(WarningCode::BindPose, "the model has no sequences; its bind pose is exported as one frame"));
     } else if (!model.sequences.empty()) {
@@ -198,12 +195,7 @@ void printAdjustments(const GameReadyReport& r, std::ostream& out) {
     for (const GameReadyAdjustment& a : r.adjustments) out << "Fitted: " << a.text << adjustmentHint(a.kind) << "\n";
 }
 
-bool endsWithPk3(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return tail == ".pk3";
-}
+bool endsWithPk3(const std::string& path) { return endsWithIgnoringCase(path, ".pk3"); }
 
 bool looksLikeModel(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -224,8 +216,7 @@ bool startsWith(const std::vector<uint8_t>& bytes, std::string_view magic) {
 // beside lower.iqm or upper.iqm, and the export's own tables beside any IQM.
 void checkFrameTablesBeside(const std::string& path, IqmCheckReport& report) {
     namespace fs = std::filesystem;
-    std::string file = fs::path(path).filename().string();
-    std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string file = lowerAscii(fs::path(path).filename().string());
     struct Table {
         std::string path;
         FrameTableKind kind;

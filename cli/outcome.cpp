@@ -1,10 +1,10 @@
 #include "cli/outcome.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ostream>
 
 #include "cli/cli_support.h"
+#include "io/letter_case.h"
 #include "io/number_text.h"
 
 namespace tess::cli {
@@ -20,10 +20,9 @@ bool Outcome::warned() const {
 std::string warningSentence(const std::string& text) {
     std::string s = text;
     while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
-    const auto lower = [&s](size_t i) { return i < s.size() && std::islower(static_cast<unsigned char>(s[i])); };
+    const auto lower = [&s](size_t i) { return i < s.size() && s[i] != upperAscii(s[i]); };
     const bool word = s.size() == 1 || (s[1] == ' ' && s[0] != 'I');  // "A model ..."
-    if (!s.empty() && std::isupper(static_cast<unsigned char>(s[0])) && (lower(1) || word))
-        s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+    if (!s.empty() && s[0] != lowerAscii(s[0]) && (lower(1) || word)) s[0] = lowerAscii(s[0]);
     return s;
 }
 

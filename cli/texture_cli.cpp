@@ -1,7 +1,6 @@
 #include "cli/texture_cli.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "image/image_write.h"
 #include "image/texture_image.h"
 #include "io/file_io.h"
+#include "io/letter_case.h"
 
 
 namespace tess::cli {
@@ -26,8 +26,7 @@ std::vector<uint8_t> encode(const RgbaImage& image, ImageFileType type) {
 }  // namespace
 
 std::optional<ImageFileType> imageFileType(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string ext = lowerAscii(std::filesystem::path(path).extension().string());
     if (ext == ".png") return ImageFileType::Png;
     if (ext == ".tga") return ImageFileType::Tga;
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "io/letter_case.h"
 
 namespace tess {
 namespace {
@@ -49,7 +50,7 @@ std::string attachmentKey(std::string_view name) {
         if (std::isspace(c))
             flush();
         else
-            word += static_cast<char>(std::tolower(c));
+            word += lowerAscii(raw);
     }
     flush();
     return key;

@@ -359,8 +359,8 @@ bool AtomicFileWriter::writeAt(uint64_t offset, std::span<const uint8_t> bytes) 
     return true;
 }
 
-HRESULT AtomicFileWriter::commit() {
-    if (fd_ < 0 || failed_) return E_FAIL;
+std::optional<Error> AtomicFileWriter::commit() {
+    if (fd_ < 0 || failed_) return error_.value_or(Error(ErrorCode::CannotWrite, path_));
     if (inPlace_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) fail(errno);
     if (unnamed_ && !failed_ && !linkIntoPlace()) fail(errno);
     // Some file systems report a failed write only when the file is closed. Those (NFS) have no
@@ -373,7 +373,8 @@ HRESULT AtomicFileWriter::commit() {
         fail(errno);
     }
     dropTemporary();
-    return failed_ ? E_FAIL : S_OK;
+    if (failed_) return error_.value_or(Error(ErrorCode::CannotWrite, path_));
+    return std::nullopt;
 }
 
 void allowInPlaceWrites(bool allowed) { inPlaceWrites.store(allowed); }
@@ -382,8 +383,7 @@ std::optional<Error> writeWholeFile(const std::string& path, std::span<const uin
     AtomicFileWriter writer(path);
     writer.expectSize(bytes.size());
     writer.write(bytes);
-    if (!failed(writer.commit())) return std::nullopt;
-    return writer.error().value_or(Error(ErrorCode::CannotWrite, path));
+    return writer.commit();
 }
 
 }  // namespace tess

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "io/error.h"
-#include "io/hresult.h"
 
 namespace tess {
 
@@ -63,9 +62,11 @@ public:
     // Writes the bytes at offset from the file's start (positioned() only), growing the file as
     // needed; a failure sticks as write's does.
     bool writeAt(uint64_t offset, std::span<const uint8_t> bytes);
-    HRESULT commit();
-    // The first failure (opening, a write, closing or the rename), with the system's reason and the
-    // destination as the caller named it; nothing while all went well.
+    // Nothing once the file is in place, else the first failure (opening, a write, closing or the
+    // rename) as error() gives it.
+    std::optional<Error> commit();
+    // The first failure, with the system's reason and the destination as the caller named it;
+    // nothing while all went well.
     const std::optional<Error>& error() const { return error_; }
 
 private:

@@ -108,8 +108,8 @@ std::optional<Error> FileSetWriter::commit() {
         }
         if (endingSignalArrived()) {
             error_ = Error(ErrorCode::CannotWrite, s->path, "interrupted by a signal");
-        } else if (failed(s->writer->commit())) {
-            error_ = s->writer->error().value_or(Error(ErrorCode::CannotWrite, s->path));
+        } else {
+            error_ = s->writer->commit();
         }
         moved.push_back(std::move(m));
         if (error_) break;

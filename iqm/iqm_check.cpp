@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "io/letter_case.h"
 #include "io/little_endian.h"
 #include "io/number_text.h"
 #include "iqm/iqm_check_parts.h"
@@ -188,8 +189,7 @@ void checkMeshes(CheckedFile& c, bool trianglesReadable) {
         if (name.size() >= 64) found.add(S::Wrong, "long-name", label + ": the engine keeps 63 characters of its name, so no skin line names it.");
         if (material.size() >= 64)
             found.add(S::Wrong, "long-material", label + ": its material " + quoted(material) + " has 64 characters or more; the engine finds no shader by it.");
-        std::string lower = name.substr(0, 63);
-        for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+        const std::string lower = lowerAscii(std::string_view(name).substr(0, 63));
         if (auto [it, added] = engineNames.emplace(lower, name); !added)
             found.add(S::Wrong, "mesh-names-clash", label + " and mesh " + quoted(it->second) + " both become " + quoted(lower) +
                                                         " in the engine: a skin cannot tell them apart.");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "io/letter_case.h"
 #include "team_colour.h"
 
 namespace tess {
@@ -26,17 +27,6 @@ fs::path normalFolder(const fs::path& folder) {
     return p;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
-}
-
 enum class EntryKind { Directory, File };
 
 bool isKind(const fs::path& p, EntryKind kind) {
@@ -53,7 +43,7 @@ std::vector<std::string> caseVariants(const fs::path& dir, const std::string& na
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (entry != name && equalIgnoringAsciiCase(entry, name) && isKind(it->path(), kind))
+        if (entry != name && equalIgnoringCase(entry, name) && isKind(it->path(), kind))
             variants.push_back(std::move(entry));
     }
     std::sort(variants.begin(), variants.end());
@@ -116,7 +106,7 @@ std::vector<std::vector<std::string>> nameTrials(const std::vector<std::string>&
     for (const char* extension : kImageExtensions) {
         std::vector<std::string> trial = components;
         trial.back() = stem + extension;
-        if (!equalIgnoringAsciiCase(trial.back(), last)) trials.push_back(std::move(trial));
+        if (!equalIgnoringCase(trial.back(), last)) trials.push_back(std::move(trial));
     }
     return trials;
 }

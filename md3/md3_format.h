@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "export/tag.h"
+#include "io/letter_case.h"
 #include "math/d3dx_math.h"
 #include "math/d3dx_types.h"
 
@@ -322,9 +323,7 @@ SurfaceHeader readSurfaceHeader(std::span<const uint8_t> bytes, uint64_t offset)
 
 // The name the engine keeps for a surface: lowercased, and a trailing "_X" cut off.
 inline std::string engineSurfaceName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string out = lowerAscii(name);
     if (out.size() > 2 && out[out.size() - 2] == '_') out.resize(out.size() - 2);
     return out;
 }

@@ -35,7 +35,7 @@ HRESULT FileSink::finish() {
     if (!file_.isOpen() || finished_) return E_FAIL;
     finished_ = true;
     flush();
-    return file_.commit();
+    return file_.commit() ? E_FAIL : S_OK;
 }
 
 }  // namespace tess

@@ -23,8 +23,7 @@ void FileOutput::writeAt(int64_t offset, std::span<const uint8_t> bytes) {
 
 std::optional<Error> FileOutput::commit() {
     if (memory_) file_.write(memory_->bytes);
-    if (!failed(file_.commit())) return std::nullopt;
-    return file_.error().value_or(Error(ErrorCode::CannotWrite, "the MD3 file"));
+    return file_.commit();
 }
 
 }  // namespace tess::md3

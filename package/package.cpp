@@ -11,6 +11,7 @@
 
 #include "image/image_write.h"
 #include "io/file_io.h"
+#include "io/letter_case.h"
 #include "materials/team_colour.h"
 #include "materials/texture_lookup.h"
 #include "package/shader_text.h"
@@ -23,11 +24,9 @@ std::string safeName(std::string_view text, size_t limit) {
     std::string out;
     for (char c : text) {
         if (out.size() == limit) break;
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 'A' && u <= 'Z')
-            out += static_cast<char>(u - 'A' + 'a');
-        else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '_' || c == '-')
-            out += c;
+        const char lower = lowerAscii(c);
+        if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') || lower == '_' || lower == '-')
+            out += lower;
         else
             out += '_';
     }
@@ -303,9 +302,7 @@ std::string packageName(std::string_view outputName) {
 std::string skinText(const std::vector<GameReadySurface>& surfaces) {
     std::string skin;
     for (const GameReadySurface& surface : surfaces) {
-        std::string name = surface.name;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        skin += name + "," + surface.shader + "\n";
+        skin += lowerAscii(surface.name) + "," + surface.shader + "\n";
     }
     return skin;
 }

@@ -8,6 +8,7 @@
 #include "export/frame_table.h"
 #include "md3/game_ready_frames.h"
 #include "export/tag_names.h"
+#include "io/letter_case.h"
 
 namespace tess {
 namespace {
@@ -120,8 +121,7 @@ bool choosablePlayerAnim(PlayerAnim anim) { return !(anim <= A::BothDead3 && at(
 std::optional<PlayerAnim> findPlayerAnim(std::string_view name) {
     for (size_t i = 0; i < kPlayerAnimCount; ++i) {
         const std::string_view n = kNames[i];
-        if (n.size() == name.size() &&
-            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return a == std::toupper(static_cast<unsigned char>(b)); }))
+        if (equalIgnoringCase(n, name))
             return static_cast<PlayerAnim>(i);
     }
     return std::nullopt;

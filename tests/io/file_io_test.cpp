@@ -34,11 +34,12 @@ std::string contents(const fs::path& path) {
 
 void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-HRESULT writeAll(const std::string& destination, const std::string& text, bool commit = true) {
+// Whether the text was written (and, with commit, put into place).
+bool writeAll(const std::string& destination, const std::string& text, bool commit = true) {
     AtomicFileWriter writer(destination);
     writer.expectSize(text.size());
-    if (!writer.write({reinterpret_cast<const uint8_t*>(text.data()), text.size()})) return E_FAIL;
-    return commit ? writer.commit() : S_OK;
+    if (!writer.write({reinterpret_cast<const uint8_t*>(text.data()), text.size()})) return false;
+    return !commit || !writer.commit();
 }
 
 mode_t permissions(const fs::path& path) {
@@ -96,18 +97,18 @@ TEST_F(AtomicFileWriterTest, ReplacesOnlyOnCommitAndKeepsThePermissions) {
     put(out, "old");
     ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
 
-    ASSERT_EQ(writeAll(out, "abandoned", /*commit=*/false), S_OK);
+    ASSERT_TRUE(writeAll(out, "abandoned", /*commit=*/false));
     EXPECT_EQ(contents(out), "old");
     expectOnly({"out.md3"});
 
-    ASSERT_EQ(writeAll(out, "new"), S_OK);
+    ASSERT_TRUE(writeAll(out, "new"));
     EXPECT_EQ(contents(out), "new");
     EXPECT_EQ(permissions(out), 0640u);
     expectOnly({"out.md3"});
 
     // A new file gets what the umask leaves of 0666, as a plain create would.
     const mode_t mask = ::umask(022);
-    ASSERT_EQ(writeAll(dir / "fresh.md3", "x"), S_OK);
+    ASSERT_TRUE(writeAll(dir / "fresh.md3", "x"));
     ::umask(mask);
     EXPECT_EQ(permissions(dir / "fresh.md3"), 0644u);
 }
@@ -117,21 +118,21 @@ TEST_F(AtomicFileWriterTest, SymbolicLinksAreWrittenThrough) {
     put(dir / "real" / "target.md3", "old");
     ASSERT_EQ(::chmod((dir / "real" / "target.md3").c_str(), 0600), 0);
     fs::create_symlink("real/target.md3", dir / "link.md3");
-    ASSERT_EQ(writeAll(dir / "link.md3", "new"), S_OK);
+    ASSERT_TRUE(writeAll(dir / "link.md3", "new"));
     EXPECT_TRUE(fs::is_symlink(dir / "link.md3"));
     EXPECT_EQ(contents(dir / "real" / "target.md3"), "new");
     EXPECT_EQ(permissions(dir / "real" / "target.md3"), 0600u);
 
     // A dangling link gets the file it names.
     fs::create_symlink("real/later.md3", dir / "dangling.md3");
-    ASSERT_EQ(writeAll(dir / "dangling.md3", "made"), S_OK);
+    ASSERT_TRUE(writeAll(dir / "dangling.md3", "made"));
     EXPECT_TRUE(fs::is_symlink(dir / "dangling.md3"));
     EXPECT_EQ(contents(dir / "real" / "later.md3"), "made");
 
     // No write passes a loop of links, and the links stay.
     fs::create_symlink("loop-b", dir / "loop-a");
     fs::create_symlink("loop-a", dir / "loop-b");
-    EXPECT_EQ(writeAll(dir / "loop-a", "x"), E_FAIL);
+    EXPECT_FALSE(writeAll(dir / "loop-a", "x"));
     EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
 }
 
@@ -140,9 +141,9 @@ TEST_F(AtomicFileWriterTest, ANamedPipeIsWrittenInPlace) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] { received = contents(pipe); });
-    const HRESULT hr = writeAll(pipe, "through the pipe");
+    const bool written = writeAll(pipe, "through the pipe");
     reader.join();
-    EXPECT_EQ(hr, S_OK);
+    EXPECT_TRUE(written);
     EXPECT_EQ(received, "through the pipe");
     EXPECT_TRUE(fs::is_fifo(pipe)) << "the pipe was replaced by a file";
     expectOnly({"pipe"});
@@ -159,7 +160,7 @@ TEST_F(AtomicFileWriterTest, PositionedWritesFillAFileInAnyOrder) {
         EXPECT_TRUE(writer.writeAt(6, {reinterpret_cast<const uint8_t*>(tail.data()), tail.size()}));
         EXPECT_TRUE(writer.writeAt(0, {reinterpret_cast<const uint8_t*>(head.data()), head.size()}));
         EXPECT_EQ(contents(out), "old") << "replaced only on commit";
-        ASSERT_EQ(writer.commit(), S_OK);
+        ASSERT_FALSE(writer.commit());
     }
     EXPECT_EQ(contents(out), "hello world");
     expectOnly({"placed.md3"});
@@ -177,7 +178,7 @@ TEST_F(AtomicFileWriterTest, PositionedWritesFillAFileInAnyOrder) {
 
 TEST_F(AtomicFileWriterTest, AFolderIsNoDestination) {
     fs::create_directory(dir / "folder.md3");
-    EXPECT_EQ(writeAll(dir / "folder.md3", "x"), E_FAIL);
+    EXPECT_FALSE(writeAll(dir / "folder.md3", "x"));
     EXPECT_TRUE(fs::is_directory(dir / "folder.md3"));
     expectOnly({"folder.md3"});
 }
@@ -193,10 +194,10 @@ TEST_F(AtomicFileWriterTest, AWritableFileInAReadOnlyFolderIsWrittenInPlaceOnlyW
     giveToNobody({dir, folder, out});
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     // Nothing when "nobody" cannot reach the folder.
-    const auto write = [&](const std::string& text) -> std::optional<HRESULT> {
-        const std::optional<int> status = unprivileged(folder, [&] { return writeAll(out, text) == S_OK ? 0 : 1; });
+    const auto write = [&](const std::string& text) -> std::optional<bool> {
+        const std::optional<int> status = unprivileged(folder, [&] { return writeAll(out, text) ? 0 : 1; });
         if (!status) return std::nullopt;
-        return *status == 0 ? S_OK : E_FAIL;
+        return *status == 0;
     };
 
     const std::optional<int> refusal = unprivileged(folder, [&] {
@@ -212,12 +213,11 @@ TEST_F(AtomicFileWriterTest, AWritableFileInAReadOnlyFolderIsWrittenInPlaceOnlyW
     EXPECT_EQ(contents(out), "old contents, longer than the new");
 
     allowInPlaceWrites(true);
-    const std::optional<HRESULT> first = write("new");
-    EXPECT_EQ(first.value_or(E_FAIL), S_OK);
+    EXPECT_TRUE(write("new").value_or(false));
     EXPECT_EQ(contents(out), "new");
     // A read-only file there cannot be written at all.
     ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
-    EXPECT_EQ(write("again").value_or(S_OK), E_FAIL);
+    EXPECT_FALSE(write("again").value_or(true));
     EXPECT_EQ(contents(out), "new");
     allowInPlaceWrites(false);
 }
@@ -253,7 +253,7 @@ TEST_F(AtomicFileWriterTest, AFailureSaysWhy) {
         AtomicFileWriter writer(c.destination);
         const uint8_t byte = 'x';
         writer.write({&byte, 1});
-        EXPECT_EQ(writer.commit(), c.errnum ? E_FAIL : S_OK) << c.destination;
+        EXPECT_EQ(writer.commit().has_value(), c.errnum != 0) << c.destination;
         if (c.errnum == 0) {
             EXPECT_FALSE(writer.error()) << writer.error()->message();
             continue;
@@ -339,7 +339,8 @@ TEST_F(AtomicFileWriterTest, AFileSizeLimitFailsTheWriteWithoutDebris) {
         const std::optional<int> errnum = limited([&] {
             AtomicFileWriter writer(folder / "new.md3", temporary);
             writer.write(big);
-            return writer.commit() == E_FAIL && writer.error() ? writer.error()->systemError : 0;
+            const std::optional<Error> failure = writer.commit();
+            return failure ? failure->systemError : 0;
         });
         if (!errnum) GTEST_SKIP() << "the user nobody cannot reach " << dir << "; set TMPDIR to /tmp";
         EXPECT_EQ(*errnum, EFBIG) << std::strerror(*errnum);
