@@ -128,13 +128,15 @@ public:
         chooseFrames(plan_, part, o);
         o.frameHooks = std::make_shared<PlayerPartHooks>(part, split_, points_, placement_.lift);
         Package built = buildPackage(document_, po);
-        if (!built.report.ok) return std::string(kPartStems[p]) + ".md3: " + built.report.error;
+        const std::string model = std::string(".") + outputFormatName(po.format);
+        if (!built.report.ok) return std::string(kPartStems[p]) + model + ": " + built.report.error;
         const std::string skinPath = po.folder + po.fileStem + "_default.skin";
         for (PackageFile& file : built.files) {
             if (file.path == skinPath) file.path = skinFile(p, skin.suffix);
-            if (skin.main() || !file.path.ends_with(".md3")) assembly.add(std::move(file));
+            if (skin.main() || !file.path.ends_with(model)) assembly.add(std::move(file));
         }
         if (!skin.main()) return {};
+        out.package.superseded.insert(out.package.superseded.end(), built.superseded.begin(), built.superseded.end());
         for (const Warning& w : built.report.warnings) assembly.warn(w);  // the textures' come once
         out.frames[p] = built.report.frameCount;
         out.triangles[p] = built.report.triangleCount;
