@@ -80,9 +80,10 @@ std::optional<fs::path> findUnder(const fs::path& at, const std::vector<std::str
             return entry;
         return findUnder(entry, components, i + 1, listingsLeft, listings);
     };
-    if (fs::path exact = at / components[i]; listings.listing(at).mayHold(components[i]) && isKind(exact, kind))
-        if (std::optional<fs::path> found = descend(exact))
-            return found;
+    if (listings.listing(at).mayHold(components[i]))
+        if (fs::path exact = at / components[i]; isKind(exact, kind))
+            if (std::optional<fs::path> found = descend(exact))
+                return found;
     if (listingsLeft <= 0)
         return std::nullopt;
     --listingsLeft;
