@@ -75,7 +75,7 @@ private:
 void mergeSurveys(std::vector<GeosetFrames>& sources, const std::vector<Worker>& workers, size_t frames) {
     for (size_t i = 0; i < sources.size(); ++i) {
         GeosetFrames& source = sources[i];
-        const auto found = [&](const Worker& w) { return w.sampler && !w.sources[i].visibility.empty(); };
+        const auto found = [&](const Worker& w) { return w.sources.size() > i && !w.sources[i].visibility.empty(); };
         const bool hidden = std::any_of(workers.begin(), workers.end(), found);
         if (!hidden) continue;
         source.visibility.assign(frames, 0);
@@ -136,6 +136,33 @@ bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std:
     for (int64_t f = 0; options.hooks && f < frames && !moved; ++f)
         moved = options.hooks->vertexTransform(static_cast<size_t>(f)) != nullptr;
     return moved;
+}
+
+void surveyHiddenVertices(const std::vector<SequencePlan>& plans, const DrawPlan& draws, std::vector<GeosetFrames>& sources) {
+    const int64_t frames = totalFrames(plans);
+    for (GeosetFrames& source : sources) source.mixed.clear(), source.visibility.clear(), source.hidden.clear();
+    std::vector<Worker> one = makeWorkers(1, SampleFigures(1, plans.size()));
+    one[0].sources = sources;
+    for (int64_t f = 0; f < frames; ++f)
+        for (GeosetFrames& source : one[0].sources) {
+            // As FrameSampler::next leaves it for the frame.
+            std::fill(source.hidden.begin(), source.hidden.end(), 0);
+            if (!draws.seen(source.run, static_cast<size_t>(f))) source.hidden.assign(source.vertexCount, 1);
+            surveyVisibility(source, static_cast<size_t>(f), static_cast<size_t>(frames));
+        }
+    mergeSurveys(sources, one, static_cast<size_t>(frames));
+}
+
+void surveyPlanReach(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
+                     const FramePassOptions& options, size_t plan, const std::vector<GeosetFrames>& sources,
+                     SampleFigures& figures) {
+    int64_t first = 0;
+    for (size_t i = 0; i < plan; ++i) first += plans[i].frameCount;
+    const std::vector<PoseSnapshot> at = walkFrames(document, plans, nullptr, std::span<const int64_t>(&first, 1));
+    FrameSampler sampler(document, plans, *options.draws, false, options.hooks, false);
+    sampler.start(at.front());
+    std::vector<GeosetFrames> posed = sources;
+    for (int64_t f = 0; f < plans[plan].frameCount; ++f) sampler.next(figures, posed);
 }
 
 void writeFrames(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
