@@ -58,7 +58,7 @@ ExportJob::ExportJob(std::shared_ptr<const MdxDocument> document, ExportRequest 
 void ExportJob::run() {
     request_.options.framePosed = [this](int64_t posed, int64_t total) { framePosed(posed, total); };
     if (request_.kind == ExportKind::BareMd3)
-        writeBareMd3();
+        writeBareModel();
     else if (!request_.player.name.empty())
         writePlayer();
     else
@@ -90,8 +90,8 @@ std::optional<PackageShaderNames> ExportJob::materialShaderNames() {
     return PackageShaderNames(document_, p);
 }
 
-std::string ExportJob::writeSkin(const std::string& md3, const PackageShaderNames& names, GameReadyReport& report) {
-    std::string path = skinPathBeside(md3);
+std::string ExportJob::writeSkin(const std::string& model, const PackageShaderNames& names, GameReadyReport& report) {
+    std::string path = skinPathBeside(model);
     const std::string skin = skinText(report.surfaces);
     if (const auto failure = writeWholeFile(path, {reinterpret_cast<const uint8_t*>(skin.data()), skin.size()})) {
         report.warnings.emplace_back(WarningCode::GameReady, failure->message());
@@ -104,24 +104,24 @@ std::string ExportJob::writeSkin(const std::string& md3, const PackageShaderName
     return path;
 }
 
-void ExportJob::writeBareMd3() {
+void ExportJob::writeBareModel() {
     if (cancelled_) return;
-    const std::string& md3 = request_.destination;
+    const std::string& model = request_.destination;
     const std::optional<PackageShaderNames> names = materialShaderNames();
     if (names) request_.options.layerShaders = names->layerShaders();
-    GameReadyReport report = exportGameReadyMd3(document_, request_.options, md3);
+    GameReadyReport report = exportGameReadyModel(document_, request_.options, request_.format, model);
     if (!report.ok) {
         // The window's box for a file it cannot write; the export's own reason for the rest.
         outcome_.text = report.fileError.has_value() || report.error.empty() ? messages::kExportFailed : report.error;
         return;
     }
-    written_.push_back(md3);
+    written_.push_back(model);
     written_.insert(written_.end(), report.frameTablePaths.begin(), report.frameTablePaths.end());
-    const std::string skin = names ? writeSkin(md3, *names, report) : std::string();
+    const std::string skin = names ? writeSkin(model, *names, report) : std::string();
     outcome_.ok = true;
     outcome_.warned = !report.warnings.empty() || !report.frameTableErrors.empty() || !report.adjustments.empty();
-    outcome_.text = gameReadyExportText(report, fileName(md3), skin);
-    if (const auto bytes = readWholeFile(md3)) outcome_.text += "\n\n" + checkVerdictText(checkMd3(*bytes), fileName(md3));
+    outcome_.text = gameReadyExportText(report, fileName(model), skin);
+    if (const auto bytes = readWholeFile(model)) outcome_.text += "\n\n" + checkVerdictText(*bytes, fileName(model));
 }
 
 bool ExportJob::writeFiles(const Package& package) {
@@ -129,7 +129,7 @@ bool ExportJob::writeFiles(const Package& package) {
     stage_ = Writing;
     const bool zip = request_.kind == ExportKind::PackageZip;
     if (const auto failure = zip ? writePackageZip(package.files, request_.destination)
-                                 : writePackageFolder(package.files, request_.destination)) {
+                                 : writePackageFolder(package.files, request_.destination, package.superseded)) {
         outcome_.text = failure->message();
         return false;
     }
@@ -149,6 +149,7 @@ void ExportJob::writePackage() {
     options.modelPath = request_.modelPath;
     options.textureRoots = request_.textureRoots;
     options.team = request_.team;
+    options.format = request_.format;
     const Package package = buildPackage(document_, options);
     if (!package.report.ok) {
         outcome_.text = package.report.error;
@@ -158,7 +159,7 @@ void ExportJob::writePackage() {
     outcome_.ok = true;
     outcome_.warned = !package.report.warnings.empty() || !package.report.adjustments.empty();
     outcome_.text = packageExportText(package, fileName(request_.destination));
-    if (const PackageFile* md3 = packageMd3(package)) outcome_.text += "\n\n" + checkVerdictText(checkMd3(md3->bytes), md3->path);
+    if (const PackageFile* model = packageModel(package)) outcome_.text += "\n\n" + checkVerdictText(model->bytes, model->path);
 }
 
 void ExportJob::writePlayer() {
@@ -166,6 +167,7 @@ void ExportJob::writePlayer() {
     options.package.modelPath = request_.modelPath;
     options.package.textureRoots = request_.textureRoots;
     options.package.team = request_.team;
+    options.package.format = request_.format;
     const PlayerPackage player = buildPlayerPackage(document_, options);
     const Package& package = player.package;
     if (!package.report.ok) {
@@ -177,7 +179,7 @@ void ExportJob::writePlayer() {
     outcome_.warned = !package.report.warnings.empty();
     outcome_.text = playerExportText(player, fileName(request_.destination));
     for (const PackageFile& file : package.files)
-        if (file.path.ends_with(".md3")) outcome_.text += "\n\n" + checkVerdictText(checkMd3(file.bytes), file.path);
+        if (outputFormatOfPath(file.path)) outcome_.text += "\n\n" + checkVerdictText(file.bytes, file.path);
 }
 
 ExportOutcome ExportJob::finish() {

@@ -11,6 +11,7 @@
 #include "md3/game_ready.h"
 #include "model/mdx_document.h"
 #include "package/package.h"
+#include "package/model_export.h"
 #include "package/player_package.h"
 
 namespace tess {
@@ -36,6 +37,7 @@ struct ExportChoices {
     Sequences sequences = Sequences::Selected;
     std::vector<int32_t> checked;  // with Checked: the sequences to write, in file order
     ExportKind kind = ExportKind::BareMd3;
+    OutputFormat format = OutputFormat::Md3;  // IQM: skeletal, with no frame or memory budget
     int team = 0;
     bool player = false;     // with a package kind: the model as a player model
     std::string playerName;  // before packageName makes it safe
@@ -53,8 +55,9 @@ PlayerPackageOptions playerOptionsFor(const ExportChoices& choices, const GameRe
 
 struct ExportRequest {
     ExportKind kind = ExportKind::BareMd3;
+    OutputFormat format = OutputFormat::Md3;
     GameReadyOptions options;
-    std::string destination;  // the MD3, the .pk3 or the folder
+    std::string destination;  // the MD3 or IQM, the .pk3 or the folder
     // For a package: its name (before packageName), the model's file and the team.
     std::string packageName;
     std::string modelPath;
@@ -95,7 +98,7 @@ public:
     ExportOutcome finish();
 
 private:
-    void writeBareMd3();
+    void writeBareModel();
     void writePackage();
     void writePlayer();
     // Writes the package's files as the request's kind says (unless cancelled); false when it did not.
@@ -103,8 +106,8 @@ private:
     // Names each surface's shader from its material and says where the skin that lists them goes,
     // when no shader was chosen (as the command line's game-ready MD3 without --shader).
     std::optional<PackageShaderNames> materialShaderNames();
-    // Writes the skin beside the MD3 and adds the names' warnings; its path, empty when it failed.
-    std::string writeSkin(const std::string& md3, const PackageShaderNames& names, GameReadyReport& report);
+    // Writes the skin beside the model and adds the names' warnings; its path, empty when it failed.
+    std::string writeSkin(const std::string& model, const PackageShaderNames& names, GameReadyReport& report);
     void framePosed(int64_t posed, int64_t total);
 
     std::shared_ptr<const MdxDocument> document_;

@@ -83,24 +83,49 @@ std::string playerExportText(const PlayerPackage& player, const std::string& des
     return out.str();
 }
 
-const PackageFile* packageMd3(const Package& package) {
+const PackageFile* packageModel(const Package& package) {
     for (const PackageFile& file : package.files)
-        if (file.path.size() > 4 && file.path.ends_with(".md3")) return &file;
+        if (file.path.find('/') != std::string::npos && outputFormatOfPath(file.path)) return &file;
     return nullptr;
 }
 
-std::string checkVerdictText(const Md3CheckReport& r, const std::string& name) {
-    std::ostringstream out;
-    out << name << ": " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount
-        << plural(r.frameCount, " frame, ", " frames, ") << r.vertexCount << plural(r.vertexCount, " vertex, ", " vertices, ")
-        << r.triangleCount << plural(r.triangleCount, " triangle", " triangles");
-    for (const Md3Finding& f : r.findings) out << "\n  " << severityName(f.severity) << ": " << f.message;
+namespace {
+
+const char* severityText(Md3Severity s) { return severityName(s); }
+const char* severityText(CheckSeverity s) { return checkSeverityName(s); }
+
+// The findings and the verdict, after the figures.
+template <class Report>
+void verdict(const Report& r, std::ostringstream& out) {
+    for (const auto& f : r.findings) out << "\n  " << severityText(f.severity) << ": " << f.message;
     if (!r.loads())
         out << "\nThe engine refuses this file.";
     else if (!r.clean())
         out << "\nThe engine loads this file but gets some of it wrong.";
     else
         out << "\nThe engine loads this file" << (r.findings.empty() ? "." : " (see the warnings).");
+}
+
+}  // namespace
+
+std::string checkVerdictText(const Md3CheckReport& r, const std::string& name) {
+    std::ostringstream out;
+    out << name << ": " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount
+        << plural(r.frameCount, " frame, ", " frames, ") << r.vertexCount << plural(r.vertexCount, " vertex, ", " vertices, ")
+        << r.triangleCount << plural(r.triangleCount, " triangle", " triangles");
+    verdict(r, out);
+    return out.str();
+}
+
+std::string checkVerdictText(std::span<const uint8_t> file, const std::string& name) {
+    if (outputFormatOfPath(name) != OutputFormat::Iqm) return checkVerdictText(checkMd3(file), name);
+    const IqmCheckReport r = checkIqm(file);
+    std::ostringstream out;
+    out << name << ": " << r.meshCount << plural(r.meshCount, " mesh, ", " meshes, ") << r.frameCount
+        << plural(r.frameCount, " frame, ", " frames, ") << r.jointCount << plural(r.jointCount, " joint, ", " joints, ")
+        << r.vertexCount << plural(r.vertexCount, " vertex, ", " vertices, ") << r.triangleCount
+        << plural(r.triangleCount, " triangle", " triangles");
+    verdict(r, out);
     return out.str();
 }
 

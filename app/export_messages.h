@@ -7,6 +7,7 @@
 
 #include "md3/export.h"
 #include "md3/game_ready.h"
+#include "iqm/iqm_check.h"
 #include "md3/md3_check.h"
 #include "package/package.h"
 #include "package/player_package.h"
@@ -25,9 +26,11 @@ std::string gameReadyExportText(const GameReadyReport& report, const std::string
 std::string packageExportText(const Package& package, const std::string& destination);
 // The same for a player model: its scale, each part's triangles and frames, the animations, the files.
 std::string playerExportText(const PlayerPackage& player, const std::string& destination);
-// The package's MD3, for the check; null when it has none.
-const PackageFile* packageMd3(const Package& package);
+// The package's model (MD3 or IQM), for the check; null when it has none.
+const PackageFile* packageModel(const Package& package);
 // The check's figures and verdict on the written bytes, with its findings.
 std::string checkVerdictText(const Md3CheckReport& report, const std::string& name);
+// The same for a file's bytes, an MD3 or (by the name's extension) an IQM.
+std::string checkVerdictText(std::span<const uint8_t> file, const std::string& name);
 
 }  // namespace tess

@@ -42,8 +42,18 @@ ExportOptionsDialog::ExportOptionsDialog(QWidget* parent, const std::vector<std:
     addFrameRows(form, initial);
     addSequenceRow(form, sequenceNames, initial);
 
+    format = new QComboBox(this);
+    format->setObjectName(QStringLiteral("format"));
+    format->addItems({QStringLiteral("MD3 (baked frames, within the budgets)"),
+                      QStringLiteral("IQM (skeletal: every sequence at its full rate)")});
+    format->setCurrentIndex(static_cast<int>(initial.format));
+    format->setToolTip(QStringLiteral("IQM: joints and blend weights, no frame or memory budget; ioquake3-family "
+                                      "engines load it, and a game asking for the MD3 takes the IQM of its name"));
+    connect(format, &QComboBox::currentIndexChanged, this, [this] { updateEnabled(); });
+    form->addRow(QStringLiteral("Format:"), format);
+
     kind = new QComboBox(this);
-    kind->addItems({QStringLiteral("MD3 with its frame tables"), QStringLiteral("Game package, zipped (.pk3)"),
+    kind->addItems({QStringLiteral("The model with its frame tables"), QStringLiteral("Game package, zipped (.pk3)"),
                     QStringLiteral("Game package folder")});
     kind->setCurrentIndex(static_cast<int>(initial.kind));
     connect(kind, &QComboBox::currentIndexChanged, this, [this] { updateEnabled(); });
@@ -181,15 +191,19 @@ bool ExportOptionsDialog::writesPlayer() const {
 
 void ExportOptionsDialog::updateEnabled() {
     const bool playing = writesPlayer();
+    const bool iqm = format->currentIndex() == static_cast<int>(OutputFormat::Iqm);
     fitted->setText(playing ? QStringLiteral("Fitted: a player's 56 units")
+                    : iqm   ? QStringLiteral("Fitted: scale 1")
                             : QStringLiteral("Fitted: scale 1, lowered to fit"));
     player->setEnabled(kind->currentIndex() != static_cast<int>(ExportKind::BareMd3));
     playerName->setEnabled(playing);
-    // A player's frames are the game's animations, each part's count fixed.
-    for (QWidget* w : {static_cast<QWidget*>(framesPerSecond), static_cast<QWidget*>(frameBudget),
-                       static_cast<QWidget*>(memoryBudget), static_cast<QWidget*>(minFramesPerSecond)})
-        w->setEnabled(!playing);
-    fitWholeModel->setEnabled(!playing && sizing->checkedId() != static_cast<int>(ExportChoices::Sizing::Scale));
+    // A player's frames are the game's animations, each part's count fixed; an IQM has no budget to
+    // fit and no 16-bit range to scale into.
+    framesPerSecond->setEnabled(!playing);
+    for (QWidget* w : {static_cast<QWidget*>(frameBudget), static_cast<QWidget*>(memoryBudget),
+                       static_cast<QWidget*>(minFramesPerSecond)})
+        w->setEnabled(!playing && !iqm);
+    fitWholeModel->setEnabled(!playing && !iqm && sizing->checkedId() != static_cast<int>(ExportChoices::Sizing::Scale));
     for (QAbstractButton* b : sequences->buttons()) b->setEnabled(!playing);
     sequenceList->setEnabled(!playing && sequences->checkedId() == static_cast<int>(ExportChoices::Sequences::Checked));
     // An empty list would mean every sequence to the export: it takes at least one checked row.
@@ -212,6 +226,7 @@ ExportChoices ExportOptionsDialog::choices() const {
     for (int i = 0; i < sequenceList->count(); ++i)
         if (sequenceList->item(i)->checkState() == Qt::Checked) c.checked.push_back(i);
     c.kind = static_cast<ExportKind>(std::clamp(kind->currentIndex(), 0, 2));
+    c.format = format->currentIndex() == static_cast<int>(OutputFormat::Iqm) ? OutputFormat::Iqm : OutputFormat::Md3;
     c.team = team->value();
     c.player = player->isChecked();
     c.playerName = playerName->text().trimmed().toStdString();

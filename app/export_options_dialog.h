@@ -1,8 +1,8 @@
 #pragma once
 // The game-ready export's options, asked after the destination: the size (fitted, an exact scale
-// or a height), the frame rate and budgets, which sequences, what to write (a bare MD3 with its
-// frame tables, the game package zipped or as a folder, or the model as a player model in it) and
-// the team colour. One row per field of ExportChoices.
+// or a height), the frame rate and budgets, which sequences, the format (MD3 or IQM), what to write
+// (the bare model with its frame tables, the game package zipped or as a folder, or the model as a
+// player model in it) and the team colour. One row per field of ExportChoices.
 #include <string>
 #include <vector>
 
@@ -41,6 +41,7 @@ public:
     QDoubleSpinBox* minFramesPerSecond = nullptr;
     QButtonGroup* sequences = nullptr;  // ids: the values of ExportChoices::Sequences
     QListWidget* sequenceList = nullptr;
+    QComboBox* format = nullptr;  // indices: the values of OutputFormat
     QComboBox* kind = nullptr;  // indices: the values of ExportKind
     QCheckBox* player = nullptr;  // only with a package kind
     QLineEdit* playerName = nullptr;

@@ -1,5 +1,6 @@
 // The game-ready export from the window: its options dialog, then the export on a worker thread
 // with a progress window and Cancel while the preview goes on, and its result at the end.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -14,9 +15,15 @@ namespace tess::app {
 
 namespace {
 
-QString destinationFor(const QString& chosen, ExportKind kind) {
+QString destinationFor(const QString& chosen, ExportKind kind, OutputFormat format) {
     switch (kind) {
-        case ExportKind::BareMd3: return md3DestinationPath(chosen);
+        case ExportKind::BareMd3: {
+            // The chooser offers .md3: an IQM takes its own extension.
+            const QString md3 = md3DestinationPath(chosen);
+            if (format != OutputFormat::Iqm) return md3;
+            const QFileInfo info(md3);
+            return info.dir().filePath(info.completeBaseName() + QStringLiteral(".iqm"));
+        }
         case ExportKind::PackageZip: return pk3DestinationPath(chosen);
         case ExportKind::PackageFolder: break;
     }
@@ -24,7 +31,7 @@ QString destinationFor(const QString& chosen, ExportKind kind) {
 }
 
 const char* stageText(ExportJob::Stage stage) {
-    return stage == ExportJob::Writing ? "Writing the files..." : "Posing the frames and building the MD3...";
+    return stage == ExportJob::Writing ? "Writing the files..." : "Posing the frames and building the model...";
 }
 
 }  // namespace
@@ -49,10 +56,11 @@ void CMainDialog::startGameReadyExport(const QString& chosen, ExportKind kind) {
     m_exportChoicesModel = m_szModelPath;
 
     m_ui.settings().setExportChoices(m_exportChoices);
-    const QString destination = destinationFor(chosen, m_exportChoices.kind);
+    const QString destination = destinationFor(chosen, m_exportChoices.kind, m_exportChoices.format);
     m_exportDestination = QFileInfo(destination).absoluteFilePath();
     ExportRequest request;
     request.kind = m_exportChoices.kind;
+    request.format = m_exportChoices.format;
     request.options = gameReadyOptionsFor(m_exportChoices, gameReadyOptions(), m_animationList->currentRow(),
                                           m_pModel->document().sequences.size());
     request.destination = QFile::encodeName(destination).toStdString();

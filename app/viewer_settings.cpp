@@ -85,6 +85,7 @@ ExportChoices ViewerSettings::exportChoices() const {
     c.sequences = sequences == static_cast<int>(ExportChoices::Sequences::All) ? ExportChoices::Sequences::All
                                                                                : ExportChoices::Sequences::Selected;
     c.player = value(QStringLiteral("export/player"), false).toBool();
+    c.format = value(QStringLiteral("export/format")).toString() == QStringLiteral("iqm") ? OutputFormat::Iqm : OutputFormat::Md3;
     return c;
 }
 
@@ -97,6 +98,7 @@ void ViewerSettings::setExportChoices(const ExportChoices& c) {
     setValue(QStringLiteral("export/memoryBudgetMb"), c.memoryBudgetMb);
     setValue(QStringLiteral("export/sequences"), static_cast<int>(c.sequences));
     setValue(QStringLiteral("export/player"), c.player);
+    setValue(QStringLiteral("export/format"), QString::fromLatin1(outputFormatName(c.format)));
 }
 
 }  // namespace tess::app

@@ -41,7 +41,7 @@ bool wantedFile(const fs::path& path, bool check) {
 
 std::string outputFor(const Options& options, const fs::path& relative) {
     if (options.outDir.empty()) return {};
-    return (fs::path(options.outDir) / relative).replace_extension(".md3").string();
+    return withFormatExtension((fs::path(options.outDir) / relative).string(), options.format);
 }
 
 // Why a symbolic link found in a folder gives no file: "x.mdx is a symbolic link to gone.mdx, which
@@ -85,10 +85,10 @@ void scanFolder(const Options& options, const fs::path& folder, std::vector<Batc
 }
 
 // A second input that would write the output of an earlier one is not run.
-void refuseSharedOutputs(std::vector<BatchItem>& items) {
+void refuseSharedOutputs(const Options& options, std::vector<BatchItem>& items) {
     std::set<std::string> seen;
     for (BatchItem& item : items) {
-        const std::string output = item.output.empty() ? fs::path(item.input).replace_extension(".md3").string() : item.output;
+        const std::string output = item.output.empty() ? withFormatExtension(item.input, options.format) : item.output;
         if (!seen.insert(fs::weakly_canonical(output).string()).second) {
             item.problem = item.input + ": another input already writes " + output;
             item.problemExit = kExitRefused;
@@ -105,7 +105,7 @@ void refuseSharedNames(const Options& options, std::vector<BatchItem>& items) {
     if (!folderPackage && !options.shader.empty()) return;  // one shader named, and no skin written
     for (BatchItem& item : items) {
         if (!item.problem.empty()) continue;
-        const fs::path output = item.output.empty() ? fs::path(item.input).replace_extension(".md3") : fs::path(item.output);
+        const fs::path output = item.output.empty() ? fs::path(withFormatExtension(item.input, options.format)) : fs::path(item.output);
         const std::string name = packageName(output.string());
         const std::string where = folderPackage ? options.package : output.parent_path().string();
         const auto [first, isNew] = firstByName.emplace(fs::weakly_canonical(where.empty() ? "." : where).string() + "/" + name, item.input);
@@ -277,7 +277,7 @@ std::vector<BatchItem> gatherInputs(const Options& options, std::ostream& err, b
         items.push_back({input, outputFor(options, fs::path(input).filename()), ec ? 0 : size, {}});
     }
     if (!options.check) {
-        refuseSharedOutputs(items);
+        refuseSharedOutputs(options, items);
         if (options.gameReady) refuseSharedNames(options, items);
     }
     return items;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "export/output_format.h"
+
 namespace tess {
 struct MdxDocument;
 }
@@ -34,7 +36,10 @@ struct Options {
     std::string model;       // the one MDX file run() converts (the batch sets it for each input)
     bool info = false;       // describe the model instead of converting it
     bool json = false;       // with info or check: as JSON
-    std::string output;      // empty: beside the model, with the extension .md3
+    std::string output;      // empty: beside the model, with the format's extension
+    // The model format written (--format, or the output's extension): an MD3, or a skeletal IQM that
+    // keeps every sequence at its full rate (no frame or memory budget, no 16-bit range).
+    OutputFormat format = OutputFormat::Md3;
     std::string sequence;    // index or name; empty: sequence 0
     std::string geosets;     // e.g. "0,1,3" or "0-2,5"; empty: every geoset
     std::optional<int32_t> levelOfDetail;  // the geosets of this level (and of every level) are read; nothing: level 0

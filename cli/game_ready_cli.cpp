@@ -16,6 +16,7 @@
 #include "export/attachment_tags.h"
 #include "md3/game_ready.h"
 #include "iqm/iqm_check.h"
+#include "iqm/iqm_format.h"
 #include "md3/md3_check.h"
 #include "md3/md3_format.h"
 #include "io/file_io.h"
@@ -130,10 +131,17 @@ std::optional<std::string> otherModelsPackage(const std::string& folder, const s
     const fs::path models = fs::path(folder) / "models" / name;
     std::error_code ec;
     if (!fs::is_directory(models, ec) || fs::is_empty(models, ec)) return std::nullopt;
-    const Result<std::vector<uint8_t>> md3 = readFile((models / (name + ".md3")).string());
-    if (!md3) return models.string() + " holds files of another package";
-    const std::string theirs = md3::readName(*md3, 8, md3::kNameSize);
-    if (theirs == modelName.substr(0, md3::kNameSize - 1)) return std::nullopt;
+    // An MD3 keeps the model's name in its header (63 characters of it), an IQM in its comment.
+    std::string theirs, ours = modelName;
+    if (const Result<std::vector<uint8_t>> md3 = readFile((models / (name + ".md3")).string())) {
+        theirs = md3::readName(*md3, 8, md3::kNameSize);
+        ours = modelName.substr(0, md3::kNameSize - 1);
+    } else if (const Result<std::vector<uint8_t>> skeletal = readFile((models / (name + ".iqm")).string())) {
+        theirs = iqm::modelComment(*skeletal);
+    } else {
+        return models.string() + " holds files of another package";
+    }
+    if (theirs == ours) return std::nullopt;
     return models.string() + " holds the package of another model, \"" + theirs + "\"";
 }
 
@@ -266,19 +274,19 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     o.framePosed = [&progress](int64_t posed, int64_t total) { progress.update(posed, total); };
     GameReadyReport r;
     if (toStdout) {
-        // Standard output takes the MD3 alone: frame tables need a file to stand beside.
-        GameReadyImage image = buildGameReadyMd3(document, o);
+        // Standard output takes the model alone: frame tables need a file to stand beside.
+        GameReadyModel image = buildGameReadyModel(document, o, options.format);
         r = std::move(image.report);
         if (r.ok && options.stdoutData) {
             errno = 0;
-            options.stdoutData->write(reinterpret_cast<const char*>(image.md3.data()), static_cast<std::streamsize>(image.md3.size()));
+            options.stdoutData->write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
             if (!options.stdoutData->flush()) {
                 error(err) << streamFailure("standard output", errno).message() << "\n";
                 return kExitCannotWrite;
             }
         }
     } else {
-        r = exportGameReadyMd3(document, o, output);
+        r = exportGameReadyModel(document, o, options.format, output);
     }
     progress.finish();
     if (!r.ok) {
@@ -299,8 +307,9 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     }
     std::ostream& status = toStdout ? err : out;
     if (!options.quiet) {
-        status << "Wrote " << (toStdout ? "standard output" : output) << " (game-ready): " << r.surfaceCount
-               << plural(r.surfaceCount, " surface, ", " surfaces, ") << r.frameCount << plural(r.frameCount, " frame", " frames")
+        const bool iqm = options.format == OutputFormat::Iqm;
+        status << "Wrote " << (toStdout ? "standard output" : output) << " (game-ready" << (iqm ? " IQM" : "") << "): " << r.surfaceCount
+               << (iqm ? plural(r.surfaceCount, " mesh, ", " meshes, ") : plural(r.surfaceCount, " surface, ", " surfaces, ")) << r.frameCount << plural(r.frameCount, " frame", " frames")
                << " in " << r.sequences.size() << plural(static_cast<int64_t>(r.sequences.size()), " sequence, ", " sequences, ")
                << r.fileSize << " bytes\n";
         printTags(r, status);
@@ -332,13 +341,14 @@ int checkGameReadyImage(const std::shared_ptr<const MdxDocument>& document, cons
     GameReadyOptions o;
     if (const int exit = gameReadyOptions(*document, options, sequence, selected, o, err); exit != kExitOk) return exit;
     o.writeFrameTables = false;
-    const GameReadyImage image = buildGameReadyMd3(document, o);
+    const GameReadyModel image = buildGameReadyModel(document, o, options.format);
     if (!image.report.ok) {
         return refuse(options, image.report, err);
     }
     if (!options.json) printAdjustments(image.report, out);
     warnAll(options, image.report, err);
-    return printCheck(label, checkMd3(image.md3), options.json, out);
+    if (options.format == OutputFormat::Iqm) return printCheck(label, checkIqm(image.bytes), options.json, out);
+    return printCheck(label, checkMd3(image.bytes), options.json, out);
 }
 
 int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Options& options, int32_t sequence,
@@ -350,6 +360,7 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
     p.modelPath = options.model;
     p.textureRoots = options.textureRoots;
     p.team = options.team;
+    p.format = options.format;
     PoseProgress progress(options, err, 0);
     p.gameReady.framePosed = [&progress](int64_t posed, int64_t total) { progress.update(posed, total); };
     const Package package = buildPackage(document, p);
@@ -363,7 +374,7 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
         if (const std::optional<std::string> other = otherModelsPackage(options.package, package.name, document->modelName))
             return refuseModel(options, err, *other + "; --replace replaces it");
     if (const std::optional<Error> why =
-            zip ? writePackageZip(package.files, options.package) : writePackageFolder(package.files, options.package)) {
+            zip ? writePackageZip(package.files, options.package) : writePackageFolder(package.files, options.package, package.superseded)) {
         error(err) << why->message() << "\n";
         return kExitCannotWrite;
     }

@@ -35,6 +35,22 @@ void checkInputs(const Options& options, bool outputGiven, bool outDirGiven) {
         throw CLI::ValidationError("--player", "names one player; convert several models into players one at a time");
 }
 
+// --format, else what the output's extension names, else MD3; a format and an extension that
+// disagree, or an IQM with --plain (the window's plain MD3), are refused.
+OutputFormat chooseFormat(const std::string& value, bool given, const Options& options, bool plain) {
+    std::optional<OutputFormat> chosen;
+    if (given) {
+        if (value != "md3" && value != "iqm") throw CLI::ValidationError("--format", "must be md3 or iqm, not '" + value + "'");
+        chosen = value == "iqm" ? OutputFormat::Iqm : OutputFormat::Md3;
+    }
+    const std::optional<OutputFormat> named = options.texture.empty() ? outputFormatOfPath(options.output) : std::nullopt;
+    if (chosen && named && *chosen != *named)
+        throw CLI::ValidationError("--format", value + ", but the output " + options.output + " ends in ." + outputFormatName(*named));
+    const OutputFormat format = chosen ? *chosen : named.value_or(OutputFormat::Md3);
+    if (plain && format == OutputFormat::Iqm) throw CLI::ValidationError("--plain", "writes the window's plain MD3; an IQM is game-ready");
+    return format;
+}
+
 }  // namespace
 
 std::optional<int> parse(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err) {
@@ -52,8 +68,8 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     auto* info = app.add_flag("--info", options.info, "describe the model: its sequences, geosets and nodes");
     auto* json = app.add_flag("--json", options.json, "with --info or --check: print the description or the findings as JSON");
     auto* output = app.add_option("-o,--output", options.output,
-                                  "the MD3 file to write, - for standard output (default: INPUT with the extension "
-                                  ".md3); with --texture, the .png or .tga file")
+                                  "the MD3 or IQM file to write, - for standard output (default: INPUT with the "
+                                  "format's extension); with --texture, the .png or .tga file")
                        ->option_text("FILE")
                        ->excludes(info);
     auto* sequence = app.add_option("--sequence", options.sequence, "the sequence to bake, by index or name (default: 0)")
@@ -75,6 +91,13 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
                  "1999 triangles, normals, frame bounds, visibility, sized to fit")
         ->excludes(info)
         ->excludes(plain);
+    std::string formatValue;
+    auto* format = app.add_option("--format", formatValue,
+                                  "md3 (the default) or iqm: a skeletal model that ioquake3-family engines load, every "
+                                  "sequence at its full rate, with no frame or memory budget (-o FILE.iqm chooses it too)")
+                       ->option_text("md3|iqm")
+                       ->excludes(info)
+                       ->excludes(plain);
     app.add_flag("--literal-pose", options.literalPose,
                  "with --plain: pose every frame with the reference path (slower; writes the same bytes)")
         ->needs(plain);
@@ -90,20 +113,20 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
     values.number(app, "--fps", options.fps, 0.001, 1000, "24", "frames per second of each sequence (default: 15)")
         ->option_text("N")
         ->excludes(plain);
-    values.whole(app, "--frame-budget", options.frameBudget, 1, int64_t{1} << 31, "512",
+    auto* frameBudget = values.whole(app, "--frame-budget", options.frameBudget, 1, int64_t{1} << 31, "512",
                  "the most frames the file holds; the longest sequences are thinned first (default: 1024)")
         ->excludes(plain);
-    values.number(app, "--min-fps", options.minFps, 0, 1000, "2",
+    auto* minFps = values.number(app, "--min-fps", options.minFps, 0, 1000, "2",
                   "the least rate the budgets thin a sequence to; when they cannot hold every sequence at it, whole "
                   "sequences are left out, the least needed first (default: 5)")
         ->option_text("N")
         ->excludes(plain);
-    app.add_flag("--fit-whole-model", options.fitWholeModel,
+    auto* fitWholeModel = app.add_flag("--fit-whole-model", options.fitWholeModel,
                  "scale the whole model down until every sequence fits the MD3's range, rather than clamping a "
                  "sequence that alone reaches further than the standing pose")
         ->excludes(plain)
         ->excludes(scale);
-    values.number(app, "--memory-budget", options.memoryBudgetMb, 0.001, 1e6, "64",
+    auto* memoryBudget = values.number(app, "--memory-budget", options.memoryBudgetMb, 0.001, 1e6, "64",
                   "the model's share of the engine's hunk in MB while it loads, frames thinned to fit (default: 32, "
                   "beside a map in a player's 128)")
         ->option_text("MB")
@@ -233,6 +256,12 @@ std::optional<int> parse(int argc, const char* const* argv, Options& options, st
         checkInputs(options, output->count() > 0, outDir->count() > 0);
         options.scaleGiven = scale->count() > 0;
         options.gameReady = !plainFlag;
+        options.format = chooseFormat(formatValue, format->count() > 0, options, plainFlag);
+        // An IQM keeps every frame at its rate and its float positions: there is nothing to fit.
+        if (options.format == OutputFormat::Iqm)
+            for (const CLI::Option* fitting : {frameBudget, minFps, fitWholeModel, memoryBudget})
+                if (fitting->count())
+                    throw CLI::ValidationError(fitting->get_name(), "fits an MD3 to its frame, memory and 16-bit limits; an IQM has none to fit");
         if (lod->count()) options.levelOfDetail = lodValue;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {

@@ -40,6 +40,7 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
     p.package.team = options.team;
     p.package.gameReady.geosetSelected = selected;
     p.package.gameReady.threads = options.exportThreads;
+    p.package.format = options.format;
     p.package.gameReady.maxBytes = static_cast<int64_t>(std::min<uint64_t>(outputByteLimit(options), INT64_MAX));
     p.package.gameReady.minFramesPerSecond = options.minFps;
     p.splitBones = options.splitBones;
@@ -61,7 +62,7 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
     if (!r.ok) return refusePlayer(options, r, err);
     const bool zip = endsWithPk3(options.package);
     const std::vector<PackageFile>& files = player.package.files;
-    if (const std::optional<Error> why = zip ? writePackageZip(files, options.package) : writePackageFolder(files, options.package)) {
+    if (const std::optional<Error> why = zip ? writePackageZip(files, options.package) : writePackageFolder(files, options.package, player.package.superseded)) {
         error(err) << why->message() << "\n";
         return kExitCannotWrite;
     }
@@ -76,7 +77,7 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
         << "): " << countText(static_cast<int64_t>(files.size()), "file", "files") << "\n";
     const char* parts[] = {"lower", "upper", "head"};
     for (size_t i = 0; i < 3; ++i)
-        out << "  " << parts[i] << ".md3: " << countText(player.triangles[i], "triangle", "triangles") << ", "
+        out << "  " << parts[i] << "." << outputFormatName(options.format) << ": " << countText(player.triangles[i], "triangle", "triangles") << ", "
             << countText(player.frames[i], "frame", "frames") << "\n";
     out << "Animations:\n";
     for (const std::string& line : player.mapping) out << "  " << line << "\n";

@@ -112,8 +112,8 @@ std::vector<uint8_t> resolveGeosets(const MdxDocument& model, const std::string&
     return selected;
 }
 
-std::string defaultOutput(const std::string& model) {
-    return std::filesystem::path(model).replace_extension(".md3").string();
+std::string defaultOutput(const std::string& model, OutputFormat format) {
+    return withFormatExtension(model, format);
 }
 
 }  // namespace
@@ -160,7 +160,7 @@ int runOne(const Options& given, std::ostream& out, std::ostream& err) {
     // ... and then the chosen sequence picked in the animation list.
     model.selectSequence(sequence);
 
-    const std::string output = options.output.empty() ? defaultOutput(options.model) : options.output;
+    const std::string output = options.output.empty() ? defaultOutput(options.model, options.format) : options.output;
     // --check of a model converts it in memory and checks that: nothing is written.
     if (options.check && options.gameReady)
         return checkGameReadyImage(load->document, options, sequence, selected, options.model, out, err);

@@ -30,7 +30,7 @@ struct CompletedOption {
 };
 
 // The file name endings each kind of file takes, as extended regular expressions' alternatives.
-constexpr const char* kModelEndings = "mdx|mdl|md3";
+constexpr const char* kModelEndings = "mdx|mdl|md3|iqm";
 constexpr const char* kImageEndings = "blp|dds|bmp|png|tga|jpg|jpeg";
 
 std::vector<std::string> choicesOf(const std::string& longName, bool& joined) {
@@ -40,6 +40,7 @@ std::vector<std::string> choicesOf(const std::string& longName, bool& joined) {
         return teams;
     }
     if (longName == "--sequences") return {"all"};
+    if (longName == "--format") return {"md3", "iqm"};
     if (longName == "--anim") {
         joined = true;
         std::vector<std::string> names;

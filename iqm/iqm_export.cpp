@@ -355,8 +355,10 @@ void poseFrames(const Prepared& p, iqm::Model& m) {
     }
 }
 
-iqm::Model buildModel(const MdxDocument& model, const Prepared& p) {
+iqm::Model buildModel(const MdxDocument& model, const GameReadyOptions& options, const Prepared& p) {
     iqm::Model m;
+    // The model's name, as an MD3's header holds it: a package folder tells its models apart by it.
+    m.comment = options.modelName.empty() ? model.modelName : options.modelName;
     const std::vector<iqm::Transform> bind = iqm::bindJoints(p.joints, p.pivots, p.frames.tagsOf(0), p.scale);
     for (size_t j = 0; j < p.joints.joints.size(); ++j) m.joints.push_back({p.joints.joints[j].name, p.joints.joints[j].parent, bind[j]});
     m.meshes = meshes(model, p);
@@ -390,7 +392,7 @@ GameReadyIqmImage buildGameReadyIqm(const std::shared_ptr<const MdxDocument>& do
     GameReadyIqmImage out;
     Prepared p = prepare(document, options);
     if (p.report.ok) {
-        iqm::WrittenImage image = iqm::writeImage(buildModel(*document, p));
+        iqm::WrittenImage image = iqm::writeImage(buildModel(*document, options, p));
         GameReadyReport& r = p.report;
         const auto size = static_cast<int64_t>(image.bytes.size());
         if (!image.error.empty() || size > iqm::kMaxFileSize || (options.maxBytes > 0 && size > options.maxBytes)) {

@@ -126,6 +126,11 @@ Bounds readBounds(std::span<const uint8_t> b, uint64_t at) {
     return out;
 }
 
+std::string modelComment(std::span<const uint8_t> bytes) {
+    const Header h = readHeader(bytes);
+    return le::readText(bytes, h.commentOffset, h.commentCount);
+}
+
 uint32_t componentSize(uint32_t format) {
     switch (format) {
         case kByte:

@@ -137,6 +137,9 @@ Pose readPose(std::span<const uint8_t> bytes, uint64_t offset);
 Anim readAnim(std::span<const uint8_t> bytes, uint64_t offset);
 Bounds readBounds(std::span<const uint8_t> bytes, uint64_t offset);
 
+// The file's comment text, up to its first NUL ("" without one).
+std::string modelComment(std::span<const uint8_t> bytes);
+
 // The bytes of one component of the format; 0 for a format the engines do not read.
 uint32_t componentSize(uint32_t format);
 

@@ -358,16 +358,17 @@ Package buildPackage(const std::shared_ptr<const MdxDocument>& document, const P
     gameReady.geosetShaders.clear();
     gameReady.layerShaders = [&builder](std::span<const LayerRun> runs) { return builder.runs(runs); };
 
-    GameReadyImage image = buildGameReadyMd3(document, gameReady);
+    GameReadyModel image = buildGameReadyModel(document, gameReady, options.format);
     package.report = std::move(image.report);
     if (!package.report.ok) return package;
     package.report.warnings.insert(package.report.warnings.end(), builder.warnings_.begin(), builder.warnings_.end());
 
-    const std::string md3Path = folder + stem + ".md3";
-    package.files.push_back({md3Path, std::move(image.md3)});
+    const std::string modelPath = folder + stem + "." + outputFormatName(options.format);
+    if (options.format == OutputFormat::Iqm) package.superseded = {folder + stem + ".md3", frameGroupsPath(folder + stem + ".md3")};
+    package.files.push_back({modelPath, std::move(image.bytes)});
     if (gameReady.writeFrameTables) {
-        package.files.push_back({animationCfgPath(md3Path), bytesOf(image.animationCfg)});
-        package.files.push_back({frameGroupsPath(md3Path), bytesOf(image.frameGroups)});
+        package.files.push_back({animationCfgPath(modelPath), bytesOf(image.animationCfg)});
+        package.files.push_back({frameGroupsPath(modelPath), bytesOf(image.frameGroups)});
     }
     package.files.push_back({folder + stem + "_default.skin", bytesOf(skinText(package.report.surfaces))});
     std::vector<std::string> used;

@@ -1,5 +1,5 @@
 #pragma once
-// A game-ready export as a game package: the MD3 with its frame tables, a skin naming each
+// A game-ready export as a game package: the MD3 or IQM with its frame tables, a skin naming each
 // surface's shader, a shader script for the materials that need one, and every texture the
 // materials use as a TGA with alpha, all under models/NAME/ and scripts/ as the game's folders
 // hold them. Built in memory; writePackageFolder and writePackageZip put it on disk.
@@ -13,6 +13,7 @@
 #include "image/texture_image.h"
 #include "io/error.h"
 #include "md3/game_ready.h"
+#include "package/model_export.h"
 #include "model/mdx_document.h"
 
 namespace tess {
@@ -26,10 +27,12 @@ struct PackageOptions {
     std::string modelPath;
     std::vector<std::string> textureRoots;
     int team = 0;  // whose team colour and glow are looked for and stand in
-    // Where the files go and what the MD3 and its skin are called (a player's part: the player's
+    // Where the files go and what the model and its skin are called (a player's part: the player's
     // folder, "lower"); empty: models/NAME/ and NAME.
     std::string folder;
     std::string fileStem;
+    // The model's format: NAME.md3 or NAME.iqm, with the same skins, shader script and textures.
+    OutputFormat format = OutputFormat::Md3;
 };
 
 struct PackageFile {
@@ -43,6 +46,9 @@ struct Package {
     GameReadyReport report;
     std::string name;
     std::vector<PackageFile> files;  // empty unless report.ok
+    // Game paths a folder package must not keep beside its files: an IQM package's MD3 of the same
+    // name, which the game would load in its place (it asks for the .md3 first).
+    std::vector<std::string> superseded;
 };
 
 // Longest package name kept, so that every path under models/NAME/ stays under the engine's 64.
@@ -81,8 +87,9 @@ std::string skinPathBeside(const std::string& md3Path);
 // Writes each file under the folder, making the folders it needs, all or nothing: every file is
 // written beside its destination first and moved into place only once all are complete; a failure
 // or a signal that ends the process leaves the folder as it was. Nothing when all was written, else
-// the first failure.
-std::optional<Error> writePackageFolder(const std::vector<PackageFile>& files, const std::string& folder);
+// the first failure. Once all is in place, the superseded files that are there are removed.
+std::optional<Error> writePackageFolder(const std::vector<PackageFile>& files, const std::string& folder,
+                                        const std::vector<std::string>& superseded = {});
 
 // Writes the files as a zip archive (deflated, with a fixed date so that the same package gives
 // the same bytes); an existing archive is replaced once the new one is complete.

@@ -23,13 +23,21 @@ Error zipError(const std::string& path, zip_error_t* error) {
 
 }  // namespace
 
-std::optional<Error> writePackageFolder(const std::vector<PackageFile>& files, const std::string& folder) {
+std::optional<Error> writePackageFolder(const std::vector<PackageFile>& files, const std::string& folder,
+                                        const std::vector<std::string>& superseded) {
     // All or nothing: a package half written, or half replaced, is no package the game can load.
     FileSetWriter set;
     const std::filesystem::path root(folder);
     for (const PackageFile& file : files)
         if (!set.add((root / file.path).string(), file.bytes)) return set.error();
-    return set.commit();
+    if (std::optional<Error> why = set.commit()) return why;
+    for (const std::string& path : superseded) {
+        std::error_code ec;
+        const std::filesystem::path stale = root / path;
+        if (std::filesystem::remove(stale, ec) || !ec) continue;
+        return Error(ErrorCode::CannotWrite, stale.string(), "it cannot be removed (" + ec.message() + "), and the game would load it in place of the new model");
+    }
+    return std::nullopt;
 }
 
 std::optional<Error> writePackageZip(const std::vector<PackageFile>& files, const std::string& path) {

@@ -130,16 +130,18 @@ public:
         chooseFrames(plan_, part, o);
         o.frameHooks = std::make_shared<PlayerPartHooks>(part, split_, points_, placement_.lift);
         Package built = buildPackage(document_, po);
+        const std::string model = std::string(".") + outputFormatName(po.format);
         if (!built.report.ok) {
-            built.report.error = std::string(kPartStems[p]) + ".md3: " + built.report.error;
+            built.report.error = std::string(kPartStems[p]) + model + ": " + built.report.error;
             return std::move(built.report);
         }
         const std::string skinPath = po.folder + po.fileStem + "_default.skin";
         for (PackageFile& file : built.files) {
             if (file.path == skinPath) file.path = skinFile(p, skin.suffix);
-            if (skin.main() || !file.path.ends_with(".md3")) assembly.add(std::move(file));
+            if (skin.main() || !file.path.ends_with(model)) assembly.add(std::move(file));
         }
         if (!skin.main()) return std::nullopt;
+        out.package.superseded.insert(out.package.superseded.end(), built.superseded.begin(), built.superseded.end());
         for (const Warning& w : built.report.warnings) assembly.warn(w);  // the textures' come once
         out.frames[p] = built.report.frameCount;
         out.triangles[p] = built.report.triangleCount;

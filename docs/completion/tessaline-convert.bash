@@ -26,6 +26,10 @@ _tessaline_convert()
             _filedir '@([bB][lL][pP]|[dD][dD][sS]|[bB][mM][pP]|[pP][nN][gG]|[tT][gG][aA]|[jJ][pP][gG]|[jJ][pP][eE][gG])'
             return
             ;;
+        --format)
+            COMPREPLY=($(compgen -W 'md3 iqm' -- "$cur"))
+            return
+            ;;
         --sequences)
             COMPREPLY=($(compgen -W 'all' -- "$cur"))
             return
@@ -47,9 +51,9 @@ _tessaline_convert()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-h --help --version --info --json -o --output --sequence --geosets --shader --plain --game-ready --literal-pose --scale --height --fps --frame-budget --min-fps --fit-whole-model --memory-budget --lod --max-frames --max-ratio --sequences --tag --check --package --textures --team --player --split-bones --anim --texture --out-dir -j --jobs --report --replace --in-place --strict -q --quiet -v --verbose' -- "$cur"))
+        COMPREPLY=($(compgen -W '-h --help --version --info --json -o --output --sequence --geosets --shader --plain --game-ready --format --literal-pose --scale --height --fps --frame-budget --min-fps --fit-whole-model --memory-budget --lod --max-frames --max-ratio --sequences --tag --check --package --textures --team --player --split-bones --anim --texture --out-dir -j --jobs --report --replace --in-place --strict -q --quiet -v --verbose' -- "$cur"))
         return
     fi
-    _filedir '@([mM][dD][xX]|[mM][dD][lL]|[mM][dD]3)'
+    _filedir '@([mM][dD][xX]|[mM][dD][lL]|[mM][dD]3|[iI][qQ][mM])'
 } &&
     complete -F _tessaline_convert tessaline-convert

@@ -1,6 +1,6 @@
 // The game-ready options beyond scale and sequences: size, frame rate and budgets, a player model,
-// the bare MD3's material shader names with its skin, and the progress of the frames posed. Each
-// compares the window's files with the command line's for the same options.
+// the bare MD3's material shader names with its skin, the IQM format, and the progress of the frames
+// posed. Each compares the window's files with the command line's for the same options.
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -220,6 +220,42 @@ TEST_F(GameReadyOptionsWindow, BareMd3NamesItsMaterialsShadersUnlessATextureSlot
     exportWith(slot, 1, {});
     EXPECT_EQ(bytesOf(slot), convertModel(heroPath, {"--shader", "paint.bmp", "-o", cliSlot}, cliSlot));
     EXPECT_FALSE(QFile::exists(dir.filePath("slot/hero_default.skin")));
+}
+
+// The IQM format: no budget to fit, the chosen .md3 takes the .iqm extension, and the files and the
+// check's verdict are the command line's; the choice is remembered for the next export.
+TEST_F(GameReadyOptionsWindow, IqmFormatGivesTheCommandLinesFiles) {
+#ifndef TESS_CONVERT_PATH
+    GTEST_SKIP() << "needs tessaline-convert";
+#endif
+    openModel(heroPath);
+    exportWith(subfolder("window") + "/hero.md3", 1, [](ExportOptionsDialog& o) {
+        o.format->setCurrentIndex(int(OutputFormat::Iqm));
+        EXPECT_FALSE(o.frameBudget->isEnabled());
+        EXPECT_FALSE(o.memoryBudget->isEnabled());
+        EXPECT_FALSE(o.fitWholeModel->isEnabled());
+        EXPECT_TRUE(o.framesPerSecond->isEnabled());
+    });
+    EXPECT_FALSE(QFile::exists(dir.filePath("window/hero.md3")));
+    const QString cli = subfolder("cli") + "/hero.iqm";
+    EXPECT_EQ(bytesOf(dir.filePath("window/hero.iqm")), convertModel(heroPath, {"-o", cli}, cli));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains("hero.iqm: ") && ui.boxes[0].text.contains(" joints, "))
+        << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains("The engine loads this file")) << ui.boxes[0].text.toStdString();
+
+    ui.boxes.clear();
+    exportWith(dir.filePath("folder"), 3, [](ExportOptionsDialog& o) {
+        EXPECT_EQ(o.format->currentIndex(), int(OutputFormat::Iqm));
+        o.player->setChecked(true);
+    });
+    const QString cliFolder = dir.filePath("cli-folder");
+    convertModel(heroPath, {"--package", cliFolder, "--player", "hero_knight", "--format", "iqm"}, {});
+    for (const char* file : {"lower.iqm", "upper.iqm", "head.iqm", "animation.cfg"}) {
+        const QString path = QStringLiteral("/models/players/hero_knight/") + file;
+        EXPECT_FALSE(bytesOf(dir.filePath("folder") + path).empty()) << file;
+        EXPECT_EQ(bytesOf(dir.filePath("folder") + path), bytesOf(cliFolder + path)) << file;
+    }
 }
 
 TEST_F(GameReadyOptionsWindow, ProgressShowsThePercentagePosed) {
