@@ -128,5 +128,53 @@ TEST(GameReadyThreads, EveryThreadCountWritesTheBytesOfOneThread) {
     }
 }
 
+// Hooks of the caller's that change nothing: with them the export surveys every frame before it
+// fits, as it must for hooks that may move vertices.
+class NoHooks final : public GameReadyFrameHooks {
+public:
+    void framePosed(const AnimationState&, size_t, bool) override {}
+    size_t tagCount() const override { return 0; }
+    md3::Tag tag(size_t, size_t) const override { return {}; }
+};
+
+// The frames the memory cannot hold are thinned before any is posed, the standing sequence alone
+// posed for the scale: the same file and report as surveying every frame first.
+TEST(GameReadyThreads, ThinningBeforeTheSurveyWritesWhatSurveyingEveryFrameWrites) {
+    struct Case {
+        uint64_t seed;
+        double scale;          // 1: the standing sequence reaches beyond the field
+        int64_t memoryBudget;  // small: the frames are thinned to fit
+        bool bakeVisibility;
+    } cases[] = {{6, 1e-3, 6 << 20, true}, {7, 1e-3, 3 << 20, false}, {8, 1, 6 << 20, true}, {9, 1e-3, 64 << 20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        test::RandomModelOptions o;
+        o.geosetCount = 3;
+        o.verticesPerGeoset = 300;
+        o.trianglesPerGeoset = 200;
+        o.nodeCount = 40;
+        o.sequenceCount = 4;
+        o.sequenceLength = 20000;
+        o.keyStep = 15;
+        o.geosetAnimationCount = 3;
+        auto model = std::make_shared<MdxDocument>(*test::makeRandomDocument(c.seed, o));
+        model->sequences[1].name = "Stand";
+        const auto run = [&](bool callersHooks) {
+            GameReadyOptions options;
+            options.scale = c.scale;
+            options.memoryBudget = c.memoryBudget;
+            options.bakeVisibility = c.bakeVisibility;
+            options.attachmentTags = false;
+            if (callersHooks) options.frameHooks = std::make_shared<NoHooks>();
+            return buildGameReadyMd3(model, options);
+        };
+        const GameReadyImage surveyed = run(true);
+        ASSERT_TRUE(surveyed.report.ok) << surveyed.report.error;
+        const GameReadyImage thinned = run(false);
+        EXPECT_TRUE(thinned.md3 == surveyed.md3);
+        EXPECT_EQ(describe(thinned.report), describe(surveyed.report));
+    }
+}
+
 }  // namespace
 }  // namespace tess
