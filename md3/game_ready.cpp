@@ -179,11 +179,11 @@ bool drawFrames(const MdxDocument& model, const GameReadyOptions& options, Prepa
 // Thins the frames that the engine's memory cannot hold before any is posed, when that gives what
 // surveying every frame first would: the memory fit needs the surfaces, so which vertices each
 // frame hides, which the draw plan alone says; the scale fit needs only the standing sequence's
-// reach (unless the whole model is fitted), found by posing its frames. Left to the survey: a
-// caller's hooks (they may move vertices), and a standing sequence that reaches beyond the field
+// reach (unless the whole model is fitted), found by posing its frames. Left to the survey: hooks
+// that may move vertices, and a standing sequence that reaches beyond the field
 // (how far the others reach is said then). Whether it thinned.
 bool thinBeforeSurvey(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options, Prepared& p) {
-    if (options.frameHooks) return false;
+    if (options.frameHooks && options.frameHooks->movesVertices()) return false;
     const MdxDocument& model = *document;
     const int64_t frames = totalFrames(p.plans);
     md3::surveyHiddenVertices(p.plans, p.draws, p.sources);
@@ -255,16 +255,17 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     md3::SampleFigures figures(p.scale, p.plans.size());
     for (int round = 0;; ++round) {
         if (!fitsOffsets(p.sources, totalFrames(p.plans))) return refused(Refusal::TooLarge, kTooLarge);
-        if (round == 0 && thinBeforeSurvey(document, options, p)) {
-            framesChanged = true;
-            continue;
-        }
         if (!surveyed) {
             if (framesChanged) {
                 // What each run draws is found again (its warnings were given the first time).
                 std::vector<Warning> again;
                 if (!drawFrames(model, options, p, again)) return refused(Refusal::NothingToDraw, kNothingToDraw);
                 framesChanged = false;
+            }
+            // The round as the survey would have gone, without it, when the memory thins the frames.
+            if (round < kFitRounds && thinBeforeSurvey(document, options, p)) {
+                framesChanged = true;
+                continue;
             }
             figures = md3::SampleFigures(p.scale, p.plans.size());
             const int64_t frames = totalFrames(p.plans);

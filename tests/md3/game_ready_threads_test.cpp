@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/attachment_tags.h"
 #include "md3/engine_budget.h"
 #include "md3/md3_format.h"
 #include "md3/game_ready.h"
@@ -128,13 +129,17 @@ TEST(GameReadyThreads, EveryThreadCountWritesTheBytesOfOneThread) {
     }
 }
 
-// Hooks of the caller's that change nothing: with them the export surveys every frame before it
-// fits, as it must for hooks that may move vertices.
-class NoHooks final : public GameReadyFrameHooks {
+// The attachment tags' hooks, said to move vertices: with them the export surveys every frame
+// before it fits, as it must for hooks that do.
+class SurveyFirst final : public GameReadyFrameHooks {
 public:
-    void framePosed(const AnimationState&, size_t, bool) override {}
-    size_t tagCount() const override { return 0; }
-    md3::Tag tag(size_t, size_t) const override { return {}; }
+    explicit SurveyFirst(const MdxDocument& model) : tags_(model, chooseTags(model, {})) {}
+    void framePosed(const AnimationState& state, size_t frame, bool bindPose) override { tags_.framePosed(state, frame, bindPose); }
+    size_t tagCount() const override { return tags_.tagCount(); }
+    md3::Tag tag(size_t frame, size_t index) const override { return tags_.tag(frame, index); }
+
+private:
+    AttachmentTagHooks tags_;
 };
 
 // The frames the memory cannot hold are thinned before any is posed, the standing sequence alone
@@ -157,15 +162,14 @@ TEST(GameReadyThreads, ThinningBeforeTheSurveyWritesWhatSurveyingEveryFrameWrite
         o.sequenceLength = 20000;
         o.keyStep = 15;
         o.geosetAnimationCount = 3;
-        auto model = std::make_shared<MdxDocument>(*test::makeRandomDocument(c.seed, o));
+        auto model = std::make_shared<MdxDocument>(*withAttachments(test::makeRandomDocument(c.seed, o)));
         model->sequences[1].name = "Stand";
-        const auto run = [&](bool callersHooks) {
+        const auto run = [&](bool surveyFirst) {
             GameReadyOptions options;
             options.scale = c.scale;
             options.memoryBudget = c.memoryBudget;
             options.bakeVisibility = c.bakeVisibility;
-            options.attachmentTags = false;
-            if (callersHooks) options.frameHooks = std::make_shared<NoHooks>();
+            if (surveyFirst) options.frameHooks = std::make_shared<SurveyFirst>(*model);
             return buildGameReadyMd3(model, options);
         };
         const GameReadyImage surveyed = run(true);
