@@ -71,6 +71,21 @@ std::shared_ptr<const MdxDocument> withAttachments(std::shared_ptr<const MdxDocu
     return copy;
 }
 
+// Three geosets that geoset animations hide, four sequences of sequenceLength ms, keys every 15 ms:
+// denser than the frames, so cursors lag behind and carry history.
+test::RandomModelOptions randomOptions(int32_t sequenceLength) {
+    test::RandomModelOptions o;
+    o.geosetCount = 3;
+    o.verticesPerGeoset = 300;
+    o.trianglesPerGeoset = 200;
+    o.nodeCount = 40;
+    o.sequenceCount = 4;
+    o.sequenceLength = sequenceLength;
+    o.keyStep = 15;
+    o.geosetAnimationCount = 3;
+    return o;
+}
+
 std::string describe(const GameReadyReport& r) {
     std::string text = r.error + "|" + std::to_string(r.scale) + "|" + std::to_string(r.clampedValues) + "|" +
                        std::to_string(r.largestUnclampedScale) + "|" + std::to_string(r.frameCount);
@@ -98,16 +113,7 @@ TEST(GameReadyThreads, EveryThreadCountWritesTheBytesOfOneThread) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
-        test::RandomModelOptions o;
-        o.geosetCount = 3;
-        o.verticesPerGeoset = 300;
-        o.trianglesPerGeoset = 200;
-        o.nodeCount = 40;
-        o.sequenceCount = 4;
-        o.sequenceLength = 3000;
-        o.keyStep = 15;  // denser than the frames: cursors lag behind and carry history
-        o.geosetAnimationCount = 3;
-        const auto model = withAttachments(test::makeRandomDocument(c.seed, o));
+        const auto model = withAttachments(test::makeRandomDocument(c.seed, randomOptions(3000)));
         const auto run = [&](int threads) {
             GameReadyOptions options;
             options.threads = threads;
@@ -153,16 +159,7 @@ TEST(GameReadyThreads, ThinningBeforeTheSurveyWritesWhatSurveyingEveryFrameWrite
     } cases[] = {{6, 1e-3, 6 << 20, true}, {7, 1e-3, 3 << 20, false}, {8, 1, 6 << 20, true}, {9, 1e-3, 64 << 20, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
-        test::RandomModelOptions o;
-        o.geosetCount = 3;
-        o.verticesPerGeoset = 300;
-        o.trianglesPerGeoset = 200;
-        o.nodeCount = 40;
-        o.sequenceCount = 4;
-        o.sequenceLength = 20000;
-        o.keyStep = 15;
-        o.geosetAnimationCount = 3;
-        auto model = std::make_shared<MdxDocument>(*withAttachments(test::makeRandomDocument(c.seed, o)));
+        auto model = std::make_shared<MdxDocument>(*withAttachments(test::makeRandomDocument(c.seed, randomOptions(20000))));
         model->sequences[1].name = "Stand";
         const auto run = [&](bool surveyFirst) {
             GameReadyOptions options;
