@@ -161,11 +161,11 @@ int refuse(const Options& options, const GameReadyReport& r, std::ostream& err) 
         error(err) << r.fileError->message() << "\n";
         return kExitCannotWrite;
     }
-    // The report says why in a sentence for a message box; which refusal it is, from its words.
+    // The report says why in a sentence for a message box, and which refusal it is.
     std::string why = warningSentence(r.error);
-    if (why.find("frames, more than the limit") != std::string::npos) why += " (--max-frames N lifts the limit)";
-    if (why.find("bytes, more than the limit") != std::string::npos) why += ratioHint(options);
-    return refuseModel(options, err, why, why.find("nothing to draw") != std::string::npos ? "nothing to draw" : "");
+    if (r.refusal == Refusal::FrameLimit) why += " (--max-frames N lifts the limit)";
+    if (r.refusal == Refusal::SizeLimit) why += ratioHint(options);
+    return refuseModel(options, err, why, r.refusal == Refusal::NothingToDraw ? "nothing to draw" : "");
 }
 
 void recordFigures(const Options& options, const GameReadyReport& r, uint64_t bytes) {

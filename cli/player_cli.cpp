@@ -12,15 +12,15 @@
 namespace tess::cli {
 namespace {
 
-// Why no player was written, with the model's path. The package says why in a sentence; an --anim or
-// --split-bones choice the model does not have is a wrong choice, anything else a refusal of the
-// model (one with nothing to draw is skipped in a batch).
-int refusePlayer(const Options& options, const std::string& why, std::ostream& err) {
-    if (why.starts_with("--anim") || why.starts_with("--split-bones")) {
-        error(err) << options.model << ": " << why << "\n";
+// Why no player was written, with the model's path. An --anim or --split-bones choice the model
+// does not have is a wrong choice, anything else a refusal of the model (one with nothing to draw
+// is skipped in a batch).
+int refusePlayer(const Options& options, const GameReadyReport& r, std::ostream& err) {
+    if (r.refusal == Refusal::UnknownChoice) {
+        error(err) << options.model << ": " << r.error << "\n";
         return kExitUnknownChoice;
     }
-    return refuseModel(options, err, warningSentence(why), why.find("nothing to draw") != std::string::npos ? "nothing to draw" : "");
+    return refuseModel(options, err, warningSentence(r.error), r.refusal == Refusal::NothingToDraw ? "nothing to draw" : "");
 }
 
 uint64_t packageBytes(const std::vector<PackageFile>& files) {
@@ -59,7 +59,7 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
 
     const PlayerPackage player = buildPlayerPackage(document, p);
     const GameReadyReport& r = player.package.report;
-    if (!r.ok) return refusePlayer(options, r.error, err);
+    if (!r.ok) return refusePlayer(options, r, err);
     const bool zip = endsWithPk3(options.package);
     const std::vector<PackageFile>& files = player.package.files;
     if (const std::optional<Error> why = zip ? writePackageZip(files, options.package) : writePackageFolder(files, options.package, player.package.superseded)) {

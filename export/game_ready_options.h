@@ -14,6 +14,7 @@
 #include "export/engine_memory.h"
 #include "export/export_limits.h"
 #include "export/frame_hooks.h"
+#include "export/refusal.h"
 #include "io/error.h"
 #include "io/warning.h"
 
@@ -118,6 +119,7 @@ struct GameReadyReport {
     bool ok = false;  // the image was built (and, by exportGameReadyMd3, the MD3 written)
     // Why nothing was written, one or two sentences fit for a message box; empty on success.
     std::string error;
+    Refusal refusal = Refusal::None;
     // When the MD3 file itself could not be written: its path and the system's reason.
     std::optional<Error> fileError;
     // Things the user should know about a file that was written (limits the engine cannot hold,

@@ -79,9 +79,10 @@ struct Prepared {
     double scale = 1;
 };
 
-Prepared refused(std::string message) {
+Prepared refused(Refusal why, std::string message) {
     Prepared p;
     p.report.error = std::move(message);
+    p.report.refusal = why;
     return p;
 }
 
@@ -202,12 +203,12 @@ void warnOfApproximations(Prepared& p) {
 
 Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
     const MdxDocument& model = *document;
-    if (std::string why = checkGameReadyOptions(options, false); !why.empty()) return refused(why);
+    if (std::string why = checkGameReadyOptions(options, false); !why.empty()) return refused(Refusal::BadOptions, why);
     std::vector<int32_t> chosen = options.sequences;
     if (chosen.empty())
         for (size_t s = 0; s < model.sequences.size(); ++s) chosen.push_back(static_cast<int32_t>(s));
     for (int32_t s : chosen)
-        if (s < 0 || static_cast<size_t>(s) >= model.sequences.size()) return refused("The model has no sequence " + std::to_string(s) + ".");
+        if (s < 0 || static_cast<size_t>(s) >= model.sequences.size()) return refused(Refusal::UnknownChoice, "The model has no sequence " + std::to_string(s) + ".");
 
     Prepared p;
     GameReadyReport& report = p.report;
@@ -221,7 +222,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     }
     const int64_t frameTotal = totalFrames(p.plans);
     if (frameTotal > options.maxFrames)
-        return refused("The model would have " + std::to_string(frameTotal) + " frames, more than the limit of " +
+        return refused(Refusal::FrameLimit, "The model would have " + std::to_string(frameTotal) + " frames, more than the limit of " +
                        std::to_string(options.maxFrames) + " that guards against damaged files; nothing was written.");
 
     std::shared_ptr<GameReadyFrameHooks> hooks = options.frameHooks;
@@ -229,12 +230,12 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     p.draws = planDraws(model, exportedGeosets(model, options.geosetSelected), frameTimes(model, p.plans),
                         static_cast<bool>(options.layerShaders), options.bakeVisibility);
     collectRuns(model, options, hooks.get(), p);
-    if (std::all_of(p.runs.begin(), p.runs.end(), [](const RunSource& r) { return r.corners.empty(); })) return refused(kNothingToDraw);
+    if (std::all_of(p.runs.begin(), p.runs.end(), [](const RunSource& r) { return r.corners.empty(); })) return refused(Refusal::NothingToDraw, kNothingToDraw);
 
     p.scale = options.scale;
     if (options.height > 0) {
         const double height = standingHeight(document, options.geosetSelected, chosen);
-        if (!(height > 0)) return refused("The standing pose has no height to scale to " + formatScale(options.height) + " units.");
+        if (!(height > 0)) return refused(Refusal::CannotFit, "The standing pose has no height to scale to " + formatScale(options.height) + " units.");
         p.scale = options.height / height;
     }
     const auto progress = [&](int64_t posed) {
@@ -248,7 +249,7 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     blendVertices(model, state.nodes(), p);
     warnOfApproximations(p);
     p.joints = iqm::planJoints(planInput(p, state.nodes()), iqm::kMaxJoints);
-    if (!p.joints.error.empty()) return refused(p.joints.error);
+    if (!p.joints.error.empty()) return refused(Refusal::CannotFit, p.joints.error);
     if (p.joints.foldedNodes > 0)
         report.adjustments.push_back({GameReadyAdjustment::Kind::Surfaces,
                                       std::to_string(p.joints.foldedNodes) + " bones and helpers that move no vertex were left out of the skeleton "
@@ -396,6 +397,9 @@ GameReadyIqmImage buildGameReadyIqm(const std::shared_ptr<const MdxDocument>& do
         const auto size = static_cast<int64_t>(image.bytes.size());
         if (!image.error.empty() || size > iqm::kMaxFileSize || (options.maxBytes > 0 && size > options.maxBytes)) {
             r.ok = false;
+            r.refusal = !image.error.empty()    ? Refusal::CannotFit
+                        : size > iqm::kMaxFileSize ? Refusal::TooLarge
+                                                   : Refusal::SizeLimit;
             r.error = !image.error.empty()    ? image.error
                       : size > iqm::kMaxFileSize ? tooLarge(p, image)
                                                  : "The IQM would be " + std::to_string(size) + " bytes, more than the limit of " +

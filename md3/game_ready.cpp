@@ -146,9 +146,10 @@ struct Prepared {
     md3::FrameChunks chunks;  // how the last survey shared out the frames
 };
 
-Prepared refused(std::string message) {
+Prepared refused(Refusal why, std::string message) {
     Prepared p;
     p.report.error = std::move(message);
+    p.report.refusal = why;
     return p;
 }
 
@@ -177,13 +178,13 @@ bool drawFrames(const MdxDocument& model, const GameReadyOptions& options, Prepa
 
 Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
     const MdxDocument& model = *document;
-    if (std::string why = checkGameReadyOptions(options, true); !why.empty()) return refused(why);
+    if (std::string why = checkGameReadyOptions(options, true); !why.empty()) return refused(Refusal::BadOptions, why);
     const size_t sequencesAvailable = model.sequences.size();
     std::vector<int32_t> chosen = options.sequences;
     if (chosen.empty())
         for (size_t s = 0; s < sequencesAvailable; ++s) chosen.push_back(static_cast<int32_t>(s));
     for (int32_t s : chosen)
-        if (s < 0 || static_cast<size_t>(s) >= sequencesAvailable) return refused("The model has no sequence " + std::to_string(s) + ".");
+        if (s < 0 || static_cast<size_t>(s) >= sequencesAvailable) return refused(Refusal::UnknownChoice, "The model has no sequence " + std::to_string(s) + ".");
 
     Prepared p;
     GameReadyReport& report = p.report;
@@ -200,18 +201,18 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     md3::fitPlanFrames(p.plans, options.frameBudget, options, GameReadyAdjustment::Kind::Frames,
                        "at " + formatScale(fps) + " fps pass " + budget, budget + " holds", report);
     if (const int64_t frames = totalFrames(p.plans); frames > options.maxFrames)
-        return refused("The model would have " + std::to_string(frames) + " frames, more than the limit of " +
+        return refused(Refusal::FrameLimit, "The model would have " + std::to_string(frames) + " frames, more than the limit of " +
                        std::to_string(options.maxFrames) + " that guards against damaged files; nothing was written.");
 
     p.hooks = options.frameHooks;
     if (!p.hooks && options.attachmentTags) p.hooks = std::make_shared<AttachmentTagHooks>(model, chooseTags(model, {}));
     p.tagsPerFrame = p.hooks ? static_cast<int64_t>(p.hooks->tagCount()) : 0;
     p.geosets = exportedGeosets(model, options.geosetSelected);
-    if (!drawFrames(model, options, p, report.warnings)) return refused(kNothingToDraw);
+    if (!drawFrames(model, options, p, report.warnings)) return refused(Refusal::NothingToDraw, kNothingToDraw);
     p.scale = options.scale;
     if (options.height > 0) {
         const double height = standingHeight(document, options.geosetSelected, chosen);
-        if (!(height > 0)) return refused("The standing pose has no height to scale to " + formatScale(options.height) + " units.");
+        if (!(height > 0)) return refused(Refusal::CannotFit, "The standing pose has no height to scale to " + formatScale(options.height) + " units.");
         p.scale = options.height / height;
     }
 
@@ -221,12 +222,12 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
     bool surveyed = false, framesChanged = false;
     md3::SampleFigures figures(p.scale, p.plans.size());
     for (int round = 0;; ++round) {
-        if (!fitsOffsets(p.sources, totalFrames(p.plans))) return refused(kTooLarge);
+        if (!fitsOffsets(p.sources, totalFrames(p.plans))) return refused(Refusal::TooLarge, kTooLarge);
         if (!surveyed) {
             if (framesChanged) {
                 // What each run draws is found again (its warnings were given the first time).
                 std::vector<Warning> again;
-                if (!drawFrames(model, options, p, again)) return refused(kNothingToDraw);
+                if (!drawFrames(model, options, p, again)) return refused(Refusal::NothingToDraw, kNothingToDraw);
                 framesChanged = false;
             }
             figures = md3::SampleFigures(p.scale, p.plans.size());
@@ -273,9 +274,9 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
         break;
     }
     p.layout = md3::layoutGameReady(p.surfaces, totalFrames(p.plans), p.tagsPerFrame);
-    if (!md3::addressable(p.layout.size)) return refused(kTooLarge);
+    if (!md3::addressable(p.layout.size)) return refused(Refusal::TooLarge, kTooLarge);
     if (options.maxBytes > 0 && p.layout.size > options.maxBytes)
-        return refused("The MD3 would be " + std::to_string(p.layout.size) + " bytes, more than the limit of " +
+        return refused(Refusal::SizeLimit, "The MD3 would be " + std::to_string(p.layout.size) + " bytes, more than the limit of " +
                        std::to_string(options.maxBytes) + " that guards against damaged files; nothing was written.");
     for (const Surface& surface : p.surfaces)
         report.surfaces.push_back({surface.name, p.sources[surface.pieces.front().source].geoset, surface.shader});

@@ -300,12 +300,16 @@ PlayerAnimations planPlayerAnimations(const MdxDocument& model, const std::vecto
     PlayerAnimations plan;
     if (model.sequences.empty()) {
         plan.error = "The model has no sequences, so it has nothing to animate a player with.";
+        plan.refusal = Refusal::CannotFit;
         return plan;
     }
     const SequenceNames names(model);
     Choices choice = chooseByName(model, names);
     plan.error = applyOverrides(model, names, overrides, choice);
-    if (!plan.error.empty()) return plan;
+    if (!plan.error.empty()) {
+        plan.refusal = Refusal::UnknownChoice;
+        return plan;
+    }
     Layout layout = layOut(model, choice);
     for (size_t i = 0; i < kPlayerAnimCount; ++i) {
         plan.lines[i] = numberLine(model, choice, layout, i);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/refusal.h"
 #include "model/mdx_document.h"
 
 namespace tess {
@@ -62,6 +63,7 @@ struct PlayerAnimations {
     std::array<PlayerAnimLine, kPlayerAnimCount> lines{};
     std::vector<std::string> mapping;  // one sentence per animation: what plays it, for the report
     std::string error;                 // a model without sequences, an override naming nothing
+    Refusal refusal = Refusal::None;   // CannotFit or UnknownChoice with an error
 };
 
 // Fixed frame counts the game syncs the first-person weapon to.

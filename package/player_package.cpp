@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "anim/fast_pose.h"
@@ -111,8 +112,9 @@ public:
 
     const std::string& folder() const { return folder_; }
 
-    // The part's MD3 (with the main skin) and its skin and textures; why not, or empty.
-    std::string build(PlayerPart part, const Skin& skin, PlayerPackage& out) {
+    // The part's MD3 (with the main skin) and its skin and textures; nothing when it was built,
+    // else its refused report, whose sentence names the part's file.
+    std::optional<GameReadyReport> build(PlayerPart part, const Skin& skin, PlayerPackage& out) {
         const auto p = static_cast<size_t>(part);
         PackageOptions po = options_.package;
         po.team = skin.team;
@@ -129,13 +131,16 @@ public:
         o.frameHooks = std::make_shared<PlayerPartHooks>(part, split_, points_, placement_.lift);
         Package built = buildPackage(document_, po);
         const std::string model = std::string(".") + outputFormatName(po.format);
-        if (!built.report.ok) return std::string(kPartStems[p]) + model + ": " + built.report.error;
+        if (!built.report.ok) {
+            built.report.error = std::string(kPartStems[p]) + model + ": " + built.report.error;
+            return std::move(built.report);
+        }
         const std::string skinPath = po.folder + po.fileStem + "_default.skin";
         for (PackageFile& file : built.files) {
             if (file.path == skinPath) file.path = skinFile(p, skin.suffix);
             if (skin.main() || !file.path.ends_with(model)) assembly.add(std::move(file));
         }
-        if (!skin.main()) return {};
+        if (!skin.main()) return std::nullopt;
         out.package.superseded.insert(out.package.superseded.end(), built.superseded.begin(), built.superseded.end());
         for (const Warning& w : built.report.warnings) assembly.warn(w);  // the textures' come once
         out.frames[p] = built.report.frameCount;
@@ -151,7 +156,7 @@ public:
                     }))
                     report.sequences.push_back(clip);
         }
-        return {};
+        return std::nullopt;
     }
 
     // The default skin again under another team's name, when no texture depends on the team.
@@ -195,18 +200,19 @@ PlayerPackage buildPlayerPackage(const std::shared_ptr<const MdxDocument>& docum
     PlayerPackage out;
     Package& package = out.package;
     package.name = packageName(options.name);
-    const auto fail = [&](std::string why) {
+    const auto fail = [&](Refusal kind, std::string why) {
         package.report.ok = false;
         package.report.error = std::move(why);
+        package.report.refusal = kind;
         package.files.clear();
         return out;
     };
     const PlayerAnimations plan = planPlayerAnimations(model, options.animations);
-    if (!plan.error.empty()) return fail(plan.error);
+    if (!plan.error.empty()) return fail(plan.refusal, plan.error);
     const PlayerSplit split = splitPlayer(model, options.splitBones);
-    if (!split.error.empty()) return fail(split.error);
+    if (!split.error.empty()) return fail(split.refusal, split.error);
     if (!anyTriangle(split, options.package.gameReady.geosetSelected))
-        return fail("The model has nothing to draw: it has the attachments to cut a player at, but no triangle to cut; "
+        return fail(Refusal::NothingToDraw, "The model has nothing to draw: it has the attachments to cut a player at, but no triangle to cut; "
                     "nothing was written.");
     std::vector<Warning> notes;
     const PlayerTagPoints points = playerTagPoints(model, split, !options.splitBones.empty(), notes);
@@ -221,7 +227,8 @@ PlayerPackage buildPlayerPackage(const std::shared_ptr<const MdxDocument>& docum
     if (teamTextures) skins.insert(skins.end(), {{"red", 0}, {"blue", 1}});
     for (size_t p = 0; p < 3; ++p) {
         for (const Skin& skin : skins)
-            if (std::string why = parts.build(static_cast<PlayerPart>(p), skin, out); !why.empty()) return fail(why);
+            if (std::optional<GameReadyReport> refused = parts.build(static_cast<PlayerPart>(p), skin, out))
+                return fail(refused->refusal, std::move(refused->error));
         if (!teamTextures)
             for (const char* suffix : {"red", "blue"}) parts.copySkin(p, suffix);
         if (split.triangleCounts[p] == 0)

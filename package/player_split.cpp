@@ -74,6 +74,7 @@ PlayerSplit splitPlayer(const MdxDocument& model, const std::string& splitBones)
             split.error = "--split-bones " + splitBones + ": give the head bone and the chest bone, e.g. --split-bones " +
                           "Head,Chest; " + (split.headBone < 0 ? "\"" + head + "\"" : "\"" + chest + "\"") +
                           " names no bone of the model.";
+            split.refusal = Refusal::UnknownChoice;
             return split;
         }
     } else {
@@ -83,6 +84,7 @@ PlayerSplit splitPlayer(const MdxDocument& model, const std::string& splitBones)
         if (!missing.empty()) {
             split.error = "The model cannot be split into a player's head, upper body and legs: it has " + missing +
                           ". Name the bones to cut below instead (--split-bones HEAD,CHEST on the command line).";
+            split.refusal = Refusal::CannotFit;
             return split;
         }
     }

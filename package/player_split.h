@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "export/refusal.h"
 #include "model/mdx_document.h"
 
 namespace tess {
@@ -21,6 +22,7 @@ struct PlayerSplit {
     std::vector<std::vector<PlayerPart>> triangles;
     std::array<int32_t, 3> triangleCounts{};  // by part
     std::string error;                        // why the model cannot be split; empty when it can
+    Refusal refusal = Refusal::None;          // CannotFit, or UnknownChoice for bones the model does not have
 };
 
 // The head and chest bones are the parents of the "Head Ref" and "Chest Ref" attachments, unless

@@ -81,6 +81,10 @@ TEST(ReplaceTransparentAreas, OnlyThirtyTwoBitBitmapsAndImagesWithAlphaQualify) 
         b.zeros(total - 30);
         return b.take();
     };
+    auto withHeaderSize = [](std::vector<uint8_t> b, uint32_t size) {
+        for (int i = 0; i < 4; ++i) b[14 + i] = uint8_t(size >> (8 * i));
+        return b;
+    };
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -97,6 +101,9 @@ TEST(ReplaceTransparentAreas, OnlyThirtyTwoBitBitmapsAndImagesWithAlphaQualify) 
         {"width 0", withSizes(0, 5, 54), S_OK},
         {"both negative", withSizes(-1, -1, 58), S_OK},
         {"masks without alpha", bitmapWithHeader(40, 3, 1, 1, {0, 0, 0, 0}), E_FAIL},
+        // One past the header sizes of 40 to 124 bytes that are known.
+        {"39-byte header", withHeaderSize(bitmapWithHeader(124, 0, 1, 1, {0, 0, 0, 0}), 39), E_FAIL},
+        {"125-byte header", withHeaderSize(bitmapWithHeader(124, 0, 1, 1, {0, 0, 0, 0}), 125), E_FAIL},
         {"unusual masks", [] {
              auto b = bitmapWithHeader(108, 3, 1, 1, {0, 0, 0, 0});
              b[54] = 0xFF;  // red in the low byte

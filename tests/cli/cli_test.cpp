@@ -152,6 +152,8 @@ TEST_F(Cli, ShaderAndStaticModelsAndClampedValues) {
     r = runCli({statics, "--plain", "--shader", std::string(64, 's')});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("64 characters, more than the 63 an MD3 holds"), std::string::npos) << r.err;
+    r = runCli({statics, "--plain", "--shader", std::string(63, 's')});
+    EXPECT_EQ(r.err.find("an MD3 holds"), std::string::npos) << "63 fit: " << r.err;
 
     const std::string huge = file("huge.mdx", smallModel(true, 1000));
     r = runCli({huge, "--plain", "--sequence", "1"});

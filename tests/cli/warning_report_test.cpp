@@ -1,6 +1,6 @@
 // The report and --strict sort warnings by the record each export makes, never by its words: a
 // sentence reworded, even into another warning's words, keeps its code, its lost-data flag and what
-// it concerns.
+// it concerns. Refusals likewise.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -121,6 +121,39 @@ TEST(TypedWarnings, TheReportNamesWhatAWarningConcerns) {
     EXPECT_NE(json.find("\"message\": \"2 triangles of geoset 3 were left out\", \"geoset\": 3}"), std::string::npos) << json;
     EXPECT_NE(json.find("\"message\": \"sequence \\\"Walk\\\" ends before it starts\", \"sequence\": 0}"), std::string::npos) << json;
     EXPECT_NE(json.find("\"file\": \"Textures\\\\Footman.blp\"}"), std::string::npos) << json;
+}
+
+// A refusal's hint, and whether a batch skips the model, come from its kind, whatever its words.
+TEST(TypedWarnings, ARefusalIsToldByItsKindNotItsWords) {
+    struct RefusalCase {
+        Refusal refusal;
+        const char* hint;  // what the command line adds, or nothing
+        bool skipped;
+    };
+    const RefusalCase cases[] = {
+        {Refusal::FrameLimit, "--max-frames N lifts the limit", false},
+        {Refusal::SizeLimit, "--max-ratio R lifts the limit", false},
+        {Refusal::NothingToDraw, nullptr, true},
+        {Refusal::CannotFit, nullptr, false},
+    };
+    for (const RefusalCase& c : cases)
+        for (const char* words : {"the model has nothing to draw", "42 frames, more than the limit of 7",
+                                  "9 bytes, more than the limit of 8"}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.refusal)) + ": " + words);
+            cli::Outcome outcome;
+            Options options;
+            options.outcome = &outcome;
+            options.inBatch = true;
+            options.model = "m.mdx";
+            GameReadyReport report;
+            report.error = words;
+            report.refusal = c.refusal;
+            std::ostringstream err;
+            EXPECT_EQ(cli::refuse(options, report, err), cli::kExitRefused);
+            EXPECT_EQ(outcome.skipped.empty(), !c.skipped);
+            for (const char* hint : {"--max-frames N lifts the limit", "--max-ratio R lifts the limit"})
+                EXPECT_EQ(err.str().find(hint) != std::string::npos, c.hint && std::string(c.hint) == hint) << err.str();
+        }
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ TEST(Blp, DamagedFilesAreRefusedWithTheirReason) {
          BlpFault::BadSides},
         {"JPEG header size past the file", jpeg, [](std::vector<uint8_t>& f) { test::putU32(f, 156, uint32_t(f.size())); },
          BlpFault::JpegHeaderPastFile},
+        {"JPEG header size one byte past the file", jpeg,
+         [](std::vector<uint8_t>& f) { test::putU32(f, 156, uint32_t(f.size() - 160 + 1)); }, BlpFault::JpegHeaderPastFile},
         {"JPEG header size of 2^32 - 1", jpeg, set(156, 0xFFFFFFFF), BlpFault::JpegHeaderPastFile},
         {"cut before the JPEG header size", jpeg, cut(158), BlpFault::JpegHeaderPastFile},
         {"palette cut", palette, cut(156 + 1000), BlpFault::PaletteTruncated},

@@ -64,6 +64,22 @@ TEST(TagNames, AtMostSixteenAndTheRestAreReported) {
     EXPECT_EQ(s.tags[0].name, "tag_weapon");
     ASSERT_EQ(s.warnings.size(), 4u);
     EXPECT_NE(s.warnings[0].text.find("Point 15"), std::string::npos);
+
+    model.attachments.resize(16);  // the limit itself: every one has its tag
+    const TagSelection sixteen = chooseTags(model, {});
+    EXPECT_EQ(sixteen.tags.size(), 16u);
+    EXPECT_TRUE(sixteen.warnings.empty());
+}
+
+// A tag's name is kept up to the 63 characters its field holds.
+TEST(TagNames, NamesOfSixtyFourCharactersAreCut) {
+    const MdxDocument model = withAttachments({"Chest Ref"});
+    for (const size_t length : {size_t{63}, size_t{64}}) {
+        const TagSelection s = chooseTags(model, {{std::string(length, 't'), "Chest Ref"}});
+        ASSERT_EQ(s.tags.size(), 1u);
+        EXPECT_EQ(s.tags[0].name, std::string(63, 't')) << length;
+        EXPECT_EQ(s.warnings.size(), length == 64 ? 1u : 0u) << length;
+    }
 }
 
 // A bone "Root" at the origin, its child "Arm" pivoting at (10, 0, 5), and the attachment at

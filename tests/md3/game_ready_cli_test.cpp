@@ -248,6 +248,7 @@ TEST_F(GameReadyCli, BudgetOptions) {
     } const cases[] = {
         {{"--frame-budget", "10", "--fps", "30"}, cli::kExitOk, "Fitted: 52 frames at 30 fps pass the frame budget of 10"},
         {{"--height", "0.5"}, cli::kExitOk, "1 surface, 26 frames"},  // 1 unit tall: halved, nothing to fit
+        {{"--max-frames", "26"}, cli::kExitOk, "1 surface, 26 frames"},  // the limit itself
         {{"--memory-budget", "0.004"}, cli::kExitOk, "more than the memory budget of 0.004 MB"},
         {{"--fps", "0"}, cli::kExitUsage, "--fps"},
         {{"--frame-budget", "0"}, cli::kExitUsage, "--frame-budget"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/mdx_document.h"
+#include "tests/support/blp_writer.h"
 #include "tests/support/mdx_builder.h"
 
 namespace tess::test {
@@ -122,6 +123,21 @@ TEST(MdxAttachments, ChunkSizePastTheFileReadsOnlyWhatTheFileHolds) {
     ASSERT_EQ(m->attachments.size(), 2u);
     EXPECT_EQ(m->attachments[1].node.name, "Origin Ref");
     EXPECT_TRUE(report.truncated);
+}
+
+// The chunk that ends where the file ends is whole; one byte more runs past the end.
+TEST(MdxAttachments, AChunkEndingWithTheFileIsWholeAndOneByteMoreIsCut) {
+    std::vector<uint8_t> file = MdxBuilder().attachments({hand(), origin()}).build();
+    const size_t tagAt = std::string_view(reinterpret_cast<const char*>(file.data()), file.size()).rfind("ATCH");
+    ASSERT_NE(tagAt, std::string_view::npos);
+    const size_t sizeAt = tagAt + 4;  // the last chunk's
+    const uint32_t whole = static_cast<uint32_t>(file.size() - sizeAt - 4);
+    for (const auto& [declared, truncated] : {std::pair{whole, false}, std::pair{whole + 1, true}}) {
+        putU32(file, sizeAt, declared);
+        const auto [m, report] = readMdxDocument(file);
+        ASSERT_EQ(m->attachments.size(), 2u) << declared;
+        EXPECT_EQ(report.truncated, truncated) << declared << " bytes in a chunk of " << whole;
+    }
 }
 
 }  // namespace
