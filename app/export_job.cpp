@@ -57,7 +57,7 @@ ExportJob::ExportJob(std::shared_ptr<const MdxDocument> document, ExportRequest 
 
 void ExportJob::run() {
     request_.options.framePosed = [this](int64_t posed, int64_t total) { framePosed(posed, total); };
-    if (request_.kind == ExportKind::BareMd3)
+    if (request_.kind == ExportKind::BareModel)
         writeBareModel();
     else if (!request_.player.name.empty())
         writePlayer();
@@ -79,83 +79,50 @@ int ExportJob::takeProgress() {
     return percent_;
 }
 
-std::optional<PackageShaderNames> ExportJob::materialShaderNames() {
-    if (!request_.options.shader.empty() || document_->materials.empty()) return std::nullopt;
+PackageOptions ExportJob::packageOptions() const {
     PackageOptions p;
-    p.name = request_.destination;
+    p.gameReady = request_.options;
+    p.name = request_.kind == ExportKind::BareModel ? request_.destination : request_.packageName;
     p.modelPath = request_.modelPath;
     p.textureRoots = request_.textureRoots;
     p.team = request_.team;
-    p.gameReady = request_.options;
-    return PackageShaderNames(document_, p);
+    p.format = request_.format;
+    return p;
 }
 
-std::string ExportJob::writeSkin(const std::string& model, const PackageShaderNames& names, GameReadyReport& report) {
-    std::string path = skinPathBeside(model);
-    const std::string skin = skinText(report.surfaces);
-    if (const auto failure = writeWholeFile(path, {reinterpret_cast<const uint8_t*>(skin.data()), skin.size()})) {
-        report.warnings.emplace_back(WarningCode::GameReady, failure->message());
-        path.clear();
-    } else {
-        written_.push_back(path);
-    }
-    const std::vector<Warning> found = names.warnings(report.surfaces);
-    report.warnings.insert(report.warnings.end(), found.begin(), found.end());
-    return path;
+bool ExportJob::startWriting() {
+    if (cancelled_) return false;
+    stage_ = Writing;
+    return true;
 }
 
 void ExportJob::writeBareModel() {
     if (cancelled_) return;
     const std::string& model = request_.destination;
-    const std::optional<PackageShaderNames> names = materialShaderNames();
-    if (names) request_.options.layerShaders = names->layerShaders();
-    GameReadyReport report = exportGameReadyModel(document_, request_.options, request_.format, model);
+    const WrittenExport written = writeExport(document_, packageOptions(), {ExportKind::BareModel, model});
+    written_ = written.written;
+    const GameReadyReport& report = written.package.report;
     if (!report.ok) {
         // The window's box for a file it cannot write; the export's own reason for the rest.
         outcome_.text = report.fileError.has_value() || report.error.empty() ? messages::kExportFailed : report.error;
         return;
     }
-    written_.push_back(model);
-    written_.insert(written_.end(), report.frameTablePaths.begin(), report.frameTablePaths.end());
-    const std::string skin = names ? writeSkin(model, *names, report) : std::string();
     outcome_.ok = true;
-    outcome_.warned = !report.warnings.empty() || !report.frameTableErrors.empty() || !report.adjustments.empty();
-    outcome_.text = gameReadyExportText(report, fileName(model), skin);
+    outcome_.warned = !report.warnings.empty() || !report.frameTableErrors.empty() || written.skinError || !report.adjustments.empty();
+    outcome_.text = gameReadyExportText(written, fileName(model));
     if (const auto bytes = readWholeFile(model)) outcome_.text += "\n\n" + checkVerdictText(*bytes, fileName(model));
 }
 
-bool ExportJob::writeFiles(const Package& package) {
-    if (cancelled_) return false;
-    stage_ = Writing;
-    const bool zip = request_.kind == ExportKind::PackageZip;
-    if (const auto failure = zip ? writePackageZip(package.files, request_.destination)
-                                 : writePackageFolder(package.files, request_.destination, package.superseded)) {
-        outcome_.text = failure->message();
-        return false;
-    }
-    if (zip) {
-        written_.push_back(request_.destination);
-    } else {
-        for (const PackageFile& file : package.files)
-            written_.push_back((std::filesystem::path(request_.destination) / file.path).string());
-    }
-    return true;
-}
-
 void ExportJob::writePackage() {
-    PackageOptions options;
-    options.gameReady = request_.options;
-    options.name = request_.packageName;
-    options.modelPath = request_.modelPath;
-    options.textureRoots = request_.textureRoots;
-    options.team = request_.team;
-    options.format = request_.format;
-    const Package package = buildPackage(document_, options);
+    // The window writes where its user chose, replacing what a package of that name left there.
+    const WrittenExport written =
+        writeExport(document_, packageOptions(), {request_.kind, request_.destination, true}, [this] { return startWriting(); });
+    written_ = written.written;
+    const Package& package = written.package;
     if (!package.report.ok) {
-        outcome_.text = package.report.error;
+        outcome_.text = package.report.fileError ? package.report.fileError->message() : package.report.error;
         return;
     }
-    if (!writeFiles(package)) return;
     outcome_.ok = true;
     outcome_.warned = !package.report.warnings.empty() || !package.report.adjustments.empty();
     outcome_.text = packageExportText(package, fileName(request_.destination));
@@ -174,7 +141,13 @@ void ExportJob::writePlayer() {
         outcome_.text = package.report.error;
         return;
     }
-    if (!writeFiles(package)) return;
+    if (!startWriting()) return;
+    const Result<std::vector<std::string>> written = writePackageFiles(package, request_.kind, request_.destination);
+    if (!written) {
+        outcome_.text = written.error().message();
+        return;
+    }
+    written_ = *written;
     outcome_.ok = true;
     outcome_.warned = !package.report.warnings.empty();
     outcome_.text = playerExportText(player, fileName(request_.destination));

@@ -10,13 +10,12 @@
 
 #include "md3/game_ready.h"
 #include "model/mdx_document.h"
+#include "package/export_write.h"
 #include "package/package.h"
 #include "package/model_export.h"
 #include "package/player_package.h"
 
 namespace tess {
-
-enum class ExportKind { BareMd3, PackageZip, PackageFolder };
 
 // What the export options dialog chooses beyond the window's own choices (geosets, texture). A
 // new option is one more field here, a row in the dialog and a line in gameReadyOptionsFor.
@@ -36,7 +35,7 @@ struct ExportChoices {
     bool fitWholeModel = false;
     Sequences sequences = Sequences::Selected;
     std::vector<int32_t> checked;  // with Checked: the sequences to write, in file order
-    ExportKind kind = ExportKind::BareMd3;
+    ExportKind kind = ExportKind::BareModel;
     OutputFormat format = OutputFormat::Md3;  // IQM: skeletal, with no frame or memory budget
     int team = 0;
     bool player = false;     // with a package kind: the model as a player model
@@ -54,7 +53,7 @@ GameReadyOptions gameReadyOptionsFor(const ExportChoices& choices, GameReadyOpti
 PlayerPackageOptions playerOptionsFor(const ExportChoices& choices, const GameReadyOptions& base);
 
 struct ExportRequest {
-    ExportKind kind = ExportKind::BareMd3;
+    ExportKind kind = ExportKind::BareModel;
     OutputFormat format = OutputFormat::Md3;
     GameReadyOptions options;
     std::string destination;  // the MD3 or IQM, the .pk3 or the folder
@@ -101,13 +100,11 @@ private:
     void writeBareModel();
     void writePackage();
     void writePlayer();
-    // Writes the package's files as the request's kind says (unless cancelled); false when it did not.
-    bool writeFiles(const Package& package);
-    // Names each surface's shader from its material and says where the skin that lists them goes,
-    // when no shader was chosen (as the command line's game-ready MD3 without --shader).
-    std::optional<PackageShaderNames> materialShaderNames();
-    // Writes the skin beside the model and adds the names' warnings; its path, empty when it failed.
-    std::string writeSkin(const std::string& model, const PackageShaderNames& names, GameReadyReport& report);
+    // The package's options of the request (a bare model's surfaces name their materials' shaders
+    // as its package would, when no shader was chosen, as on the command line).
+    PackageOptions packageOptions() const;
+    // Unless cancelled by now, says the files are being written; past this a cancel removes them.
+    bool startWriting();
     void framePosed(int64_t posed, int64_t total);
 
     std::shared_ptr<const MdxDocument> document_;

@@ -38,18 +38,20 @@ std::string plainExportText(const ExportSummary& s, const std::string& name) {
     return out.str();
 }
 
-std::string gameReadyExportText(const GameReadyReport& r, const std::string& name, const std::string& skinPath) {
+std::string gameReadyExportText(const WrittenExport& written, const std::string& name) {
+    const GameReadyReport& r = written.package.report;
     std::ostringstream out;
     out << "Wrote " << name << " (game-ready): " << r.surfaceCount << plural(r.surfaceCount, " surface, ", " surfaces, ")
         << r.frameCount << plural(r.frameCount, " frame", " frames") << " in " << r.sequences.size()
         << plural(static_cast<int64_t>(r.sequences.size()), " sequence, ", " sequences, ") << r.fileSize << " bytes";
     for (const std::string& path : r.frameTablePaths) out << "\nWrote " << path;
-    if (!skinPath.empty()) out << "\nWrote " << skinPath;
+    if (!written.skinPath.empty()) out << "\nWrote " << written.skinPath;
     if (!r.tags.empty()) out << "\n" << r.tags.size() << plural(static_cast<int64_t>(r.tags.size()), " tag", " tags");
     for (const GameReadyAdjustment& fitted : r.adjustments) out << "\nFitted: " << fitted.text;
     sequenceLines(out, r);
     for (const Warning& w : r.warnings) out << "\n" << w.text;
     for (const Error& failure : r.frameTableErrors) out << "\n" << frameTableWarning(failure);
+    if (written.skinError) out << "\n" << written.skinError->message();
     return out.str();
 }
 

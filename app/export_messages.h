@@ -9,6 +9,7 @@
 #include "md3/game_ready.h"
 #include "iqm/iqm_check.h"
 #include "md3/md3_check.h"
+#include "package/export_write.h"
 #include "package/package.h"
 #include "package/player_package.h"
 
@@ -19,9 +20,9 @@ int32_t selectedSurfaceCount(size_t geosetCount, std::span<const uint8_t> geoset
 
 // "Wrote NAME: 2 surfaces, 15 frames, 1234 bytes", then one line per warning.
 std::string plainExportText(const ExportSummary& summary, const std::string& name);
-// The same for a game-ready MD3 (frames in sequences, the frame tables and the skin when one was
-// written, the export's warnings).
-std::string gameReadyExportText(const GameReadyReport& report, const std::string& name, const std::string& skinPath = {});
+// The same for a game-ready model (frames in sequences, the frame tables and the skin when they were
+// written, the export's warnings, what could not be written beside it).
+std::string gameReadyExportText(const WrittenExport& written, const std::string& name);
 // The same for a game package written to destination, with its files.
 std::string packageExportText(const Package& package, const std::string& destination);
 // The same for a player model: its scale, each part's triangles and frames, the animations, the files.

@@ -186,7 +186,7 @@ void ExportOptionsDialog::addPlayerRow(QFormLayout* form, const ExportChoices& i
 }
 
 bool ExportOptionsDialog::writesPlayer() const {
-    return kind->currentIndex() != static_cast<int>(ExportKind::BareMd3) && player->isChecked();
+    return kind->currentIndex() != static_cast<int>(ExportKind::BareModel) && player->isChecked();
 }
 
 void ExportOptionsDialog::updateEnabled() {
@@ -195,7 +195,7 @@ void ExportOptionsDialog::updateEnabled() {
     fitted->setText(playing ? QStringLiteral("Fitted: a player's 56 units")
                     : iqm   ? QStringLiteral("Fitted: scale 1")
                             : QStringLiteral("Fitted: scale 1, lowered to fit"));
-    player->setEnabled(kind->currentIndex() != static_cast<int>(ExportKind::BareMd3));
+    player->setEnabled(kind->currentIndex() != static_cast<int>(ExportKind::BareModel));
     playerName->setEnabled(playing);
     // A player's frames are the game's animations, each part's count fixed; an IQM has no budget to
     // fit and no 16-bit range to scale into.

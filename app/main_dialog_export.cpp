@@ -113,7 +113,7 @@ void CMainDialog::OnGameReadyExport() {
     const int kind = choice->filterIndex + kGameReadyMd3;
     startGameReadyExport(choice->path, kind == kPackageZip     ? ExportKind::PackageZip
                                        : kind == kPackageFolder ? ExportKind::PackageFolder
-                                                                : ExportKind::BareMd3);
+                                                                : ExportKind::BareModel);
 }
 
 void CMainDialog::OnConvertToMd3() {
@@ -126,7 +126,7 @@ void CMainDialog::OnConvertToMd3() {
     if (choice->filterIndex != kPlainMd3) {
         const ExportKind kind = choice->filterIndex == kPackageZip     ? ExportKind::PackageZip
                                 : choice->filterIndex == kPackageFolder ? ExportKind::PackageFolder
-                                                                        : ExportKind::BareMd3;
+                                                                        : ExportKind::BareModel;
         startGameReadyExport(choice->path, kind);
         return;
     }

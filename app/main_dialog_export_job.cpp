@@ -17,7 +17,7 @@ namespace {
 
 QString destinationFor(const QString& chosen, ExportKind kind, OutputFormat format) {
     switch (kind) {
-        case ExportKind::BareMd3: {
+        case ExportKind::BareModel: {
             // The chooser offers .md3: an IQM takes its own extension.
             const QString md3 = md3DestinationPath(chosen);
             if (format != OutputFormat::Iqm) return md3;
@@ -68,7 +68,7 @@ void CMainDialog::startGameReadyExport(const QString& chosen, ExportKind kind) {
     request.modelPath = m_szModelPath;
     request.textureRoots = m_textureRoots;
     request.team = m_exportChoices.team;
-    const bool player = m_exportChoices.player && m_exportChoices.kind != ExportKind::BareMd3;
+    const bool player = m_exportChoices.player && m_exportChoices.kind != ExportKind::BareModel;
     if (player) request.player = playerOptionsFor(m_exportChoices, request.options);
 
     // The job keeps the document alive on its own, whatever the window opens meanwhile.

@@ -16,12 +16,11 @@
 #include "export/attachment_tags.h"
 #include "md3/game_ready.h"
 #include "iqm/iqm_check.h"
-#include "iqm/iqm_format.h"
 #include "md3/md3_check.h"
-#include "md3/md3_format.h"
 #include "io/file_io.h"
 #include "io/letter_case.h"
 #include "model/mdl_lexer.h"
+#include "package/export_write.h"
 #include "package/package.h"
 
 namespace tess::cli {
@@ -123,28 +122,6 @@ int gameReadyOptions(const MdxDocument& model, const Options& options, int32_t s
     return tagOptions(model, options, o, err);
 }
 
-// Why the package folder's models/NAME/ is not this model's to replace: it holds another model's
-// package (its MD3 bears another model's name) or files of no package of ours; nothing when it is
-// missing or holds this model's.
-std::optional<std::string> otherModelsPackage(const std::string& folder, const std::string& name, const std::string& modelName) {
-    namespace fs = std::filesystem;
-    const fs::path models = fs::path(folder) / "models" / name;
-    std::error_code ec;
-    if (!fs::is_directory(models, ec) || fs::is_empty(models, ec)) return std::nullopt;
-    // An MD3 keeps the model's name in its header (63 characters of it), an IQM in its comment.
-    std::string theirs, ours = modelName;
-    if (const Result<std::vector<uint8_t>> md3 = readFile((models / (name + ".md3")).string())) {
-        theirs = md3::readName(*md3, 8, md3::kNameSize);
-        ours = modelName.substr(0, md3::kNameSize - 1);
-    } else if (const Result<std::vector<uint8_t>> skeletal = readFile((models / (name + ".iqm")).string())) {
-        theirs = iqm::modelComment(*skeletal);
-    } else {
-        return models.string() + " holds files of another package";
-    }
-    if (theirs == ours) return std::nullopt;
-    return models.string() + " holds the package of another model, \"" + theirs + "\"";
-}
-
 }  // namespace
 
 void warnAll(const Options& options, const GameReadyReport& r, std::ostream& err) {
@@ -161,6 +138,7 @@ int refuse(const Options& options, const GameReadyReport& r, std::ostream& err) 
         error(err) << r.fileError->message() << "\n";
         return kExitCannotWrite;
     }
+    if (r.refusal == Refusal::OtherPackage) return refuseModel(options, err, r.error + "; --replace replaces it");
     // The report says why in a sentence for a message box, and which refusal it is.
     std::string why = warningSentence(r.error);
     if (r.refusal == Refusal::FrameLimit) why += " (--max-frames N lifts the limit)";
@@ -257,26 +235,24 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
     if (const int exit = gameReadyOptions(*document, options, sequence, selected, o, err); exit != kExitOk) return exit;
     const bool toStdout = output == "-";
     // Without --shader, each surface names its material's shader as the package would, and a skin
-    // beside the MD3 says so too.
-    std::optional<PackageShaderNames> names;
-    if (options.shader.empty() && !document->materials.empty()) {
-        PackageOptions p;
-        p.name = toStdout ? options.model : output;
-        p.modelPath = options.model;
-        p.textureRoots = options.textureRoots;
-        p.team = options.team;
-        p.gameReady = o;
-        names.emplace(document, p);
-        o.layerShaders = names->layerShaders();
-    }
-
+    // beside the model says so too.
+    PackageOptions p;
+    p.name = toStdout ? options.model : output;
+    p.modelPath = options.model;
+    p.textureRoots = options.textureRoots;
+    p.team = options.team;
+    p.format = options.format;
     PoseProgress progress(options, err, 0);
     o.framePosed = [&progress](int64_t posed, int64_t total) { progress.update(posed, total); };
-    GameReadyReport r;
+    p.gameReady = o;
+    WrittenExport written;
+    GameReadyReport& r = written.package.report;
     if (toStdout) {
-        // Standard output takes the model alone: frame tables need a file to stand beside.
+        // Standard output takes the model alone: frame tables and a skin need a file to stand beside.
+        if (const std::optional<PackageShaderNames> names = bareModelShaderNames(document, p)) o.layerShaders = names->layerShaders();
         GameReadyModel image = buildGameReadyModel(document, o, options.format);
         r = std::move(image.report);
+        written.written = {output};
         if (r.ok && options.stdoutData) {
             errno = 0;
             options.stdoutData->write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
@@ -286,25 +262,14 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
             }
         }
     } else {
-        r = exportGameReadyModel(document, o, options.format, output);
+        written = writeExport(document, p, {ExportKind::BareModel, output});
     }
     progress.finish();
     if (!r.ok) {
         return refuse(options, r, err);
     }
-    recordOutput(options, output);
-    for (const std::string& path : r.frameTablePaths) recordOutput(options, path);
+    for (const std::string& path : written.written) recordOutput(options, path);
     recordFigures(options, r, r.fileSize);
-    std::optional<Error> skinFailure;
-    std::string skinPath;
-    if (names && !toStdout) {
-        skinPath = skinPathBeside(output);
-        const std::string skin = skinText(r.surfaces);
-        skinFailure = writeWholeFile(skinPath, {reinterpret_cast<const uint8_t*>(skin.data()), skin.size()});
-        if (!skinFailure) recordOutput(options, skinPath);
-        const std::vector<Warning> found = names->warnings(r.surfaces);
-        r.warnings.insert(r.warnings.end(), found.begin(), found.end());
-    }
     std::ostream& status = toStdout ? err : out;
     if (!options.quiet) {
         const bool iqm = options.format == OutputFormat::Iqm;
@@ -314,13 +279,13 @@ int exportGameReady(const std::shared_ptr<const MdxDocument>& document, const Op
                << r.fileSize << " bytes\n";
         printTags(r, status);
         for (const std::string& path : r.frameTablePaths) status << "Wrote " << path << "\n";
-        if (!skinPath.empty() && !skinFailure) status << "Wrote " << skinPath << "\n";
+        if (!written.skinPath.empty()) status << "Wrote " << written.skinPath << "\n";
         printAdjustments(r, status);
     }
     warnAll(options, r, err);
     for (const Error& failure : r.frameTableErrors) error(err) << failure.message() << "\n";
-    if (skinFailure) error(err) << skinFailure->message() << "\n";
-    return r.frameTableErrors.empty() && !skinFailure ? kExitOk : kExitCannotWrite;
+    if (written.skinError) error(err) << written.skinError->message() << "\n";
+    return r.frameTableErrors.empty() && !written.skinError ? kExitOk : kExitCannotWrite;
 }
 
 std::optional<GameReadyReport> gameReadyPlan(const std::shared_ptr<const MdxDocument>& document, const Options& options,
@@ -363,28 +328,16 @@ int exportPackage(const std::shared_ptr<const MdxDocument>& document, const Opti
     p.format = options.format;
     PoseProgress progress(options, err, 0);
     p.gameReady.framePosed = [&progress](int64_t posed, int64_t total) { progress.update(posed, total); };
-    const Package package = buildPackage(document, p);
+    const ExportKind kind = endsWithPk3(options.package) ? ExportKind::PackageZip : ExportKind::PackageFolder;
+    const WrittenExport written = writeExport(document, p, {kind, options.package, options.replace});
     progress.finish();
+    const Package& package = written.package;
     const GameReadyReport& r = package.report;
     if (!r.ok) {
         return refuse(options, r, err);
     }
-    const bool zip = endsWithPk3(options.package);
-    if (!zip && !options.replace)
-        if (const std::optional<std::string> other = otherModelsPackage(options.package, package.name, document->modelName))
-            return refuseModel(options, err, *other + "; --replace replaces it");
-    if (const std::optional<Error> why =
-            zip ? writePackageZip(package.files, options.package) : writePackageFolder(package.files, options.package, package.superseded)) {
-        error(err) << why->message() << "\n";
-        return kExitCannotWrite;
-    }
-    uint64_t bytes = 0;
-    for (const PackageFile& file : package.files) bytes += file.bytes.size();
-    if (zip)
-        recordOutput(options, options.package);
-    else
-        for (const PackageFile& file : package.files) recordOutput(options, (std::filesystem::path(options.package) / file.path).string());
-    recordFigures(options, r, bytes);
+    for (const std::string& path : written.written) recordOutput(options, path);
+    recordFigures(options, r, written.bytes);
     if (!options.quiet) {
         out << "Wrote " << options.package << " (game package \"" << package.name << "\"): " << package.files.size()
             << plural(static_cast<int64_t>(package.files.size()), " file; ", " files; ") << r.surfaceCount

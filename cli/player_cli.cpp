@@ -1,12 +1,12 @@
 #include "cli/player_cli.h"
 
-#include <filesystem>
 #include <ostream>
 
 #include "cli/cli_support.h"
 #include "cli/game_ready_cli.h"
 #include "cli/outcome.h"
 #include "io/number_text.h"
+#include "package/export_write.h"
 #include "package/player_package.h"
 
 namespace tess::cli {
@@ -60,16 +60,14 @@ int exportPlayer(const std::shared_ptr<const MdxDocument>& document, const Optio
     const PlayerPackage player = buildPlayerPackage(document, p);
     const GameReadyReport& r = player.package.report;
     if (!r.ok) return refusePlayer(options, r, err);
-    const bool zip = endsWithPk3(options.package);
     const std::vector<PackageFile>& files = player.package.files;
-    if (const std::optional<Error> why = zip ? writePackageZip(files, options.package) : writePackageFolder(files, options.package, player.package.superseded)) {
-        error(err) << why->message() << "\n";
+    const ExportKind kind = endsWithPk3(options.package) ? ExportKind::PackageZip : ExportKind::PackageFolder;
+    const Result<std::vector<std::string>> written = writePackageFiles(player.package, kind, options.package);
+    if (!written) {
+        error(err) << written.error().message() << "\n";
         return kExitCannotWrite;
     }
-    if (zip)
-        recordOutput(options, options.package);
-    else
-        for (const PackageFile& file : files) recordOutput(options, (std::filesystem::path(options.package) / file.path).string());
+    for (const std::string& path : *written) recordOutput(options, path);
     recordFigures(options, r, packageBytes(files));
     warnAll(options, r, err);
     if (options.quiet) return kExitOk;

@@ -13,6 +13,7 @@ enum class Refusal {
     TooLarge,       // more than the format can address
     NothingToDraw,  // no triangle to draw (particles, ribbons or lights only)
     CannotFit,      // anything else the model cannot be made into (no height to scale to, a player it cannot be cut into)
+    OtherPackage,   // the destination holds another model's package, which is not to be replaced
 };
 
 }  // namespace tess

@@ -319,6 +319,18 @@ TEST(ExportJobProgress, OneCallUntilTakenAndALateCancelRemovesEverything) {
     EXPECT_TRUE(late.finish().cancelled);
     for (const char* file : {"late.md3", "late_default.skin", "late.animation.cfg", "late.md3.framegroups"})
         EXPECT_FALSE(QFile::exists(dir.filePath(file))) << file;
+
+    // A skin that cannot be written is said beside the model that was, as the command line says it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("blocked_default.skin"));
+    ExportJob blocked(model.animation.sharedDocument(), request("blocked.md3"));
+    blocked.run();
+    const ExportOutcome outcome = blocked.finish();
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_TRUE(outcome.warned);
+    EXPECT_NE(outcome.text.find("cannot write " + QFile::encodeName(dir.filePath("blocked_default.skin")).toStdString() + ": "),
+              std::string::npos)
+        << outcome.text;
+    EXPECT_TRUE(QFile::exists(dir.filePath("blocked.md3")));
 }
 
 }  // namespace

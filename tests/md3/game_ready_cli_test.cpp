@@ -325,6 +325,15 @@ TEST_F(GameReadyCli, MaterialsNameTheShadersAndTheSkinBesideTheMd3) {
     ASSERT_EQ(parsed.surfaces.size(), 2u);
     EXPECT_EQ(parsed.surfaces[1].shaders, std::vector<std::string>{"models/skinned/mat1"});
 
+    // A skin that cannot be written fails the command; the MD3 and its frame tables stay.
+    fs::remove(dir / "skinned_default.skin");
+    fs::create_directory(dir / "skinned_default.skin");
+    r = test::runCli({unit, "--game-ready"});
+    EXPECT_EQ(r.code, cli::kExitCannotWrite);
+    EXPECT_NE(r.err.find("error: cannot write " + (dir / "skinned_default.skin").string() + ": "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Wrote " + (dir / "skinned_default.skin").string()), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(dir / "Skinned.md3"));
+
     fs::remove(dir / "skinned_default.skin");
     r = test::runCli({unit, "--game-ready", "--shader", "models/any/one.tga"});
     ASSERT_EQ(r.code, cli::kExitOk) << r.err;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "materials/team_colour.h"
+#include "package/export_write.h"
 #include "model/mdx_reader.h"
 #include "tests/md3/game_ready_support.h"
 #include "tests/support/blp_writer.h"
@@ -229,6 +230,62 @@ TEST_F(UnitFixture, WritesAFolderOrAZipArchive) {
     EXPECT_EQ(missing->code, ErrorCode::CannotWrite);
     EXPECT_NE(missing->message().find(nowhere), std::string::npos) << missing->message();
     EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+// The writer both programs use: the skin beside a bare model fails without taking the model with
+// it, and is said as a failure rather than as a warning.
+TEST_F(UnitFixture, ABareModelIsKeptWhenItsSkinCannotBeWritten) {
+    const std::filesystem::path md3 = dir.path / "out" / "unit.md3", skinFile = dir.path / "out" / "unit_default.skin";
+    std::filesystem::create_directories(skinFile);  // a folder where the skin goes
+    WrittenExport w = writeExport(model, options, {ExportKind::BareModel, md3.string()});
+    ASSERT_TRUE(w.package.report.ok) << w.package.report.error;
+    ASSERT_TRUE(w.skinError.has_value());
+    EXPECT_EQ(w.skinError->path, skinFile.string());
+    EXPECT_TRUE(w.skinPath.empty());
+    EXPECT_EQ(w.written, (std::vector<std::string>{md3.string(), (dir.path / "out/unit.animation.cfg").string(),
+                                                   (dir.path / "out/unit.md3.framegroups").string()}));
+    EXPECT_EQ(w.bytes, slurp(md3).size());
+    // The textures the skin's shaders name are still said to be missing; the failure is no warning.
+    EXPECT_EQ(joined(w.package.report.warnings),
+              "Texture 0 (ReplaceableTextures\\TeamColor\\TeamColor00.blp) was not found; the skin names "
+              "models/unit/teamcolor00.tga for it.\n"
+              "Some materials need the shader script that the game package writes; without it the engine draws those "
+              "surfaces with its default shader.\n");
+
+    std::filesystem::remove(skinFile);
+    w = writeExport(model, options, {ExportKind::BareModel, md3.string()});
+    EXPECT_FALSE(w.skinError.has_value());
+    EXPECT_EQ(w.skinPath, skinFile.string());
+    EXPECT_EQ(w.written.back(), skinFile.string());
+    EXPECT_EQ(text(slurp(skinFile)), "mesh0,models/unit/mat0\nmesh1,models/unit/mat1\nmesh2,models/unit/skin.tga\n");
+}
+
+// A folder package does not replace another model's of the same name unless asked to; a cancel
+// before the first file leaves the folder as it was.
+TEST_F(UnitFixture, AFolderPackageLeavesAnotherModelsPackageAlone) {
+    const std::string game = (dir.path / "baseq3").string();
+    const auto other = load(MdxBuilder().model("Other").geosets({grid(0, 0, 0)}).build());
+    ASSERT_TRUE(writeExport(other, options, {ExportKind::PackageFolder, game}).package.report.ok);
+    const std::vector<uint8_t> theirs = slurp(dir.path / "baseq3/models/unit/unit.md3");
+
+    WrittenExport w = writeExport(model, options, {ExportKind::PackageFolder, game});
+    EXPECT_FALSE(w.package.report.ok);
+    EXPECT_EQ(w.package.report.refusal, Refusal::OtherPackage);
+    EXPECT_EQ(w.package.report.error, (dir.path / "baseq3/models/unit").string() + " holds the package of another model, \"Other\"");
+    EXPECT_TRUE(w.written.empty());
+    EXPECT_EQ(slurp(dir.path / "baseq3/models/unit/unit.md3"), theirs);
+
+    bool asked = false;
+    w = writeExport(model, options, {ExportKind::PackageFolder, game, true}, [&] { return !(asked = true); });
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(w.package.report.ok);
+    EXPECT_TRUE(w.written.empty());
+    EXPECT_EQ(slurp(dir.path / "baseq3/models/unit/unit.md3"), theirs);
+
+    w = writeExport(model, options, {ExportKind::PackageFolder, game, true});
+    ASSERT_TRUE(w.package.report.ok) << w.package.report.error;
+    EXPECT_EQ(w.written.size(), w.package.files.size());
+    EXPECT_EQ(slurp(dir.path / "baseq3/models/unit/unit.md3"), byPath(w.package)["models/unit/unit.md3"]);
 }
 
 TEST(Package, SkinNamesEverySurfaceOfASplitGeoset) {
