@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,14 +91,22 @@ uint64_t residentBytes(const std::string& field) {
     return 0;
 }
 
+// Starts a measurement of the peak: what the heap holds free goes back to the system first (else
+// the warm run's freed blocks stay resident, the measured export reuses them, and its peak reads as
+// nothing above the start), then writing 5 to clear_refs resets the peak (Linux). The resident size
+// it starts from.
+uint64_t startPeakMeasurement() {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return residentBytes("VmRSS");
+}
+
 // Extra memory of one fast export: the peak resident size during it above the size before it.
-// Writing 5 to clear_refs resets the peak (Linux).
 int64_t measureExportMemory() {
     AnimationState& model = exportModel();
     const std::string path = (outputDirectory() / "memory.md3").string();
     exportMd3(model, path, 0, "", kAllGeosets);  // warm: the sink's block and the page cache
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const uint64_t before = residentBytes("VmRSS");
+    const uint64_t before = startPeakMeasurement();
     const ExportSummary s = exportMd3(model, path, 0, "", kAllGeosets);
     const uint64_t peak = residentBytes("VmHWM");
     if (before == 0 || peak == 0 || !s.ok) return -1;
@@ -188,11 +197,11 @@ int64_t measureGameReadyMemory() {
     const auto document = exportModel().sharedDocument();
     const std::string path = (outputDirectory() / "memory-game-ready.md3").string();
     exportGameReadyMd3(document, gameReadyOptions(), path);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const uint64_t before = residentBytes("VmRSS");
+    const uint64_t before = startPeakMeasurement();
     const GameReadyReport r = exportGameReadyMd3(document, gameReadyOptions(), path);
     const uint64_t peak = residentBytes("VmHWM");
     if (before == 0 || peak == 0 || !r.ok) return -1;
+    gameReadyBytes = r.fileSize;
     return static_cast<int64_t>(peak) - static_cast<int64_t>(before);
 }
 

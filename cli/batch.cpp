@@ -26,6 +26,7 @@
 #include "io/file_io.h"
 #include "io/letter_case.h"
 #include "io/number_text.h"
+#include "md3/frame_workers.h"
 #include "package/package.h"
 
 namespace tess::cli {
@@ -384,9 +385,10 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
 
     // A fifth of the memory is left to everything else.
     MemoryBudget budget(memory / 5 * 4);
-    // Jobs side by side already use the cores: each export then poses its frames on its own thread.
-    Options jobOptions = options;
-    if (jobs > 1) jobOptions.exportThreads = 1;
+    // The jobs' exports share out their frames among the process's one pool of threads, which
+    // takes only the cores the jobs leave (each job's thread counts as busy): one per core while
+    // every job runs, the last jobs helped by the cores the others left.
+    const Options& jobOptions = options;
     std::vector<ItemResult> results(items.size());
     std::vector<std::string> outputs(items.size());
     BatchProgress progress(options, err, items.size());
@@ -402,7 +404,10 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
                 progress.started(items[i].input);
             }
             std::ostringstream jobOut, jobErr;
-            ItemResult result = runItem(jobOptions, items[i], budget, jobOut, jobErr);
+            ItemResult result = [&] {
+                const md3::OccupiedThread busy;
+                return runItem(jobOptions, items[i], budget, jobOut, jobErr);
+            }();
             const std::string errText = jobErr.str(), outText = jobOut.str();
             result.error = firstError(errText);
             const std::lock_guard<std::mutex> hold(lock);

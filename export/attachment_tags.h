@@ -47,6 +47,7 @@ public:
     AttachmentTagHooks(const MdxDocument& model, TagSelection selection);
 
     void framePosed(const AnimationState& state, size_t frame, bool bindPose) override;
+    bool movesVertices() const override { return false; }
     size_t tagCount() const override { return recorder_.tagCount(); }
     Tag tag(size_t frame, size_t index) const override { return recorder_.tag(frame, index); }
     std::vector<Warning> warnings() const override { return warnings_; }

@@ -26,6 +26,9 @@ public:
     // Applied to the frame's posed positions (and its rotation to the normals) before they are
     // scaled; null for none. Valid once the frame was posed.
     virtual const D3DXMATRIX* vertexTransform(size_t /*frame*/) const { return nullptr; }
+    // Whether vertexTransform may give a transform for some frame: positions then depend on more than
+    // the scale, and every frame is surveyed before the export fits its frames.
+    virtual bool movesVertices() const { return true; }
     // Whether the geoset's triangle (its corners at 3 x triangle in the index list) is exported.
     virtual bool keepTriangle(int32_t /*geoset*/, size_t /*triangle*/) const { return true; }
 

@@ -1,6 +1,5 @@
 #include "texture_lookup.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -38,15 +37,12 @@ bool isKind(const fs::path& p, EntryKind kind) {
 // The entries of dir other than the exact name that equal it but for letter case, of the kind asked
 // for, in lexicographic order. Entries of the other kind are passed over, so a file `textures` does
 // not hide a folder `Textures`.
-std::vector<std::string> caseVariants(const fs::path& dir, const std::string& name, EntryKind kind) {
+std::vector<std::string> caseVariants(const fs::path& dir, const std::string& name, EntryKind kind,
+                                      FolderListings& listings) {
     std::vector<std::string> variants;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (entry != name && equalIgnoringCase(entry, name) && isKind(it->path(), kind))
-            variants.push_back(std::move(entry));
-    }
-    std::sort(variants.begin(), variants.end());
+    for (const std::string& entry : listings.listing(dir).names)
+        if (entry != name && equalIgnoringCase(entry, name) && isKind(dir / entry, kind))
+            variants.push_back(entry);
     return variants;
 }
 
@@ -76,21 +72,22 @@ SplitPath splitStoredPath(std::string_view stored) {
 // `textures`), so a component tries the exact name, then each case variant in order, until the rest
 // of the path is found under one. listingsLeft bounds the directories listed for one lookup.
 std::optional<fs::path> findUnder(const fs::path& at, const std::vector<std::string>& components, size_t i,
-                                  int& listingsLeft) {
+                                  int& listingsLeft, FolderListings& listings) {
     const bool last = i + 1 == components.size();
     const EntryKind kind = last ? EntryKind::File : EntryKind::Directory;
     auto descend = [&](const fs::path& entry) -> std::optional<fs::path> {
         if (last)
             return entry;
-        return findUnder(entry, components, i + 1, listingsLeft);
+        return findUnder(entry, components, i + 1, listingsLeft, listings);
     };
-    if (fs::path exact = at / components[i]; isKind(exact, kind))
-        if (std::optional<fs::path> found = descend(exact))
-            return found;
+    if (listings.listing(at).mayHold(components[i]))
+        if (fs::path exact = at / components[i]; isKind(exact, kind))
+            if (std::optional<fs::path> found = descend(exact))
+                return found;
     if (listingsLeft <= 0)
         return std::nullopt;
     --listingsLeft;
-    for (const std::string& variant : caseVariants(at, components[i], kind))
+    for (const std::string& variant : caseVariants(at, components[i], kind, listings))
         if (std::optional<fs::path> found = descend(at / variant))
             return found;
     return std::nullopt;
@@ -145,6 +142,12 @@ std::vector<std::string> textureSearchRoots(const std::vector<std::string>& expl
 }
 
 TextureLookup lookUpTexturePath(std::string_view storedPath, const std::vector<std::string>& roots) {
+    FolderListings listings;
+    return lookUpTexturePath(storedPath, roots, listings);
+}
+
+TextureLookup lookUpTexturePath(std::string_view storedPath, const std::vector<std::string>& roots,
+                                FolderListings& listings) {
     const SplitPath split = splitStoredPath(storedPath);
     if (split.leavesTheRoot)
         return TextureMissing{std::string(storedPath), MissingReason::LeavesTheRoot};
@@ -154,7 +157,7 @@ TextureLookup lookUpTexturePath(std::string_view storedPath, const std::vector<s
     for (const std::string& root : roots) {
         int listingsLeft = kMaxListingsPerRoot;
         for (const std::vector<std::string>& components : candidates)
-            if (std::optional<fs::path> found = findUnder(root, components, 0, listingsLeft))
+            if (std::optional<fs::path> found = findUnder(root, components, 0, listingsLeft, listings))
                 return TextureFound{found->string()};
     }
     return TextureMissing{std::string(storedPath), MissingReason::NotFound};
@@ -181,16 +184,17 @@ std::string replaceableTexturePath(uint32_t replaceableId, int team) {
 std::vector<ResolvedTexture> resolveTextures(const MdxDocument& document, const std::string& modelPath,
                                              const std::vector<std::string>& roots, int team) {
     const std::vector<std::string> searched = textureSearchRoots(roots, modelPath);
+    FolderListings listings;  // the textures of one model mostly sit in the same few folders
     std::vector<ResolvedTexture> resolved;
     resolved.reserve(document.textures.size());
     for (const Texture& texture : document.textures) {
         ResolvedTexture r{texture.replaceableId, TextureMissing{}, StandIn::None};
         if (texture.replaceableId == 0) {
-            r.lookup = lookUpTexturePath(texture.path, searched);
+            r.lookup = lookUpTexturePath(texture.path, searched, listings);
         } else {
             const std::string known = replaceableTexturePath(texture.replaceableId, team);
             r.lookup = known.empty() ? TextureLookup{TextureMissing{{}, MissingReason::NothingToLookFor}}
-                                     : lookUpTexturePath(known, searched);
+                                     : lookUpTexturePath(known, searched, listings);
         }
         if (!r.found())
             r.standIn = texture.replaceableId == 1   ? StandIn::TeamColour

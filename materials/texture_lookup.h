@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "materials/folder_listings.h"
 #include "model/mdx_document.h"
 
 namespace tess {
@@ -54,6 +55,9 @@ inline constexpr const char* kImageExtensions[] = {".dds", ".blp", ".tga"};
 // path is found wins, so the result is deterministic. Backslashes and slashes both separate; empty
 // and "." components are skipped.
 TextureLookup lookUpTexturePath(std::string_view storedPath, const std::vector<std::string>& roots);
+// The same, the folders listed through listings (shared by the lookups of a run).
+TextureLookup lookUpTexturePath(std::string_view storedPath, const std::vector<std::string>& roots,
+                                FolderListings& listings);
 
 // The path the game uses for a replaceable id (`ReplaceableTextures\...`), with the team as two
 // digits for team colour (1) and team glow (2), clamped to 0..11; empty for ids without one.

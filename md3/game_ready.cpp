@@ -176,6 +176,38 @@ bool drawFrames(const MdxDocument& model, const GameReadyOptions& options, Prepa
     return std::any_of(p.sources.begin(), p.sources.end(), [](const GeosetFrames& s) { return !s.corners.empty(); });
 }
 
+// Thins the frames that the engine's memory cannot hold before any is posed, when that gives what
+// surveying every frame first would: the memory fit needs the surfaces, so which vertices each
+// frame hides, which the draw plan alone says; the scale fit needs only the standing sequence's
+// reach (unless the whole model is fitted), found by posing its frames. Left to the survey: hooks
+// that may move vertices, and a standing sequence that reaches beyond the field
+// (how far the others reach is said then). Whether it thinned.
+bool thinBeforeSurvey(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options, Prepared& p) {
+    if (options.frameHooks && options.frameHooks->movesVertices()) return false;
+    const MdxDocument& model = *document;
+    const int64_t frames = totalFrames(p.plans);
+    md3::surveyHiddenVertices(p.plans, p.draws, p.sources);
+    std::vector<Surface> surfaces = md3::buildSurfaces(p.sources);
+    assignShaders(surfaces, p.sources, p.shaders);
+    md3::mergeSurfaces(surfaces, p.sources, md3::kMaxSurfaces);
+    const MemoryFit memory = fitMemory(surfaces, frames, p.tagsPerFrame, options.memoryBudget);
+    if (memory.zone >= frames && memory.hunk >= frames) return false;
+    if (options.fitScale) {
+        if (options.fitWholeModel) return false;
+        const int32_t standing = standingSequence(model);
+        size_t stand = p.plans.size();
+        for (size_t i = 0; i < p.plans.size() && stand == p.plans.size(); ++i)
+            if (!p.plans[i].bindPose && p.plans[i].index == standing) stand = i;
+        if (stand == p.plans.size()) return false;
+        md3::SampleFigures reach(p.scale, p.plans.size());
+        md3::surveyPlanReach(document, p.plans, passOptions(options, p, 0, 2 * frames), stand, p.sources, reach);
+        if (md3::fitScale(model, p.plans, reach, p.scale, false).scale < p.scale) return false;
+    }
+    using Kind = GameReadyAdjustment::Kind;
+    return md3::fitPlanFrames(p.plans, memory.zone, options, Kind::Zone, memory.zoneReason, memory.zoneHolds, p.report) ||
+           md3::fitPlanFrames(p.plans, memory.hunk, options, Kind::Memory, memory.hunkReason, memory.hunkHolds, p.report);
+}
+
 Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
     const MdxDocument& model = *document;
     if (std::string why = checkGameReadyOptions(options, true); !why.empty()) return refused(Refusal::BadOptions, why);
@@ -229,6 +261,11 @@ Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameR
                 std::vector<Warning> again;
                 if (!drawFrames(model, options, p, again)) return refused(Refusal::NothingToDraw, kNothingToDraw);
                 framesChanged = false;
+            }
+            // The round as the survey would have gone, without it, when the memory thins the frames.
+            if (round < kFitRounds && thinBeforeSurvey(document, options, p)) {
+                framesChanged = true;
+                continue;
             }
             figures = md3::SampleFigures(p.scale, p.plans.size());
             const int64_t frames = totalFrames(p.plans);

@@ -24,24 +24,25 @@ private:
     std::mutex lock_;
 };
 
-// What each thread works with: its own sampler (made on its first chunk, on its thread), frame
-// buffers and figures. A cache line of its own: the figures change with every vertex.
+// What each thread works with: its own sampler and frame buffers (made on its first chunk, on its
+// thread: a worker the pool never had the thread for costs nothing) and figures. A cache line of its
+// own: the figures change with every vertex.
 struct alignas(64) Worker {
     std::unique_ptr<FrameSampler> sampler;
     std::vector<GeosetFrames> sources;
     SampleFigures figures;
 };
 
-std::vector<Worker> makeWorkers(size_t n, const std::vector<GeosetFrames>& sources, const SampleFigures& figures) {
+std::vector<Worker> makeWorkers(size_t n, const SampleFigures& figures) {
     std::vector<Worker> workers;
-    for (size_t i = 0; i < n; ++i) workers.push_back({nullptr, sources, figures});
+    for (size_t i = 0; i < n; ++i) workers.push_back({nullptr, {}, figures});
     return workers;
 }
 
 // The sampler of the chunk's worker, placed at the chunk's first frame.
-FrameSampler& samplerFor(Worker& w, const FrameChunks& chunks, size_t chunk,
+FrameSampler& samplerFor(Worker& w, const FrameChunks& chunks, size_t chunk, const std::vector<GeosetFrames>& sources,
                          const std::function<std::unique_ptr<FrameSampler>()>& make) {
-    if (!w.sampler) w.sampler = make();
+    if (!w.sampler) w.sampler = make(), w.sources = sources;
     if (!chunks.snapshots.empty()) w.sampler->start(chunks.snapshots[chunk]);
     return *w.sampler;
 }
@@ -74,17 +75,17 @@ private:
 void mergeSurveys(std::vector<GeosetFrames>& sources, const std::vector<Worker>& workers, size_t frames) {
     for (size_t i = 0; i < sources.size(); ++i) {
         GeosetFrames& source = sources[i];
-        const bool hidden = std::any_of(workers.begin(), workers.end(),
-                                        [&](const Worker& w) { return !w.sources[i].visibility.empty(); });
+        const auto found = [&](const Worker& w) { return w.sources.size() > i && !w.sources[i].visibility.empty(); };
+        const bool hidden = std::any_of(workers.begin(), workers.end(), found);
         if (!hidden) continue;
         source.visibility.assign(frames, 0);
         source.mixed.assign(source.corners.size() / 3, 0);
         source.hidden.assign(source.vertexCount, 0);
         for (const Worker& w : workers) {
-            const GeosetFrames& found = w.sources[i];
-            if (found.visibility.empty()) continue;
-            for (size_t f = 0; f < frames; ++f) source.visibility[f] |= found.visibility[f];
-            for (size_t t = 0; t < source.mixed.size(); ++t) source.mixed[t] |= found.mixed[t];
+            if (!found(w)) continue;
+            const GeosetFrames& survey = w.sources[i];
+            for (size_t f = 0; f < frames; ++f) source.visibility[f] |= survey.visibility[f];
+            for (size_t t = 0; t < source.mixed.size(); ++t) source.mixed[t] |= survey.mixed[t];
         }
     }
 }
@@ -113,14 +114,14 @@ bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std:
     chunks.snapshots.clear();
     if (!ordered) chunks.snapshots = walkFrames(document, plans, options.hooks, chunks.starts);
 
-    std::vector<Worker> workers = makeWorkers(chunks.workers, sources, SampleFigures(figures.hidden.scale, plans.size()));
+    std::vector<Worker> workers = makeWorkers(chunks.workers, SampleFigures(figures.hidden.scale, plans.size()));
     Progress progress(options.progress);
     const auto make = [&] {
         return std::make_unique<FrameSampler>(document, plans, *options.draws, false, options.hooks, ordered);
     };
     runChunks(chunks.workers, chunks.starts.size(), [&](size_t worker, size_t chunk) {
         Worker& w = workers[worker];
-        FrameSampler& sampler = samplerFor(w, chunks, chunk, make);
+        FrameSampler& sampler = samplerFor(w, chunks, chunk, sources, make);
         for (int64_t f = chunks.starts[chunk]; f < chunkEnd(chunks, chunk, frames); ++f) {
             sampler.next(w.figures, w.sources);
             for (GeosetFrames& source : w.sources) surveyVisibility(source, static_cast<size_t>(f), static_cast<size_t>(frames));
@@ -137,6 +138,33 @@ bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std:
     return moved;
 }
 
+void surveyHiddenVertices(const std::vector<SequencePlan>& plans, const DrawPlan& draws, std::vector<GeosetFrames>& sources) {
+    const int64_t frames = totalFrames(plans);
+    for (GeosetFrames& source : sources) source.mixed.clear(), source.visibility.clear(), source.hidden.clear();
+    std::vector<Worker> one = makeWorkers(1, SampleFigures(1, plans.size()));
+    one[0].sources = sources;
+    for (int64_t f = 0; f < frames; ++f)
+        for (GeosetFrames& source : one[0].sources) {
+            // As FrameSampler::next leaves it for the frame.
+            std::fill(source.hidden.begin(), source.hidden.end(), 0);
+            if (!draws.seen(source.run, static_cast<size_t>(f))) source.hidden.assign(source.vertexCount, 1);
+            surveyVisibility(source, static_cast<size_t>(f), static_cast<size_t>(frames));
+        }
+    mergeSurveys(sources, one, static_cast<size_t>(frames));
+}
+
+void surveyPlanReach(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
+                     const FramePassOptions& options, size_t plan, const std::vector<GeosetFrames>& sources,
+                     SampleFigures& figures) {
+    int64_t first = 0;
+    for (size_t i = 0; i < plan; ++i) first += plans[i].frameCount;
+    const std::vector<PoseSnapshot> at = walkFrames(document, plans, nullptr, std::span<const int64_t>(&first, 1));
+    FrameSampler sampler(document, plans, *options.draws, false, options.hooks, false);
+    sampler.start(at.front());
+    std::vector<GeosetFrames> posed = sources;
+    for (int64_t f = 0; f < plans[plan].frameCount; ++f) sampler.next(figures, posed);
+}
+
 void writeFrames(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
                  const FramePassOptions& options, const FrameChunks& chunks, const std::vector<GeosetFrames>& sources,
                  const std::vector<Surface>& surfaces, const GameReadyLayout& layout, const std::string& modelName,
@@ -146,7 +174,7 @@ void writeFrames(const std::shared_ptr<const MdxDocument>& document, const std::
     const int64_t frames = layout.frames;
     LockedOutput locked(out);
     PositionedOutput& target = chunks.workers > 1 ? static_cast<PositionedOutput&>(locked) : out;
-    std::vector<Worker> workers = makeWorkers(chunks.workers, sources, SampleFigures(figures.hidden.scale, plans.size()));
+    std::vector<Worker> workers = makeWorkers(chunks.workers, SampleFigures(figures.hidden.scale, plans.size()));
     std::vector<std::unique_ptr<FrameWriter>> writers(chunks.workers);
     Progress progress(options.progress);
     // The hooks were told of every frame by the survey (same frames): only their results are read.
@@ -155,7 +183,7 @@ void writeFrames(const std::shared_ptr<const MdxDocument>& document, const std::
     };
     runChunks(chunks.workers, chunks.starts.size(), [&](size_t worker, size_t chunk) {
         Worker& w = workers[worker];
-        FrameSampler& sampler = samplerFor(w, chunks, chunk, make);
+        FrameSampler& sampler = samplerFor(w, chunks, chunk, sources, make);
         if (!writers[worker]) writers[worker] = std::make_unique<FrameWriter>(surfaces, layout, target);
         const int64_t first = chunks.starts[chunk];
         const auto next = [&](int64_t) {

@@ -44,6 +44,17 @@ bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std:
                   const FramePassOptions& options, std::vector<GeosetFrames>& sources, SampleFigures& figures,
                   FrameChunks& chunks);
 
+// What surveyFrames finds of which vertices the frames hide (each source's mixed, visibility and
+// hidden), without posing a vertex: that comes from the draw plan alone.
+void surveyHiddenVertices(const std::vector<SequencePlan>& plans, const DrawPlan& draws, std::vector<GeosetFrames>& sources);
+
+// How far one plan's drawn positions reach (figures.drawn[plan]), as surveyFrames finds it: its
+// frames posed from the cursors that posing every frame before them leaves. The hooks must not move
+// vertices; they are not told of the frames.
+void surveyPlanReach(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,
+                     const FramePassOptions& options, size_t plan, const std::vector<GeosetFrames>& sources,
+                     SampleFigures& figures);
+
 // Poses every frame again, with normals, and writes its records at their places (the head of the file
 // is written first). figures gathers what the positions did at its scale.
 void writeFrames(const std::shared_ptr<const MdxDocument>& document, const std::vector<SequencePlan>& plans,

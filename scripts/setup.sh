@@ -17,13 +17,14 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libgl-dev
   # headless display with Mesa's software OpenGL for GUI and render tests
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core libxcb1-dev
-  # image decoding for preview textures, and zlib to size a PNG's data before it is decoded
+  # image decoding for preview textures; zlib to size a PNG's data before it is decoded and to deflate
+  # the .pk3 archive of a game package
   libstb-dev zlib1g-dev
   # libjpeg-turbo: the four raw channels of a BLP texture's JPEG content, and the tests' BLP writer
   libjpeg62-turbo-dev
   # libsquish: the BC1 to BC3 blocks of DDS textures
   libsquish-dev
-  # libzip: the .pk3 archive of a game package
+  # libzip: the tests read the .pk3 archives back with it, and write the same files for comparison
   libzip-dev
   # command-line parsing
   libcli11-dev

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/attachment_tags.h"
 #include "md3/engine_budget.h"
 #include "md3/md3_format.h"
 #include "md3/game_ready.h"
@@ -125,6 +126,57 @@ TEST(GameReadyThreads, EveryThreadCountWritesTheBytesOfOneThread) {
             EXPECT_TRUE(many.md3 == one.md3) << threads << " threads";
             EXPECT_EQ(describe(many.report), describe(one.report)) << threads << " threads";
         }
+    }
+}
+
+// The attachment tags' hooks, said to move vertices: with them the export surveys every frame
+// before it fits, as it must for hooks that do.
+class SurveyFirst final : public GameReadyFrameHooks {
+public:
+    explicit SurveyFirst(const MdxDocument& model) : tags_(model, chooseTags(model, {})) {}
+    void framePosed(const AnimationState& state, size_t frame, bool bindPose) override { tags_.framePosed(state, frame, bindPose); }
+    size_t tagCount() const override { return tags_.tagCount(); }
+    md3::Tag tag(size_t frame, size_t index) const override { return tags_.tag(frame, index); }
+
+private:
+    AttachmentTagHooks tags_;
+};
+
+// The frames the memory cannot hold are thinned before any is posed, the standing sequence alone
+// posed for the scale: the same file and report as surveying every frame first.
+TEST(GameReadyThreads, ThinningBeforeTheSurveyWritesWhatSurveyingEveryFrameWrites) {
+    struct Case {
+        uint64_t seed;
+        double scale;          // 1: the standing sequence reaches beyond the field
+        int64_t memoryBudget;  // small: the frames are thinned to fit
+        bool bakeVisibility;
+    } cases[] = {{6, 1e-3, 6 << 20, true}, {7, 1e-3, 3 << 20, false}, {8, 1, 6 << 20, true}, {9, 1e-3, 64 << 20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        test::RandomModelOptions o;
+        o.geosetCount = 3;
+        o.verticesPerGeoset = 300;
+        o.trianglesPerGeoset = 200;
+        o.nodeCount = 40;
+        o.sequenceCount = 4;
+        o.sequenceLength = 20000;
+        o.keyStep = 15;
+        o.geosetAnimationCount = 3;
+        auto model = std::make_shared<MdxDocument>(*withAttachments(test::makeRandomDocument(c.seed, o)));
+        model->sequences[1].name = "Stand";
+        const auto run = [&](bool surveyFirst) {
+            GameReadyOptions options;
+            options.scale = c.scale;
+            options.memoryBudget = c.memoryBudget;
+            options.bakeVisibility = c.bakeVisibility;
+            if (surveyFirst) options.frameHooks = std::make_shared<SurveyFirst>(*model);
+            return buildGameReadyMd3(model, options);
+        };
+        const GameReadyImage surveyed = run(true);
+        ASSERT_TRUE(surveyed.report.ok) << surveyed.report.error;
+        const GameReadyImage thinned = run(false);
+        EXPECT_TRUE(thinned.md3 == surveyed.md3);
+        EXPECT_EQ(describe(thinned.report), describe(surveyed.report));
     }
 }
 
