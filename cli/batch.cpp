@@ -388,7 +388,6 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
     // The jobs' exports share out their frames among the process's one pool of threads, which
     // takes only the cores the jobs leave (each job's thread counts as busy): one per core while
     // every job runs, the last jobs helped by the cores the others left.
-    const Options& jobOptions = options;
     std::vector<ItemResult> results(items.size());
     std::vector<std::string> outputs(items.size());
     BatchProgress progress(options, err, items.size());
@@ -406,7 +405,7 @@ int runBatch(const Options& options, std::ostream& out, std::ostream& err) {
             std::ostringstream jobOut, jobErr;
             ItemResult result = [&] {
                 const md3::OccupiedThread busy;
-                return runItem(jobOptions, items[i], budget, jobOut, jobErr);
+                return runItem(options, items[i], budget, jobOut, jobErr);
             }();
             const std::string errText = jobErr.str(), outText = jobOut.str();
             result.error = firstError(errText);

@@ -159,9 +159,11 @@ void runChunks(size_t workers, size_t chunks, const std::function<void(size_t wo
     if (r.failure) std::rethrow_exception(r.failure);
 }
 
-size_t exportWorkers(int requested, int64_t frames, int64_t bytesPerWorker) {
+size_t exportWorkers(int requested, int64_t frames, int64_t vertexFrames, int64_t bytesPerWorker) {
     constexpr int64_t kMaxWorkers = 256;  // a caller's figure, not the machine's
-    int64_t n = requested > 0 ? requested : 1 + static_cast<int64_t>(WorkerPool::shared().idle());
+    int64_t n = requested > 0 ? requested
+                              : std::min(1 + static_cast<int64_t>(WorkerPool::shared().idle()),
+                                         vertexFrames / kMinWorkerVertexFrames);
     n = std::min({n, frames / kMinChunkFrames, kMaxWorkers, kWorkersMemory / std::max<int64_t>(bytesPerWorker, 1)});
     return static_cast<size_t>(std::max<int64_t>(n, 1));
 }

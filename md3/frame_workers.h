@@ -10,12 +10,14 @@
 namespace tess::md3 {
 
 // The threads an export uses: requested, or with 0 the calling thread and the shared pool's idle
-// threads (one per core when nothing else runs); never more than the chunks that `frames` give (at
-// least kMinChunkFrames each), nor than keep every worker's own state (about bytesPerWorker each)
-// within kWorkersMemory; at least 1.
+// threads (one per core when nothing else runs), as many as its vertexFrames (vertices posed, over
+// every frame) give kMinWorkerVertexFrames each, so that a small model is not shared out at a cost
+// above what it saves; never more than the chunks that `frames` give (at least kMinChunkFrames each),
+// nor than keep every worker's own state (about bytesPerWorker each) within kWorkersMemory; at least 1.
 inline constexpr int64_t kMinChunkFrames = 4;
+inline constexpr int64_t kMinWorkerVertexFrames = 50000;
 inline constexpr int64_t kWorkersMemory = int64_t{64} << 20;
-size_t exportWorkers(int requested, int64_t frames, int64_t bytesPerWorker);
+size_t exportWorkers(int requested, int64_t frames, int64_t vertexFrames, int64_t bytesPerWorker);
 
 // The first frame of each chunk, ascending from 0: a few chunks per worker, so that a worker slowed by
 // other work on the machine holds up little.

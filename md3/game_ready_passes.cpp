@@ -108,7 +108,9 @@ bool surveyFrames(const std::shared_ptr<const MdxDocument>& document, const std:
                   FrameChunks& chunks) {
     const int64_t frames = totalFrames(plans);
     for (GeosetFrames& source : sources) source.mixed.clear(), source.visibility.clear(), source.hidden.clear();
-    chunks.workers = exportWorkers(options.threads, frames, workerBytes(*document, sources));
+    int64_t vertices = 0;
+    for (const GeosetFrames& source : sources) vertices += static_cast<int64_t>(source.vertexCount);
+    chunks.workers = exportWorkers(options.threads, frames, frames * vertices, workerBytes(*document, sources));
     chunks.starts = chunkStarts(frames, chunks.workers);
     const bool ordered = chunks.workers == 1;
     chunks.snapshots.clear();
