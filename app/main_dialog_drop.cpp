@@ -11,19 +11,22 @@
 
 #include "app/main_dialog.h"
 #include "app/resource.h"
+#include "io/letter_case.h"
 
 namespace tess::app {
 
 namespace {
 
 bool isModelFile(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix();
-    return suffix.compare(u"mdx", Qt::CaseInsensitive) == 0 || suffix.compare(u"mdl", Qt::CaseInsensitive) == 0;
+    const std::string suffix = QFileInfo(path).suffix().toStdString();
+    return equalIgnoringCase(suffix, "mdx") || equalIgnoringCase(suffix, "mdl");
 }
 
 bool isImageFile(const QString& path) {
-    static const QStringList types = {"bmp", "png", "tga", "jpg", "jpeg", "blp"};
-    return types.contains(QFileInfo(path).suffix().toLower());
+    const std::string suffix = lowerAscii(QFileInfo(path).suffix().toStdString());
+    for (const char* type : {"bmp", "png", "tga", "jpg", "jpeg", "blp"})
+        if (suffix == type) return true;
+    return false;
 }
 
 QStringList localFiles(const QMimeData* data) {

@@ -8,6 +8,7 @@
 #include "app/export_messages.h"
 #include "app/main_dialog.h"
 #include "io/file_io.h"
+#include "io/letter_case.h"
 #include "md3/export.h"
 #include "md3/game_ready.h"
 #include "app/messages.h"
@@ -46,8 +47,8 @@ std::string gameShaderPath(const std::string& texturePath) {
     if (path.isEmpty()) return {};
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
     for (qsizetype i = parts.size() - 2; i >= 0; --i) {
-        const QString folder = parts[i].toLower();
-        if (folder == QLatin1String("models") || folder == QLatin1String("textures"))
+        const std::string folder = parts[i].toStdString();
+        if (equalIgnoringCase(folder, "models") || equalIgnoringCase(folder, "textures"))
             return QFile::encodeName(parts.mid(i).join(u'/')).toStdString();
     }
     return QFile::encodeName(parts.isEmpty() ? path : parts.back()).toStdString();

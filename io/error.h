@@ -1,5 +1,9 @@
 #pragma once
-// What failed and where, as one value that a caller can test, pass on, or print as one line.
+// What failed and where, as one value that a caller can test, pass on, or print as one line: a
+// value or its Error is a Result; an operation that gives nothing back returns std::optional<Error>,
+// empty when it succeeded. HRESULT-style results (io/hresult.h) are left to the few routines whose
+// callers test a negative value: the preview device and the window's routines over it, the plain
+// MD3 writer, the texture recolouring.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -198,6 +198,9 @@ TEST_F(Viewer, FilesFromTheCommandLineAndDroppedOnTheWindow) {
         return accepted;
     };
     EXPECT_FALSE(drop({writeFile("notes.txt", {'h', 'i'})}, {10, 10}));
+    // In any letter case, as on the command line.
+    ASSERT_TRUE(drop({writeFile("CRATE.MDX", twoGeosetModel())}, {10, 10}));
+    EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "CRATE.MDX");
     ASSERT_TRUE(drop({writeFile("box.mdx", twoGeosetModel())}, {10, 10}));
     EXPECT_EQ(label(IDC_MODEL_NAME)->text(), "box.mdx");
     EXPECT_EQ(rows(IDC_GEOSET_LIST).size(), 2u);
