@@ -2,13 +2,14 @@
 
 #include <filesystem>
 
+#include "io/letter_case.h"
+
 namespace tess {
 
 const char* outputFormatName(OutputFormat format) { return format == OutputFormat::Iqm ? "iqm" : "md3"; }
 
 std::optional<OutputFormat> outputFormatOfPath(std::string_view path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string ext = lowerAscii(std::filesystem::path(path).extension().string());
     if (ext == ".md3") return OutputFormat::Md3;
     if (ext == ".iqm") return OutputFormat::Iqm;
     return std::nullopt;
