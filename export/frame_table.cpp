@@ -1,5 +1,6 @@
 #include "export/frame_table.h"
 
+#include "io/file_io.h"
 #include "io/number_text.h"
 
 namespace tess {
@@ -35,6 +36,19 @@ std::string frameGroupsText(std::span<const GameReadySequenceFrames> sequences) 
                ' ' + (s.looping ? "1" : "0") + " // " + commentText(s.name) + '\n';
     }
     return out;
+}
+
+void writeFrameTables(const std::string& outputPath, const std::string& animationCfg, const std::string& frameGroups,
+                      GameReadyReport& report) {
+    const std::string* texts[] = {&animationCfg, &frameGroups};
+    const std::string paths[] = {animationCfgPath(outputPath), frameGroupsPath(outputPath)};
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string& text = *texts[i];
+        if (std::optional<Error> why = writeWholeFile(paths[i], {reinterpret_cast<const uint8_t*>(text.data()), text.size()}))
+            report.frameTableErrors.push_back(std::move(*why));
+        else
+            report.frameTablePaths.push_back(paths[i]);
+    }
 }
 
 }  // namespace tess

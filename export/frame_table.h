@@ -15,4 +15,9 @@ std::string animationCfgText(std::span<const GameReadySequenceFrames> sequences)
 // DarkPlaces .framegroups style: "first count fps loop // name", loop 1 or 0.
 std::string frameGroupsText(std::span<const GameReadySequenceFrames> sequences);
 
+// Writes both tables beside the model at outputPath; each one written is listed in
+// report.frameTablePaths, each failure in report.frameTableErrors (the model stays written).
+void writeFrameTables(const std::string& outputPath, const std::string& animationCfg, const std::string& frameGroups,
+                      GameReadyReport& report);
+
 }  // namespace tess

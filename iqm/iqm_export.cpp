@@ -436,16 +436,7 @@ GameReadyReport exportGameReadyIqm(const std::shared_ptr<const MdxDocument>& doc
         report.fileError = std::move(*why);
         return report;
     }
-    if (options.writeFrameTables) {
-        const std::string texts[] = {image.animationCfg, image.frameGroups};
-        const std::string paths[] = {animationCfgPath(outputPath), frameGroupsPath(outputPath)};
-        for (size_t i = 0; i < 2; ++i) {
-            if (std::optional<Error> why = writeWholeFile(paths[i], {reinterpret_cast<const uint8_t*>(texts[i].data()), texts[i].size()}))
-                report.frameTableErrors.push_back(std::move(*why));
-            else
-                report.frameTablePaths.push_back(paths[i]);
-        }
-    }
+    if (options.writeFrameTables) writeFrameTables(outputPath, image.animationCfg, image.frameGroups, report);
     return report;
 }
 

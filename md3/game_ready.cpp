@@ -399,16 +399,8 @@ GameReadyReport exportGameReadyMd3(const std::shared_ptr<const MdxDocument>& doc
         if (std::optional<Error> why = out.commit()) return fileFailed(std::move(*why));
     }
     GameReadyReport report = std::move(p.report);
-    if (options.writeFrameTables) {
-        const std::string texts[] = {animationCfgText(report.sequences), frameGroupsText(report.sequences)};
-        const std::string paths[] = {animationCfgPath(outputPath), frameGroupsPath(outputPath)};
-        for (size_t i = 0; i < 2; ++i) {
-            if (std::optional<Error> why = writeWholeFile(paths[i], {reinterpret_cast<const uint8_t*>(texts[i].data()), texts[i].size()}))
-                report.frameTableErrors.push_back(std::move(*why));
-            else
-                report.frameTablePaths.push_back(paths[i]);
-        }
-    }
+    if (options.writeFrameTables)
+        writeFrameTables(outputPath, animationCfgText(report.sequences), frameGroupsText(report.sequences), report);
     return report;
 }
 

@@ -29,6 +29,7 @@
 
 #include "export/tag.h"
 #include "io/letter_case.h"
+#include "io/little_endian.h"
 #include "math/d3dx_math.h"
 #include "math/d3dx_types.h"
 
@@ -133,15 +134,10 @@ struct SurfaceHeader {
 };
 
 // Little-endian fields at out.
-inline void putU16(uint8_t* out, uint16_t v) {
-    out[0] = static_cast<uint8_t>(v);
-    out[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void putU32(uint8_t* out, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void putI32(uint8_t* out, int32_t v) { putU32(out, static_cast<uint32_t>(v)); }
-inline void putF32(uint8_t* out, float v) { putU32(out, std::bit_cast<uint32_t>(v)); }
+using le::putF32;
+using le::putI32;
+using le::putU16;
+using le::putU32;
 // A fixed text field: the text's first fieldSize - 1 bytes, then zeros to the field's end.
 void putName(uint8_t* out, std::string_view text, uint32_t fieldSize);
 
