@@ -50,6 +50,28 @@ std::vector<SequencePlan> planSequences(const MdxDocument& model, const std::vec
     return plans;
 }
 
+std::optional<int32_t> chooseSequences(const MdxDocument& model, const GameReadyOptions& options, std::vector<int32_t>& chosen) {
+    chosen = options.sequences;
+    if (chosen.empty())
+        for (size_t s = 0; s < model.sequences.size(); ++s) chosen.push_back(static_cast<int32_t>(s));
+    for (int32_t s : chosen)
+        if (s < 0 || static_cast<size_t>(s) >= model.sequences.size()) return s;
+    return std::nullopt;
+}
+
+std::vector<SequencePlan> planExportSequences(const MdxDocument& model, const std::vector<int32_t>& chosen,
+                                              const GameReadyOptions& options, std::vector<Warning>& warnings) {
+    const double fps = options.framesPerSecond;
+    std::vector<SequencePlan> plans = planSequences(model, chosen, fps, warnings);
+    if (!options.sequenceFrameCounts.empty() && !options.sequences.empty()) {
+        std::vector<int64_t> fixed = frameCounts(plans);
+        for (size_t c = 0; c < fixed.size() && c < options.sequenceFrameCounts.size(); ++c)
+            if (options.sequenceFrameCounts[c] > 0) fixed[c] = options.sequenceFrameCounts[c];
+        setFrameCounts(plans, fixed, fps);
+    }
+    return plans;
+}
+
 std::vector<int64_t> frameCounts(const std::vector<SequencePlan>& plans) {
     std::vector<int64_t> counts;
     for (const SequencePlan& plan : plans) counts.push_back(plan.frameCount);

@@ -2,6 +2,7 @@
 // The game-ready export's frame plan: which frames of which sequences go into the file, each
 // sequence sampled at its own rate, and the summary of every thinning of it.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,14 @@ struct SequencePlan {
 // warning.
 std::vector<SequencePlan> planSequences(const MdxDocument& model, const std::vector<int32_t>& chosen,
                                         double framesPerSecond, std::vector<Warning>& warnings);
+
+// The sequences an export takes: those options.sequences names, every one when it names none. An
+// index that names no sequence is given back.
+std::optional<int32_t> chooseSequences(const MdxDocument& model, const GameReadyOptions& options, std::vector<int32_t>& chosen);
+
+// planSequences at options.framesPerSecond, with the frame counts options.sequenceFrameCounts fixes.
+std::vector<SequencePlan> planExportSequences(const MdxDocument& model, const std::vector<int32_t>& chosen,
+                                              const GameReadyOptions& options, std::vector<Warning>& warnings);
 
 std::vector<int64_t> frameCounts(const std::vector<SequencePlan>& plans);
 int64_t totalFrames(const std::vector<SequencePlan>& plans);

@@ -204,22 +204,13 @@ void warnOfApproximations(Prepared& p) {
 Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
     const MdxDocument& model = *document;
     if (std::string why = checkGameReadyOptions(options, false); !why.empty()) return refused(Refusal::BadOptions, why);
-    std::vector<int32_t> chosen = options.sequences;
-    if (chosen.empty())
-        for (size_t s = 0; s < model.sequences.size(); ++s) chosen.push_back(static_cast<int32_t>(s));
-    for (int32_t s : chosen)
-        if (s < 0 || static_cast<size_t>(s) >= model.sequences.size()) return refused(Refusal::UnknownChoice, "The model has no sequence " + std::to_string(s) + ".");
+    std::vector<int32_t> chosen;
+    if (const std::optional<int32_t> unknown = chooseSequences(model, options, chosen))
+        return refused(Refusal::UnknownChoice, "The model has no sequence " + std::to_string(*unknown) + ".");
 
     Prepared p;
     GameReadyReport& report = p.report;
-    const double fps = options.framesPerSecond;
-    p.plans = planSequences(model, chosen, fps, report.warnings);
-    if (!options.sequenceFrameCounts.empty() && !options.sequences.empty()) {
-        std::vector<int64_t> fixed = frameCounts(p.plans);
-        for (size_t c = 0; c < fixed.size() && c < options.sequenceFrameCounts.size(); ++c)
-            if (options.sequenceFrameCounts[c] > 0) fixed[c] = options.sequenceFrameCounts[c];
-        setFrameCounts(p.plans, fixed, fps);
-    }
+    p.plans = planExportSequences(model, chosen, options, report.warnings);
     const int64_t frameTotal = totalFrames(p.plans);
     if (frameTotal > options.maxFrames)
         return refused(Refusal::FrameLimit, "The model would have " + std::to_string(frameTotal) + " frames, more than the limit of " +

@@ -211,23 +211,14 @@ bool thinBeforeSurvey(const std::shared_ptr<const MdxDocument>& document, const 
 Prepared prepare(const std::shared_ptr<const MdxDocument>& document, const GameReadyOptions& options) {
     const MdxDocument& model = *document;
     if (std::string why = checkGameReadyOptions(options, true); !why.empty()) return refused(Refusal::BadOptions, why);
-    const size_t sequencesAvailable = model.sequences.size();
-    std::vector<int32_t> chosen = options.sequences;
-    if (chosen.empty())
-        for (size_t s = 0; s < sequencesAvailable; ++s) chosen.push_back(static_cast<int32_t>(s));
-    for (int32_t s : chosen)
-        if (s < 0 || static_cast<size_t>(s) >= sequencesAvailable) return refused(Refusal::UnknownChoice, "The model has no sequence " + std::to_string(s) + ".");
+    std::vector<int32_t> chosen;
+    if (const std::optional<int32_t> unknown = chooseSequences(model, options, chosen))
+        return refused(Refusal::UnknownChoice, "The model has no sequence " + std::to_string(*unknown) + ".");
 
     Prepared p;
     GameReadyReport& report = p.report;
     const double fps = options.framesPerSecond;
-    p.plans = planSequences(model, chosen, fps, report.warnings);
-    if (!options.sequenceFrameCounts.empty() && !options.sequences.empty()) {
-        std::vector<int64_t> fixed = frameCounts(p.plans);
-        for (size_t c = 0; c < fixed.size() && c < options.sequenceFrameCounts.size(); ++c)
-            if (options.sequenceFrameCounts[c] > 0) fixed[c] = options.sequenceFrameCounts[c];
-        setFrameCounts(p.plans, fixed, fps);
-    }
+    p.plans = planExportSequences(model, chosen, options, report.warnings);
     for (SequencePlan& plan : p.plans) plan.wantedFrames = plan.frameCount;
     const std::string budget = "the frame budget of " + std::to_string(options.frameBudget);
     md3::fitPlanFrames(p.plans, options.frameBudget, options, GameReadyAdjustment::Kind::Frames,
